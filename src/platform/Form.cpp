@@ -1,0 +1,169 @@
+#include "platform/Form.h"
+
+#include "platform/Geometry.h"
+#include "platform/Resources.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QList>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QWindow>
+
+TForm::TForm(QWidget *parent) : QWidget(parent)
+{
+    InitResources();
+}
+
+QSize TForm::ControlExtent() const
+{
+    return canvas ? canvas->size() : QSize();
+}
+
+void TForm::FinishForm()
+{
+    designedSize = size();
+    ApplyFont();
+    MoveControlsOntoCanvas();
+    ApplyColor();
+    resize(designedSize);
+    ApplyPlacement();
+    setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
+}
+
+void TForm::ApplyFont()
+{
+    // The description gives the font in points; the window uses the pixel
+    // height those points have on this screen (8 pt at 96 dpi is 11 px), so
+    // the text height the controls are scaled by is the one really drawn.
+    QFont windowFont = font();
+    if (windowFont.pointSize() > 0) {
+        windowFont.setPixelSize(Geometry::FontPixelSize(windowFont.pointSize(), logicalDpiY()));
+        setFont(windowFont);
+    }
+}
+
+namespace {
+
+// The controls in tab order, taken before they change parent so that order
+// survives the move.
+QList<QWidget *> TabChain(QWidget *window)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            chain.append(w);
+    }
+    return chain;
+}
+
+// Labels take the size of their captions at run time unless the description
+// says AutoSize false; a wrapping label keeps its width and grows downwards.
+void SizeLabelToCaption(QLabel *label)
+{
+    const QVariant autoSize = label->property("AutoSize");
+    if (autoSize.isValid() && !autoSize.toBool())
+        return;
+    if (label->wordWrap())
+        label->resize(label->width(), label->heightForWidth(label->width()));
+    else
+        label->resize(label->sizeHint());
+}
+
+} // namespace
+
+void TForm::MoveControlsOntoCanvas()
+{
+    const int textHeight = QFontMetrics(font()).height();
+    const QList<QWidget *> chain = TabChain(this);
+
+    canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("TFormCanvas"));
+    QRect reach(0, 0, 0, 0);
+    const QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        if (control->isWindow())
+            continue;
+        const QRect scaled = Geometry::ScaleDesignRect(control->geometry(), textHeight);
+        control->setParent(canvas);
+        control->setGeometry(scaled);
+        if (auto *label = qobject_cast<QLabel *>(control))
+            SizeLabelToCaption(label);
+        control->show();
+        reach = reach.united(control->geometry());
+    }
+    canvas->resize(reach.right() + 1, reach.bottom() + 1);
+
+    // The canvas keeps its size whatever the window's: controls never move
+    // or stretch, and a window smaller than they need gets scroll bars.
+    scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("TFormScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(false);
+    scroller->setWidget(canvas);
+    scroller->viewport()->setAutoFillBackground(false);
+    scroller->setGeometry(rect());
+    scroller->show();
+
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void TForm::ApplyColor()
+{
+    const QString color = property("Color").toString();
+    QPalette look = palette();
+    const QPalette::ColorRole from = color == QLatin1String("clWindow") ? QPalette::Base
+                                                                          : QPalette::Button;
+    look.setColor(QPalette::Window, look.color(from));
+    setPalette(look);
+    setAutoFillBackground(true);
+}
+
+void TForm::ApplyPlacement()
+{
+    const QString position = property("Position").toString();
+    if (!position.isEmpty() && position != QLatin1String("poDesigned"))
+        return;
+    const QVariant left = property("Left");
+    const QVariant top = property("Top");
+    if (left.isValid() && top.isValid())
+        move(left.toInt(), top.toInt());   // the outer frame's top-left corner
+}
+
+void TForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (scroller)
+        scroller->setGeometry(rect());
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    AccountForFrame();
+}
+
+void TForm::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    AccountForFrame();
+}
+
+void TForm::AccountForFrame()
+{
+    // The stored size is the outer size. The frame is known only once the
+    // window system has framed the window (never, without a window manager),
+    // so the client area is shrunk once, when it first shows up.
+    if (frameAccounted || !windowHandle())
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (frame.isNull())
+        return;
+    frameAccounted = true;
+    resize(Geometry::ClientSizeForOuter(designedSize, frame));
+}

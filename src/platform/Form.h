@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QSize>
+#include <QWidget>
+
+class QScrollArea;
+
+// The base of every window class. A window is described by data: a Qt
+// Designer .ui file in resources/ named after the window's module (Unit1.ui
+// for TForm1), compiled by AUTOUIC into Ui::TFormN. The description holds the
+// window's outer size (its geometry), caption, font, colour and every
+// control: class, object name, geometry, caption, tab order, and the
+// <connections> that bind each button's clicked() to the form's handler by
+// name (declared under <slots>). It may use our own control classes through
+// <customwidgets> (e.g. TButton from platform/Button.h, TEdit from
+// platform/Edit.h), or any other widget class with its header.
+//
+// Window properties Qt has no name for are dynamic properties in the .ui
+// (<property name="..." stdset="0">):
+//   Position  "poDesigned" (the default): the window opens at Left, Top;
+//             any other value leaves placement to the derived form.
+//   Left, Top the designed position of the window's outer frame.
+//   Color     "clBtnFace" (the default) or "clWindow".
+//
+// A derived form's constructor:
+//   TForm1::TForm1(QWidget *parent) : TForm(parent)
+//   {
+//       ui.setupUi(this);   // or: setupUi(this) when it inherits Ui::TForm1
+//       FinishForm();       // scaling, scrolling, look, size, icon
+//       ...                 // anything of its own
+//   }
+// Controls created by setupUi stay valid after FinishForm, which moves them
+// onto a scrollable canvas inside the window.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    // The outer size stored in the description.
+    QSize DesignedSize() const { return designedSize; }
+    // The area the controls reach into the client area, after scaling.
+    QSize ControlExtent() const;
+
+protected:
+    // The common finishing of a window built by setupUi(this):
+    //  - sets the window font at its pixel size for the screen's density,
+    //  - scales every control's position and size by the actual text height
+    //    over 13 when that is not 13, and sizes labels to their captions,
+    //  - puts the controls on a canvas in a scroll area, so they never move
+    //    or stretch and a window smaller than they need shows scroll bars,
+    //  - applies the colour, the designed position and the stored outer size
+    //    (the client area is that size less the window frame, once known),
+    //  - sets the window icon.
+    void FinishForm();
+
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void ApplyFont();
+    void MoveControlsOntoCanvas();
+    void ApplyColor();
+    void ApplyPlacement();
+    void AccountForFrame();
+
+    QScrollArea *scroller = nullptr;
+    QWidget *canvas = nullptr;
+    QSize designedSize;
+    bool frameAccounted = false;
+};
