@@ -1,0 +1,52 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+namespace tonvelk {
+
+// Where the readers get their bytes: a file for the program, a buffer for the
+// tests and the fuzzers. The size is known up front, so no size field read from
+// the data ever has to be trusted.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Fills `into` as far as the data goes; fewer bytes only at the end.
+    // Throws ConversionError when the data cannot be read.
+    virtual std::size_t Read(std::span<std::uint8_t> into) = 0;
+    // Moves forward `count` bytes without reading them (to at most Size()).
+    virtual void Skip(std::uint64_t count) = 0;
+    virtual std::uint64_t Size() const = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> data) : data_(data) {}
+
+    std::size_t Read(std::span<std::uint8_t> into) override
+    {
+        const std::size_t count = std::min(into.size(), data_.size() - position_);
+        if (count != 0) {
+            std::memcpy(into.data(), data_.data() + position_, count);
+        }
+        position_ += count;
+        return count;
+    }
+
+    void Skip(std::uint64_t count) override
+    {
+        position_ += static_cast<std::size_t>(std::min<std::uint64_t>(count, data_.size() - position_));
+    }
+
+    std::uint64_t Size() const override { return data_.size(); }
+
+private:
+    std::span<const std::uint8_t> data_;
+    std::size_t position_ = 0;
+};
+
+}  // namespace tonvelk

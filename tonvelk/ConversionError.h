@@ -1,0 +1,46 @@
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace tonvelk {
+
+// The converter's exit statuses. Scripts can tell the kinds of failure apart;
+// ExitStatusTable() describes each one for --help.
+enum class ExitStatus : int {
+    Success = 0,
+    InputUnreadable = 1,  // missing, no permission, not a regular file, read error
+    Usage = 2,            // wrong command line
+    InputRefused = 3,     // readable, but not audio this converter accepts
+    OutputFailed = 4,     // output cannot be written: permission, disk full, same file as input
+};
+
+struct ExitStatusDescription {
+    ExitStatus status;
+    const char* meaning;
+};
+
+std::span<const ExitStatusDescription> ExitStatusTable();
+
+// A failure that ends the conversion: the status to exit with and the reason,
+// worded to follow "tonvelk.exe: INPUT: ".
+class ConversionError : public std::runtime_error {
+public:
+    ConversionError(ExitStatus status, const std::string& reason)
+        : std::runtime_error(reason), status_(status)
+    {
+    }
+
+    ExitStatus Status() const { return status_; }
+
+private:
+    ExitStatus status_;
+};
+
+// "cannot be read: <system message>" for the input, from an errno value.
+[[noreturn]] void ThrowInputSystemError(int error);
+// "cannot write <what>: <system message>", from an errno value.
+[[noreturn]] void ThrowOutputSystemError(const std::string& what, int error);
+
+}  // namespace tonvelk
