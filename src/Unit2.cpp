@@ -1,9 +1,126 @@
 #include "Unit2.h"
 
+#include "platform/Placement.h"
+
+#include <QApplication>
+#include <QHideEvent>
+#include <QScreen>
+#include <QWindow>
+
 TForm2 *Form2 = nullptr;
 
-TForm2::TForm2(QWidget *parent) : QWidget(parent) {}
+// Q_INIT_RESOURCE has to be used outside any namespace. The picture is
+// compiled into the static window library, whose registration the linker
+// would otherwise drop.
+static void InitAboutResource()
+{
+    Q_INIT_RESOURCE(about);
+}
 
-void TForm2::Show() { show(); raise(); activateWindow(); }
+TForm2::TForm2(QWidget *parent) : TForm(parent)
+{
+    static const bool resourcesReady = (InitAboutResource(), true);
+    (void)resourcesReady;
 
-void TForm2::Button1Click() { hide(); }
+    setupUi(this);
+    FinishForm();
+
+    // Closing this window only hides it; it never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+namespace {
+
+// The primary monitor first, as the placement rules expect.
+QList<QRect> Monitors()
+{
+    QList<QRect> monitors;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        monitors.append(primary->geometry());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            monitors.append(screen->geometry());
+    }
+    return monitors;
+}
+
+} // namespace
+
+void TForm2::PlaceForShow()
+{
+    const QWidget *active = QApplication::activeWindow();
+    const QRect activeRect = active && active != this ? active->frameGeometry() : QRect();
+
+    // The description's "poScreenCenter" applies to the first show only;
+    // afterwards the window opens where it was last left.
+    if (property("Position").toString() == QLatin1String("poScreenCenter")) {
+        move(Placement::FirstShowPosition(Monitors(), activeRect, frameGeometry().size()));
+        setProperty("Position", QStringLiteral("poDesigned"));
+    } else {
+        move(Placement::LaterShowPosition(Monitors(), activeRect, frameGeometry()));
+    }
+}
+
+void TForm2::BelongToActiveWindow()
+{
+    // The window belongs to the application, not to a parent widget. Marking
+    // it transient for the main window (WM_TRANSIENT_FOR on X11) tells the
+    // window manager it is that window's secondary window, so it gets no
+    // task-bar entry of its own while keeping its ordinary title bar.
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == this)
+        return;
+    winId();   // makes sure the native window exists
+    if (!windowHandle()->transientParent())
+        windowHandle()->setTransientParent(active->windowHandle());
+}
+
+void TForm2::Show()
+{
+    if (!isVisible()) {
+        BelongToActiveWindow();
+        PlaceForShow();
+        showNormal();
+    } else if (isMinimized()) {
+        // Comes to the front of the program's windows, still minimised.
+        raise();
+        return;
+    }
+    raise();
+    activateWindow();
+    Button1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm2::Button1Click()
+{
+    // The button's window is Form2; closing it hides it.
+    close();
+}
+
+void TForm2::changeEvent(QEvent *event)
+{
+    TForm::changeEvent(event);
+    // OK is the only control that takes the focus, so it has it whenever the
+    // window is active.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Button1->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TForm2::hideEvent(QHideEvent *event)
+{
+    const bool wasActive = isActiveWindow();
+    TForm::hideEvent(event);
+    if (event->spontaneous() || !wasActive)
+        return;
+    // The activation passes to the program's next visible and enabled window,
+    // which in practice is the main window.
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != this && window->isVisible() && window->isEnabled()
+            && window->windowType() == Qt::Window) {
+            window->activateWindow();
+            return;
+        }
+    }
+}

@@ -1,20 +1,34 @@
 #pragma once
 
-#include <QWidget>
+#include "platform/Form.h"
+#include "ui_Unit2.h"
 
-// The About window. Created hidden at start-up, shown by the main window's
-// About button, hidden again by its OK button.
-class TForm2 : public QWidget {
+// The About window: version line, the publisher's notice and web address, a
+// credit line for the converter and the publisher's logo. Created hidden at
+// start-up, shown by the main window's About button without blocking it, and
+// hidden again by OK or a close command. Its controls (Button1, Label1 to
+// Label5, Image1, Bevel1) come from its description, Unit2.ui.
+class TForm2 : public TForm, public Ui::TForm2 {
     Q_OBJECT
 public:
     explicit TForm2(QWidget *parent = nullptr);
 
     // Shows the window without blocking the main window: centred on the first
-    // show, where it was last left afterwards, and brought to the front.
+    // show, where it was last left afterwards, and brought to the front. An
+    // already visible window only comes to the front; a minimised one stays
+    // minimised.
     void Show();
 
 public Q_SLOTS:
     void Button1Click();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void PlaceForShow();
+    void BelongToActiveWindow();
 };
 
 extern TForm2 *Form2;

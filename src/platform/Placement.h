@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// Where a secondary window goes when it is shown. Pure functions over screen
+// and window rectangles (outer window rectangles, in global coordinates), so
+// the rules can be checked without a display.
+namespace Placement {
+
+// The top-left corner that centres a window of the given outer size on a
+// monitor: half the free space on each axis, any half pixel dropped, and
+// never left of or above the monitor's own origin.
+QPoint CentredOn(const QRect &monitor, QSize window);
+
+// The index in monitors of the monitor that shows most of rect; a rect that
+// lies on none belongs to the nearest one. -1 only when monitors is empty.
+qsizetype MonitorOf(const QList<QRect> &monitors, const QRect &rect);
+
+// First show: centred on the primary monitor (monitors[0]); if the active
+// window is on another monitor, centred on that monitor instead.
+QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
+                         QSize window);
+
+// A later show: the window stays where it was last left, unless that is on
+// another monitor than the active window's. Then it moves to the active
+// window's monitor at the same offset from the monitor's top-left corner,
+// and left or up as far as its right and bottom edges need to stay on it.
+QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
+                         const QRect &lastLeft);
+
+} // namespace Placement

@@ -1,0 +1,169 @@
+#include "platform/Placement.h"
+
+#include <QTest>
+
+// The About window's outer size, and the screens it is tried on.
+static const QSize About(340, 364);
+
+class PlacementTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void centredOn_data();
+    void centredOn();
+    void monitorOf_data();
+    void monitorOf();
+    void firstShow_data();
+    void firstShow();
+    void laterShow_data();
+    void laterShow();
+};
+
+void PlacementTest::centredOn_data()
+{
+    QTest::addColumn<QRect>("monitor");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << About << QPoint(342, 202);
+    QTest::newRow("800x600") << QRect(0, 0, 800, 600) << About << QPoint(230, 118);
+    QTest::newRow("half pixel dropped") << QRect(0, 0, 1025, 769) << About << QPoint(342, 202);
+    QTest::newRow("exactly the window") << QRect(0, 0, 340, 364) << About << QPoint(0, 0);
+    QTest::newRow("narrower than the window") << QRect(0, 0, 320, 768) << About << QPoint(0, 202);
+    QTest::newRow("lower than the window") << QRect(0, 0, 1024, 300) << About << QPoint(342, 0);
+    QTest::newRow("smaller on both axes") << QRect(0, 0, 200, 200) << About << QPoint(0, 0);
+    QTest::newRow("monitor with its own origin")
+        << QRect(1024, -100, 1280, 1024) << About << QPoint(1024 + 470, -100 + 330);
+    QTest::newRow("small monitor clamps to its origin")
+        << QRect(-640, 0, 320, 240) << About << QPoint(-640, 0);
+}
+
+void PlacementTest::centredOn()
+{
+    QFETCH(QRect, monitor);
+    QFETCH(QSize, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Placement::CentredOn(monitor, window), expected);
+}
+
+// Two 1024 x 768 monitors side by side, and two stacked, the primary first.
+static const QList<QRect> SideBySide{QRect(0, 0, 1024, 768), QRect(1024, 0, 1024, 768)};
+static const QList<QRect> Stacked{QRect(0, 0, 1024, 768), QRect(0, 768, 1024, 768)};
+static const QList<QRect> LeftOfPrimary{QRect(0, 0, 1024, 768), QRect(-1280, -256, 1280, 1024)};
+
+void PlacementTest::monitorOf_data()
+{
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<qsizetype>("expected");
+
+    QTest::newRow("inside the primary") << SideBySide << QRect(10, 10, 100, 100) << qsizetype(0);
+    QTest::newRow("inside the second") << SideBySide << QRect(1100, 10, 100, 100) << qsizetype(1);
+    QTest::newRow("mostly on the second")
+        << SideBySide << QRect(1000, 10, 100, 100) << qsizetype(1);
+    QTest::newRow("mostly on the primary")
+        << SideBySide << QRect(960, 10, 100, 100) << qsizetype(0);
+    QTest::newRow("mostly below the seam") << Stacked << QRect(10, 740, 100, 100) << qsizetype(1);
+    QTest::newRow("off every monitor, nearest is the second")
+        << SideBySide << QRect(2200, 100, 100, 100) << qsizetype(1);
+    QTest::newRow("off every monitor, nearest is the primary")
+        << SideBySide << QRect(100, -500, 100, 100) << qsizetype(0);
+    QTest::newRow("no monitors") << QList<QRect>{} << QRect(0, 0, 10, 10) << qsizetype(-1);
+}
+
+void PlacementTest::monitorOf()
+{
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QRect, rect);
+    QFETCH(qsizetype, expected);
+    QCOMPARE(Placement::MonitorOf(monitors, rect), expected);
+}
+
+void PlacementTest::firstShow_data()
+{
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QRect>("activeWindow");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect mainOnPrimary(315, 233, 389, 131);
+    QTest::newRow("one monitor")
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QPoint(342, 202);
+    QTest::newRow("one monitor, no active window")
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect() << QPoint(342, 202);
+    QTest::newRow("one monitor, main window off screen")
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(3000, 3000, 389, 131)
+        << QPoint(342, 202);
+    QTest::newRow("side by side, main on primary")
+        << SideBySide << mainOnPrimary << QPoint(342, 202);
+    QTest::newRow("side by side, main on the second")
+        << SideBySide << QRect(1339, 233, 389, 131) << QPoint(1024 + 342, 202);
+    QTest::newRow("stacked, main below")
+        << Stacked << QRect(315, 1000, 389, 131) << QPoint(342, 768 + 202);
+    QTest::newRow("second monitor left of and above the primary")
+        << LeftOfPrimary << QRect(-900, 100, 389, 131) << QPoint(-1280 + 470, -256 + 330);
+    QTest::newRow("second monitor too small for the window")
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)}
+        << QRect(1030, 10, 200, 100) << QPoint(1024, 0);
+}
+
+void PlacementTest::firstShow()
+{
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QRect, activeWindow);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Placement::FirstShowPosition(monitors, activeWindow, About), expected);
+}
+
+void PlacementTest::laterShow_data()
+{
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QRect>("activeWindow");
+    QTest::addColumn<QRect>("lastLeft");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect mainOnPrimary(315, 233, 389, 131);
+    const QRect mainOnSecond(1339, 233, 389, 131);
+    QTest::newRow("one monitor, stays where it was moved")
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QRect(QPoint(10, 20), About)
+        << QPoint(10, 20);
+    QTest::newRow("one monitor, even partly off screen")
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary
+        << QRect(QPoint(900, 600), About) << QPoint(900, 600);
+    QTest::newRow("same monitor as the main window")
+        << SideBySide << mainOnSecond << QRect(QPoint(1100, 50), About) << QPoint(1100, 50);
+    QTest::newRow("left on the second, main on primary: same offset")
+        << SideBySide << mainOnPrimary << QRect(QPoint(1024 + 100, 50), About)
+        << QPoint(100, 50);
+    QTest::newRow("left on primary, main on the second: same offset")
+        << SideBySide << mainOnSecond << QRect(QPoint(100, 50), About)
+        << QPoint(1024 + 100, 50);
+    QTest::newRow("stacked, moved down to the main window's monitor")
+        << Stacked << QRect(315, 1000, 389, 131) << QRect(QPoint(30, 40), About)
+        << QPoint(30, 768 + 40);
+    QTest::newRow("right edge pulled back onto the monitor")
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)} << mainOnPrimary
+        << QRect(QPoint(1024 + 900, 100), About) << QPoint(1024 - 340, 100);
+    QTest::newRow("bottom edge pulled back onto the monitor")
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)} << mainOnPrimary
+        << QRect(QPoint(1024 + 100, 600), About) << QPoint(100, 768 - 364);
+    QTest::newRow("both edges pulled back")
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)} << mainOnPrimary
+        << QRect(QPoint(1024 + 900, 650), About) << QPoint(1024 - 340, 768 - 364);
+    QTest::newRow("monitor smaller than the window: pinned to its top-left")
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)}
+        << QRect(1030, 10, 200, 100) << QRect(QPoint(200, 100), About) << QPoint(1024, 0);
+    QTest::newRow("monitor with a negative origin")
+        << LeftOfPrimary << QRect(-900, 100, 389, 131) << QRect(QPoint(100, 50), About)
+        << QPoint(-1280 + 100, -256 + 50);
+}
+
+void PlacementTest::laterShow()
+{
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QRect, activeWindow);
+    QFETCH(QRect, lastLeft);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Placement::LaterShowPosition(monitors, activeWindow, lastLeft), expected);
+}
+
+QTEST_APPLESS_MAIN(PlacementTest)
+#include "PlacementTest.moc"
