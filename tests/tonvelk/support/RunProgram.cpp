@@ -1,0 +1,147 @@
+#include "RunProgram.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <grp.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tonvelk::fixtures {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// Captured output lives in anonymous temporary files: no pipes to fill up and
+// nothing left in the test's directory.
+struct Capture {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+};
+
+thread_local std::vector<std::pair<pid_t, Capture>> gCaptures;
+
+std::string ReadAll(std::FILE* file)
+{
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, file)) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return text;
+}
+
+bool DropPrivileges()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+[[noreturn]] void ExecChild(const std::string& program, const std::vector<std::string>& arguments,
+                            const RunOptions& options, const Capture& capture)
+{
+    // The converter must see default signal handling even if the test runner
+    // was started with some signals ignored.
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) {
+        std::signal(s, SIG_DFL);
+    }
+    const int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(fileno(capture.err), 2) < 0) {
+        ::_exit(125);
+    }
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+        ::_exit(125);
+    }
+    if (options.fileSizeLimit) {
+        const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(125);
+        }
+    }
+    if (options.asUnprivilegedUser && ::geteuid() == 0 && !DropPrivileges()) {
+        ::_exit(125);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+Child Start(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options)
+{
+    Capture capture;
+    if (capture.out == nullptr || capture.err == nullptr) {
+        throw std::runtime_error("cannot create capture files");
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (pid == 0) {
+        ExecChild(program, arguments, options, capture);
+    }
+    gCaptures.emplace_back(pid, capture);
+    return Child{pid};
+}
+
+RunResult Wait(Child child)
+{
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0) {
+    }
+    RunResult result;
+    if (WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    for (auto it = gCaptures.begin(); it != gCaptures.end(); ++it) {
+        if (it->first == child.pid) {
+            result.out = ReadAll(it->second.out);
+            result.err = ReadAll(it->second.err);
+            gCaptures.erase(it);
+            break;
+        }
+    }
+    return result;
+}
+
+RunResult Run(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options)
+{
+    return Wait(Start(program, arguments, options));
+}
+
+std::string WhyPermissionsCannotBeTested()
+{
+    if (::geteuid() != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!DropPrivileges()) {
+            ::_exit(1);
+        }
+        ::_exit(::access(ConverterPath(), X_OK) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 1) {
+        return "running as root and cannot switch to user nobody; root ignores permission bits";
+    }
+    if (WEXITSTATUS(status) == 2) {
+        return std::string("running as root, and user nobody cannot run ") + ConverterPath() +
+               "; root ignores permission bits";
+    }
+    return {};
+}
+
+}  // namespace tonvelk::fixtures

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace tonvelk::fixtures {
+
+// The converter under test, as built by CMake.
+inline const char* ConverterPath()
+{
+    return TONVELK_EXE;
+}
+
+struct RunOptions {
+    std::string workingDirectory;                   // empty: inherit
+    std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+    bool asUnprivilegedUser = false;                // run as nobody (only when root)
+};
+
+struct RunResult {
+    int exitStatus = -1;  // -1 when ended by a signal
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// Starts `program` with `arguments` (no shell), stdin from /dev/null, and
+// waits for it.
+RunResult Run(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+inline RunResult RunConverter(const std::vector<std::string>& arguments, const RunOptions& options = {})
+{
+    return Run(ConverterPath(), arguments, options);
+}
+
+// A started child whose end the test waits for itself.
+struct Child {
+    pid_t pid = -1;
+};
+Child Start(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});
+RunResult Wait(Child child);
+
+// When running as root, permission bits do not stop us, so permission tests
+// run the converter as "nobody". Empty when that works (or is not needed);
+// otherwise why the permission tests cannot run here.
+std::string WhyPermissionsCannotBeTested();
+
+}  // namespace tonvelk::fixtures
