@@ -1,8 +1,10 @@
 #include "platform/Form.h"
 
+#include "platform/Application.h"
 #include "platform/Geometry.h"
 #include "platform/Resources.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -16,6 +18,8 @@
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
     InitResources();
+    if (auto *app = qobject_cast<TApplication *>(QCoreApplication::instance()); app && !app->MainForm)
+        app->MainForm = this;
 }
 
 QSize TForm::ControlExtent() const
@@ -166,4 +170,14 @@ void TForm::AccountForFrame()
         return;
     frameAccounted = true;
     resize(Geometry::ClientSizeForOuter(designedSize, frame));
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the main form ends the program even while other forms are
+    // shown; any other form is only hidden, as QWidget does by itself.
+    QWidget::closeEvent(event);
+    auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    if (app && app->MainForm == this)
+        QCoreApplication::quit();
 }

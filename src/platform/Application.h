@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+
+class TForm;
+
+// The application object. Beside what QApplication does, it catches an
+// exception that escapes any event handler at event dispatch, shows its text
+// in the error box and lets the program go on.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // The title of the running program, derived from its executable's name
+    // (see Text::ApplicationTitle). It captions the message and error boxes.
+    static QString Title();
+
+    // The first form created. Closing it ends the program; closing any other
+    // form only hides it.
+    QPointer<TForm> MainForm;
+};

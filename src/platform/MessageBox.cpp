@@ -1,0 +1,54 @@
+#include "platform/MessageBox.h"
+
+#include "platform/Application.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+QScreen *ScreenForBox()
+{
+    // The screen the user is looking at: the active window's, else the
+    // primary one.
+    if (const QWidget *active = QApplication::activeWindow())
+        return active->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void RunBox(QMessageBox::Icon icon, const QString &text)
+{
+    QMessageBox box(icon, TApplication::Title(), text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    auto *ok = qobject_cast<QPushButton *>(box.button(QMessageBox::Ok));
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setTextFormat(Qt::PlainText);
+
+    // Centred on the screen rather than on a parent window; an explicit
+    // position is kept by exec().
+    box.adjustSize();
+    if (QScreen *screen = ScreenForBox()) {
+        const QRect area = screen->geometry();
+        box.move(area.x() + (area.width() - box.width()) / 2,
+                 area.y() + (area.height() - box.height()) / 2);
+    }
+    box.exec();
+}
+
+} // namespace
+
+void ShowMessage(const QString &text)
+{
+    RunBox(QMessageBox::NoIcon, text);
+}
+
+void ShowErrorBox(const QString &text)
+{
+    RunBox(QMessageBox::Critical, Text::WithFullStop(text));
+}
