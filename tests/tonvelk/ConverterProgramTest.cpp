@@ -1,0 +1,550 @@
+// Runs the built tonvelk.exe as the window program and scripts do, and checks
+// exit status, the one line on standard error, and what is left on disk.
+
+#include "support/RunProgram.h"
+#include "support/Signals.h"
+#include "support/TempDir.h"
+#include "support/WavBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tonvelk {
+namespace {
+
+using namespace fixtures;
+using Names = std::vector<std::string>;
+
+const std::vector<std::int16_t> kKnownSamples = {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0};
+const Bytes kKnownBytes = {0x70, 0x77, 0x1F, 0x08, 0x08};
+const Bytes kPrevious = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+
+std::string Line(const std::string& input, const std::string& reason)
+{
+    return "tonvelk.exe: " + input + ": " + reason + "\n";
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+RunOptions InDirectory(const TempDir& dir)
+{
+    RunOptions options;
+    options.workingDirectory = dir.Path().string();
+    return options;
+}
+
+RunOptions WithFileSizeLimit(unsigned long long bytes)
+{
+    RunOptions options;
+    options.fileSizeLimit = bytes;
+    return options;
+}
+
+RunOptions AsUnprivilegedUser()
+{
+    RunOptions options;
+    options.asUnprivilegedUser = true;
+    return options;
+}
+
+Names EntriesOf(const std::string& folder)
+{
+    Names names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void MakeSparseFile(const std::string& path, const Bytes& head, off_t size)
+{
+    WriteFile(path, head);
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+// --- Refused inputs -------------------------------------------------------
+
+struct Refusal {
+    const char* name;
+    Bytes file;
+    int status;
+    std::string reason;
+};
+
+class ConverterRefuses : public testing::TestWithParam<Refusal> {};
+
+TEST_P(ConverterRefuses, WithOneLineAndNoOutput)
+{
+    const Refusal& c = GetParam();
+    TempDir dir;
+    const std::string in = dir / "in.wav";
+    const std::string out = dir / "in.wav.bin";
+    WriteFile(in, c.file);
+
+    RunResult r = RunConverter({in, out});
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_EQ(r.err, Line(in, c.reason));
+    EXPECT_EQ(dir.Entries(), (Names{"in.wav"}));
+
+    WriteFile(out, kPrevious);
+    r = RunConverter({in, out});
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_EQ(ReadFile(out), kPrevious) << "an existing output must stay untouched";
+    EXPECT_EQ(dir.Entries(), (Names{"in.wav", "in.wav.bin"}));
+}
+
+Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+Bytes Truncated(Bytes file, std::size_t size)
+{
+    file.resize(size);
+    return file;
+}
+
+const std::string kNeedsFormat = "; needs 8000 Hz mono 16-bit";
+const Bytes kPcm = PcmBody(kKnownSamples);
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInputs, ConverterRefuses,
+    testing::Values(
+        Refusal{"empty", {}, 3, "is not a WAV file"},
+        Refusal{"text", Text("hello, this is not audio at all\n"), 3, "is not a WAV file"},
+        Refusal{"header_cut_short", Truncated(PcmWav(kKnownSamples), 10), 3, "is not a WAV file"},
+        Refusal{"riff_but_not_wave", Wav({{"fmt ", FormatBody()}}, "RIFF", "AVI "), 3, "is not a WAV file"},
+        Refusal{"rf64", Wav({{"ds64", Bytes(28)}, {"fmt ", FormatBody()}, {"data", kPcm}}, "RF64"), 3,
+                "is an RF64 file; only RIFF WAVE files can be converted"},
+        Refusal{"big_endian_rifx", Wav({{"fmt ", FormatBody()}, {"data", kPcm}}, "RIFX"), 3,
+                "is a big-endian RIFX file; only RIFF WAVE files can be converted"},
+        Refusal{"no_chunks", Wav({}), 3, "has no format chunk"},
+        Refusal{"no_fmt_chunk", Wav({{"LIST", Bytes(10)}}), 3, "has no format chunk"},
+        Refusal{"short_fmt_chunk", Wav({{"fmt ", Truncated(FormatBody(), 14)}, {"data", kPcm}}), 3,
+                "has a format chunk that is too short (14 bytes; needs at least 16)"},
+        Refusal{"float", Wav({{"fmt ", FormatBody({.tag = 3, .bits = 32, .blockAlign = 4})}, {"data", kPcm}}), 3,
+                "uses format tag 0x0003, IEEE float; needs 0x0001, uncompressed PCM"},
+        Refusal{"ima_adpcm", Wav({{"fmt ", FormatBody({.tag = 0x11, .bits = 4})}, {"data", kPcm}}), 3,
+                "uses format tag 0x0011, IMA ADPCM; needs 0x0001, uncompressed PCM"},
+        Refusal{"unknown_tag", Wav({{"fmt ", FormatBody({.tag = 0x1234})}, {"data", kPcm}}), 3,
+                "uses format tag 0x1234; needs 0x0001, uncompressed PCM"},
+        Refusal{"extensible_float", Wav({{"fmt ", ExtensibleBody(3)}, {"data", kPcm}}), 3,
+                "uses extensible sub-format 0x0003, IEEE float; needs PCM"},
+        Refusal{"extensible_unknown_guid", Wav({{"fmt ", ExtensibleBody(1, {}, 0x42)}, {"data", kPcm}}), 3,
+                "uses an unknown extensible sub-format; needs PCM"},
+        Refusal{"extensible_too_short", Wav({{"fmt ", Truncated(ExtensibleBody(1), 18)}, {"data", kPcm}}), 3,
+                "has an extensible format chunk that is too short (18 bytes; needs 40)"},
+        Refusal{"cd_audio", Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})}, {"data", kPcm}}),
+                3, "is 44100 Hz stereo 16-bit" + kNeedsFormat},
+        Refusal{"rate_16k", Wav({{"fmt ", FormatBody({.rate = 16000})}, {"data", kPcm}}), 3,
+                "is 16000 Hz mono 16-bit" + kNeedsFormat},
+        Refusal{"eight_bit", Wav({{"fmt ", FormatBody({.bits = 8, .blockAlign = 1})}, {"data", kPcm}}), 3,
+                "is 8000 Hz mono 8-bit" + kNeedsFormat},
+        Refusal{"six_channels", Wav({{"fmt ", FormatBody({.channels = 6, .blockAlign = 12})}, {"data", kPcm}}), 3,
+                "is 8000 Hz 6-channel 16-bit" + kNeedsFormat},
+        Refusal{"extensible_stereo",
+                Wav({{"fmt ", ExtensibleBody(1, {.channels = 2, .blockAlign = 4})}, {"data", kPcm}}), 3,
+                "is 8000 Hz stereo 16-bit" + kNeedsFormat},
+        Refusal{"block_align", Wav({{"fmt ", FormatBody({.blockAlign = 4})}, {"data", kPcm}}), 3,
+                "has a block align of 4 bytes; needs 2"},
+        Refusal{"no_data_chunk", Wav({{"fmt ", FormatBody()}, {"LIST", Bytes(4)}}), 3, "has no audio data chunk"},
+        Refusal{"data_before_fmt", Wav({{"data", kPcm}, {"fmt ", FormatBody()}}), 3,
+                "has its audio data before the format chunk"},
+        Refusal{"chunk_past_end_before_data", Wav({{"fmt ", FormatBody()}, {"LIST", Bytes(6), 5000}, {"data", kPcm}}),
+                3, "is damaged: its 'LIST' chunk runs past the end of the file"},
+        Refusal{"fmt_past_end", Truncated(Wav({{"fmt ", FormatBody()}}), 30), 3,
+                "is damaged: its 'fmt ' chunk runs past the end of the file"},
+        Refusal{"garbage_chunk_id", Wav({{"fmt ", FormatBody()}, {std::string("\x01\xFF\nx", 4), Bytes(2), 99}}), 3,
+                "is damaged: its '???x' chunk runs past the end of the file"}),
+    [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
+
+// --- Inputs that are not regular files, and outputs that cannot be used -------
+
+TEST(Converter, RefusesWhatIsNotARegularFile)
+{
+    TempDir dir;
+    const std::string out = dir / "out.bin";
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ::mkdir((dir / "folder").c_str(), 0700);
+    const struct {
+        std::string input;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {dir / "missing.wav", 1, "cannot be read: No such file or directory"},
+        {dir / "folder", 1, "is not a regular file (a directory)"},
+        {dir / "fifo", 1, "is not a regular file (a FIFO)"},
+        {"/dev/null", 1, "is not a regular file (a device)"},
+        {dir / "missing-folder/in.wav", 1, "cannot be read: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"", "--decode"}) {
+            Names args = {c.input, out};
+            if (*mode) {
+                args.insert(args.begin(), mode);
+            }
+            const RunResult r = RunConverter(args);
+            EXPECT_EQ(r.exitStatus, c.status) << c.input << mode;
+            EXPECT_EQ(r.err, Line(c.input, c.reason)) << mode;
+            EXPECT_FALSE(Exists(out));
+        }
+    }
+}
+
+TEST(Converter, RefusesToOverwriteItsInput)
+{
+    TempDir dir;
+    const std::string in = dir / "in.wav";
+    const Bytes wav = PcmWav(kKnownSamples);
+    WriteFile(in, wav);
+    ASSERT_EQ(::link(in.c_str(), (dir / "hardlink").c_str()), 0);
+    ::mkdir((dir / "sub").c_str(), 0700);
+
+    for (const std::string& out : {in, dir / "sub/../in.wav", dir / "hardlink"}) {
+        for (const char* mode : {"", "--decode"}) {
+            Names args = {in, out};
+            if (*mode) {
+                args.insert(args.begin(), mode);
+            }
+            const RunResult r = RunConverter(args);
+            EXPECT_EQ(r.exitStatus, 4) << out << mode;
+            EXPECT_EQ(r.err, Line(in, "is the same file as the output " + out + "; it would be overwritten"));
+            EXPECT_EQ(ReadFile(in), wav);
+        }
+    }
+    EXPECT_EQ(dir.Entries(), (Names{"hardlink", "in.wav", "sub"}));
+}
+
+TEST(Converter, ReportsAnOutputItCannotCreate)
+{
+    TempDir dir;
+    const std::string in = dir / "in.wav";
+    WriteFile(in, PcmWav(kKnownSamples));
+    ::mkdir((dir / "folder").c_str(), 0700);
+    const struct {
+        std::string output;
+        std::string reason;
+    } cases[] = {
+        {dir / "folder", "cannot write " + (dir / "folder") + ": Is a directory"},
+        {dir / "missing/out.bin", "cannot write " + (dir / "missing/out.bin") + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunConverter({in, c.output});
+        EXPECT_EQ(r.exitStatus, 4);
+        EXPECT_EQ(r.err, Line(in, c.reason));
+        EXPECT_EQ(dir.Entries(), (Names{"folder", "in.wav"}));
+    }
+}
+
+// The window program shows the last line of standard error: a path holding a
+// line break must not split the message.
+TEST(Converter, KeepsTheMessageOnOneLineWhateverThePath)
+{
+    TempDir dir;
+    const std::string in = dir / "two\nlines\r.wav";
+    const RunResult r = RunConverter({in, dir / "out.bin"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, Line(dir / "two?lines?.wav", "cannot be read: No such file or directory"));
+}
+
+// --- Command line -------------------------------------------------------------
+
+TEST(Converter, RejectsAWrongCommandLine)
+{
+    const Names cases[] = {{}, {"in.wav"}, {"--decode"}, {"a", "b", "c"},
+                           {"--decode", "a", "b", "c"}, {"--help", "--version", "x"}, {"--HELP"}};
+    for (const Names& args : cases) {
+        const RunResult r = RunConverter(args);
+        EXPECT_EQ(r.exitStatus, 2) << args.size() << " arguments";
+        EXPECT_EQ(r.err, "tonvelk.exe: usage: tonvelk.exe [--decode] INPUT OUTPUT (see tonvelk.exe --help)\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(Converter, HelpDocumentsUsageFormatAndExitStatus)
+{
+    const RunResult r = RunConverter({"--help"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* part : {"Usage: tonvelk.exe INPUT OUTPUT\n", "tonvelk.exe --decode INPUT OUTPUT",
+                             "the earlier sample in the low\nfour bits", "  0  the output was written completely\n",
+                             "  1  the input cannot be read", "  2  wrong command line\n", "  3  the input is not audio",
+                             "  4  the output cannot be written"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(Converter, PrintsItsVersion)
+{
+    const RunResult r = RunConverter({"--version"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "tonvelk.exe 1.0.0");
+}
+
+// With two arguments both are paths, however they look: the window program
+// passes a user's file names unchanged.
+TEST(Converter, TakesOptionLikeNamesAsPaths)
+{
+    const Names cases[] = {{"--help", "out.bin"}, {"in.wav", "--version"}, {"-h", "--decode"}, {"-", "--"}};
+    for (const Names& args : cases) {
+        TempDir dir;
+        WriteFile(dir / args[0], PcmWav(kKnownSamples));
+        const RunResult r = RunConverter(args, InDirectory(dir));
+        EXPECT_EQ(r.exitStatus, 0) << args[0] << " " << args[1] << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(dir / args[1]), kKnownBytes);
+    }
+    TempDir dir;
+    WriteFile(dir / "--help", kKnownBytes);
+    const RunResult r = RunConverter({"--decode", "--help", "--version"}, InDirectory(dir));
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "--version").size(), 44u + 4 * kKnownBytes.size());
+}
+
+// --- Successful conversions ---------------------------------------------------
+
+TEST(Converter, EncodesTheKnownAnswerAndDecodesItBack)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    ASSERT_EQ(RunConverter({dir / "in.wav", dir / "in.wav.bin"}).exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "in.wav.bin"), kKnownBytes);
+
+    const RunResult decode = RunConverter({"--decode", dir / "in.wav.bin", dir / "back.wav"});
+    ASSERT_EQ(decode.exitStatus, 0) << decode.err;
+    EXPECT_EQ(decode.err, "");
+    const Bytes wav = ReadFile(dir / "back.wav");
+    // 44-byte header, then two samples for each of the 5 bytes.
+    ASSERT_EQ(wav.size(), 44u + 20u);
+    const Bytes expectedHeader = Truncated(PcmWav(std::vector<std::int16_t>(10)), 44);
+    EXPECT_EQ(Truncated(wav, 44), expectedHeader);
+
+    ASSERT_EQ(RunConverter({dir / "back.wav", dir / "again.bin"}).exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "again.bin"), kKnownBytes);
+}
+
+TEST(Converter, RoundTripsSpeechLikeAudioThroughTheProgram)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(SpeechLike(8000 * 3 + 1)));
+    ASSERT_EQ(RunConverter({dir / "in.wav", dir / "a.bin"}).exitStatus, 0);
+    ASSERT_EQ(RunConverter({"--decode", dir / "a.bin", dir / "a.wav"}).exitStatus, 0);
+    ASSERT_EQ(RunConverter({dir / "a.wav", dir / "b.bin"}).exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "a.bin").size(), 12001u);
+    EXPECT_EQ(ReadFile(dir / "b.bin"), ReadFile(dir / "a.bin"));
+}
+
+TEST(Converter, ConvertsAnEmptyRecordingToAnEmptyFile)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav({}));
+    const RunResult r = RunConverter({dir / "in.wav", dir / "out.bin"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFile(dir / "out.bin"), Bytes{});
+
+    ASSERT_EQ(RunConverter({"--decode", dir / "out.bin", dir / "out.wav"}).exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "out.wav"), PcmWav({}));
+}
+
+TEST(Converter, WarnsAboutADataSizeLargerThanTheFileAndConvertsWhatIsThere)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kKnownSamples), 0xFFFFFFFFu}}));
+    const RunResult r = RunConverter({dir / "in.wav", dir / "out.bin"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, Line(dir / "in.wav",
+                          "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
+                          "converting the 9 whole samples present"));
+    EXPECT_EQ(ReadFile(dir / "out.bin"), kKnownBytes);
+}
+
+TEST(Converter, RefusesToDecodeMoreThanAWavFileCanHold)
+{
+    TempDir dir;
+    // One byte past the limit: 4 bytes of audio per input byte plus the
+    // 36 header bytes counted in the RIFF size must fit in 32 bits.
+    MakeSparseFile(dir / "huge.bin", {}, 1073741815);
+    const RunResult r = RunConverter({"--decode", dir / "huge.bin", dir / "out.wav"});
+    EXPECT_EQ(r.exitStatus, 3);
+    EXPECT_EQ(r.err, Line(dir / "huge.bin", "is too large to decode: its 2147483630 samples do not fit in one WAV file"));
+    EXPECT_EQ(dir.Entries(), (Names{"huge.bin"}));
+}
+
+// --- How the output is replaced ---------------------------------------------------
+
+TEST(Converter, ReplacesASymlinkAtTheOutputInsteadOfFollowingIt)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    WriteFile(dir / "victim", kPrevious);
+    const struct {
+        const char* target;
+    } cases[] = {{"victim"}, {"in.wav"}, {"nowhere"}};
+    for (const auto& c : cases) {
+        ::unlink((dir / "out.bin").c_str());
+        ASSERT_EQ(::symlink(c.target, (dir / "out.bin").c_str()), 0);
+        const RunResult r = RunConverter({dir / "in.wav", dir / "out.bin"});
+        EXPECT_EQ(r.exitStatus, 0) << c.target << ": " << r.err;
+        struct stat info {};
+        ASSERT_EQ(::lstat((dir / "out.bin").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.target;
+        EXPECT_EQ(ReadFile(dir / "out.bin"), kKnownBytes);
+        EXPECT_EQ(ReadFile(dir / "victim"), kPrevious);
+        EXPECT_EQ(ReadFile(dir / "in.wav"), PcmWav(kKnownSamples));
+    }
+}
+
+TEST(Converter, GivesANewOutputTheUsualPermissions)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    ASSERT_EQ(RunConverter({dir / "in.wav", dir / "out.bin"}).exitStatus, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((dir / "out.bin").c_str(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Converter, ReportsAFullDiskAndLeavesNothingBehind)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(SpeechLike(20000)));
+    WriteFile(dir / "in.bin", Bytes(10000, 0x5A));
+    const struct {
+        Names args;
+        std::string output;
+    } cases[] = {{{dir / "in.wav", dir / "out"}, dir / "out"}, {{"--decode", dir / "in.bin", dir / "out"}, dir / "out"}};
+    for (const auto& c : cases) {
+        for (bool existing : {false, true}) {
+            if (existing) {
+                WriteFile(c.output, kPrevious);
+            }
+            // A file-size limit makes writes fail past 4 KiB, as a full disk would.
+            const RunResult r = RunConverter(c.args, WithFileSizeLimit(4096));
+            EXPECT_EQ(r.exitStatus, 4) << "signal " << r.signal;
+            EXPECT_EQ(r.err, Line(c.args[c.args.size() - 2], "cannot write " + c.output + ": File too large"));
+            EXPECT_EQ(dir.Entries(), existing ? (Names{"in.bin", "in.wav", "out"}) : (Names{"in.bin", "in.wav"}));
+            if (existing) {
+                EXPECT_EQ(ReadFile(c.output), kPrevious);
+                ::unlink(c.output.c_str());
+            }
+        }
+    }
+}
+
+class ConverterPermissions : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const std::string why = WhyPermissionsCannotBeTested(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        // Let "nobody" reach the files when the test runs as root.
+        ::chmod(dir.Path().c_str(), 0755);
+    }
+
+    TempDir dir;
+};
+
+TEST_F(ConverterPermissions, ReportsAReadOnlyOutputFolder)
+{
+    const std::string in = dir / "in.wav";
+    WriteFile(in, PcmWav(kKnownSamples));
+    ::chmod(in.c_str(), 0644);
+    const std::string folder = dir / "read-only";
+    ::mkdir(folder.c_str(), 0755);
+    const std::string existing = folder + "/existing.bin";
+    WriteFile(existing, kPrevious);
+    ::chmod(existing.c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+
+    for (const std::string& out : {folder + "/new.bin", existing}) {
+        const RunResult r = RunConverter({in, out}, AsUnprivilegedUser());
+        EXPECT_EQ(r.exitStatus, 4);
+        EXPECT_EQ(r.err, Line(in, "cannot write " + out + ": Permission denied"));
+    }
+    EXPECT_EQ(ReadFile(existing), kPrevious);
+    EXPECT_EQ(EntriesOf(folder), (Names{"existing.bin"}));
+}
+
+TEST_F(ConverterPermissions, ReportsAnUnreadableInput)
+{
+    const std::string in = dir / "in.wav";
+    WriteFile(in, PcmWav(kKnownSamples));
+    ::chmod(in.c_str(), 0);
+    const RunResult r = RunConverter({in, dir / "out.bin"}, AsUnprivilegedUser());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, Line(in, "cannot be read: Permission denied"));
+    EXPECT_EQ(dir.Entries(), (Names{"in.wav"}));
+}
+
+// Two converters on one output: each writes its own temporary file and the
+// renames happen one after the other, so one complete file remains.
+TEST(Converter, TwoConvertersOnOneOutputLeaveOneCompleteFile)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(SpeechLike(400000)));
+    ASSERT_EQ(RunConverter({dir / "in.wav", dir / "expected.bin"}).exitStatus, 0);
+    const Bytes expected = ReadFile(dir / "expected.bin");
+    for (int round = 0; round < 5; ++round) {
+        const Child a = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"});
+        const Child b = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"});
+        const RunResult ra = Wait(a);
+        const RunResult rb = Wait(b);
+        EXPECT_EQ(ra.exitStatus, 0) << ra.err;
+        EXPECT_EQ(rb.exitStatus, 0) << rb.err;
+        EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
+        EXPECT_EQ(dir.Entries(), (Names{"expected.bin", "in.wav", "out.bin"}));
+    }
+}
+
+class ConverterInterrupted : public testing::TestWithParam<int> {};
+
+TEST_P(ConverterInterrupted, RemovesItsTemporaryFileAndKeepsTheOldOutput)
+{
+    TempDir dir;
+    // A sparse gigabyte of silence: takes long enough to interrupt, costs no disk.
+    const Bytes head = Truncated(Wav({{"fmt ", FormatBody()}, {"data", {}, 1u << 30}}), 44);
+    MakeSparseFile(dir / "in.wav", head, (1 << 30) + 44);
+    WriteFile(dir / "out.bin", kPrevious);
+
+    const Child child = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto writing = [&] {
+        const Names names = dir.Entries();
+        return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); });
+    };
+    while (!writing() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(writing()) << "the converter never started writing";
+    ::kill(child.pid, GetParam());
+    const RunResult r = Wait(child);
+
+    EXPECT_EQ(r.signal, GetParam()) << "exit status " << r.exitStatus << ": " << r.err;
+    EXPECT_EQ(dir.Entries(), (Names{"in.wav", "out.bin"}));
+    EXPECT_EQ(ReadFile(dir / "out.bin"), kPrevious);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConverterInterrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& p) {
+                             return p.param == SIGINT ? "SIGINT" : p.param == SIGTERM ? "SIGTERM" : "SIGHUP";
+                         });
+
+}  // namespace
+}  // namespace tonvelk
