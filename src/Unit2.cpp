@@ -1,9 +1,9 @@
 #include "Unit2.h"
 
+#include "platform/Application.h"
 #include "platform/Placement.h"
 
 #include <QApplication>
-#include <QHideEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -55,31 +55,33 @@ void TForm2::PlaceForShow()
     // The description's "poScreenCenter" applies to the first show only;
     // afterwards the window opens where it was last left.
     if (property("Position").toString() == QLatin1String("poScreenCenter")) {
-        move(Placement::FirstShowPosition(Monitors(), activeRect, frameGeometry().size()));
+        // The stored outer size: the frame may not be known before the
+        // window is first mapped, and the form keeps the outer size anyway.
+        move(Placement::FirstShowPosition(Monitors(), activeRect, DesignedSize()));
         setProperty("Position", QStringLiteral("poDesigned"));
     } else {
         move(Placement::LaterShowPosition(Monitors(), activeRect, frameGeometry()));
     }
 }
 
-void TForm2::BelongToActiveWindow()
+void TForm2::BelongToMainForm()
 {
     // The window belongs to the application, not to a parent widget. Marking
     // it transient for the main window (WM_TRANSIENT_FOR on X11) tells the
     // window manager it is that window's secondary window, so it gets no
     // task-bar entry of its own while keeping its ordinary title bar.
-    QWidget *active = QApplication::activeWindow();
-    if (!active || active == this)
+    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    QWidget *owner = app ? app->MainForm.data() : nullptr;
+    if (!owner || owner == this || !owner->windowHandle())
         return;
     winId();   // makes sure the native window exists
-    if (!windowHandle()->transientParent())
-        windowHandle()->setTransientParent(active->windowHandle());
+    windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void TForm2::Show()
 {
     if (!isVisible()) {
-        BelongToActiveWindow();
+        BelongToMainForm();
         PlaceForShow();
         showNormal();
     } else if (isMinimized()) {
@@ -107,11 +109,13 @@ void TForm2::changeEvent(QEvent *event)
         Button1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void TForm2::hideEvent(QHideEvent *event)
+void TForm2::setVisible(bool visible)
 {
-    const bool wasActive = isActiveWindow();
-    TForm::hideEvent(event);
-    if (event->spontaneous() || !wasActive)
+    // Hiding an active window deactivates it before any hide event arrives,
+    // so whether it was active is taken here.
+    const bool wasActive = !visible && isActiveWindow();
+    TForm::setVisible(visible);
+    if (!wasActive)
         return;
     // The activation passes to the program's next visible and enabled window,
     // which in practice is the main window.

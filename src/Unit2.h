@@ -19,16 +19,17 @@ public:
     // minimised.
     void Show();
 
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void Button1Click();
 
 protected:
     void changeEvent(QEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void PlaceForShow();
-    void BelongToActiveWindow();
+    void BelongToMainForm();
 };
 
 extern TForm2 *Form2;

@@ -1,12 +1,10 @@
 #include "platform/Picture.h"
 
+#include "platform/MessageBox.h"
+
 #include <QImageReader>
 #include <QPainter>
 #include <QTimer>
-
-// TEMP until the platform error box lands.
-#include <QMessageBox>
-static void ShowErrorBox(const QString &text) { QMessageBox::critical(nullptr, QString(), text); }
 
 TImage::TImage(QWidget *parent) : QWidget(parent)
 {

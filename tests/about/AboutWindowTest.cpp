@@ -1,0 +1,325 @@
+#include "BoxCatcher.h"
+#include "Unit2.h"
+#include "platform/Application.h"
+#include "platform/Geometry.h"
+
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+// Stands in for the main window: the first form created, so the application
+// takes it as its main form.
+class MainStandIn : public TForm {
+public:
+    MainStandIn()
+    {
+        setWindowTitle(QStringLiteral("main"));
+        setGeometry(315, 233, 389, 131);
+    }
+};
+
+class AboutWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void createdHiddenWithHeaderOnly();
+    void description();
+    void firstShowCentresOnPrimaryScreen();
+    void hideCommands_data();
+    void hideCommands();
+    void reappearsWhereItWasLeft();
+    void showWhileVisibleBringsSameWindow();
+    void minimisedStaysMinimised();
+    void activationPassesBackToMainWindow();
+    void belongsToMainWindow();
+    void pictureDecodedOnceAtFirstPaint();
+    void frameAndPicturePixels();
+    void followsMainWindowToItsMonitor();
+
+private:
+    void ShowAndWait();
+    MainStandIn *main = nullptr;
+};
+
+void AboutWindowTest::initTestCase()
+{
+    main = new MainStandIn;
+    main->show();
+    QVERIFY(QTest::qWaitForWindowActive(main));
+}
+
+void AboutWindowTest::cleanupTestCase()
+{
+    delete main;
+}
+
+void AboutWindowTest::init()
+{
+    // A fresh window for every test, as created at start-up.
+    Form2 = new TForm2;
+    main->move(315, 233);
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+}
+
+void AboutWindowTest::cleanup()
+{
+    delete Form2;
+    Form2 = nullptr;
+}
+
+void AboutWindowTest::ShowAndWait()
+{
+    Form2->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QTRY_COMPARE(QApplication::activeWindow(), Form2);
+}
+
+void AboutWindowTest::createdHiddenWithHeaderOnly()
+{
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(Form2->Image1->pictureSize(), QSize(307, 149));
+    QVERIFY(!Form2->Image1->isDecoded());
+}
+
+void AboutWindowTest::description()
+{
+    QCOMPARE(Form2->windowTitle(), QStringLiteral("About..."));
+    QCOMPARE(Form2->Label1->text(), QStringLiteral("GUI Tonvelk 1.0"));
+    QCOMPARE(Form2->Label5->text(),
+             QStringLiteral("tonvelk: 16bit mono wav to aica adpcm (c) 2026 Tove Nyland"));
+    QCOMPARE(Form2->Label4->text(), QStringLiteral("WWW.FJORDLIGHT.EXAMPLE.ORG"));
+    QVERIFY(Form2->Label4->font().bold());
+    QCOMPARE(Form2->Label4->font().pointSize(), 10);
+    QCOMPARE(Form2->Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
+
+    // OK is the only control that takes the focus.
+    const QList<QWidget *> controls = Form2->findChildren<QWidget *>();
+    for (const QWidget *control : controls) {
+        if (control != Form2->Button1)
+            QVERIFY2(!(control->focusPolicy() & Qt::TabFocus), qPrintable(control->objectName()));
+    }
+    QVERIFY(Form2->Button1->focusPolicy() & Qt::TabFocus);
+}
+
+void AboutWindowTest::firstShowCentresOnPrimaryScreen()
+{
+    ShowAndWait();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint expected(std::max(0, (screen.width() - 340) / 2),
+                          std::max(0, (screen.height() - 364) / 2));
+    QCOMPARE(Form2->frameGeometry(), QRect(screen.topLeft() + expected, QSize(340, 364)));
+    if (screen.size() == QSize(1024, 768))
+        QCOMPARE(Form2->pos(), QPoint(342, 202));
+    QVERIFY(Form2->Button1->hasFocus());
+    QVERIFY(main->isEnabled());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void AboutWindowTest::hideCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("hides");
+
+    QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
+                                  << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("Esc does nothing") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("Ctrl+Enter does nothing")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::newRow("Shift+Enter does nothing")
+        << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+}
+
+void AboutWindowTest::hideCommands()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, hides);
+
+    ShowAndWait();
+    QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    QCOMPARE(Form2->isVisible(), !hides);
+}
+
+void AboutWindowTest::reappearsWhereItWasLeft()
+{
+    // OK, and the title-bar close button or Alt+F4, which arrive as a close
+    // request, hide the window and keep where it was.
+    const QList<std::function<void()>> hiders{
+        [] { QTest::mouseClick(Form2->Button1, Qt::LeftButton); },
+        [] { Form2->close(); },
+        [] { Form2->windowHandle()->close(); },
+    };
+    QPoint place(40, 50);
+    for (const auto &hide : hiders) {
+        ShowAndWait();
+        Form2->move(place);
+        hide();
+        QVERIFY(!Form2->isVisible());
+
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+        ShowAndWait();
+        QCOMPARE(Form2->pos(), place);
+        Form2->Button1Click();
+        place += QPoint(25, 15);
+    }
+}
+
+void AboutWindowTest::showWhileVisibleBringsSameWindow()
+{
+    ShowAndWait();
+    Form2->move(100, 120);
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+
+    Form2->Show();
+    QTRY_COMPARE(QApplication::activeWindow(), Form2);
+    QCOMPARE(Form2->pos(), QPoint(100, 120));
+    qsizetype abouts = 0;
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        abouts += qobject_cast<const TForm2 *>(window) ? 1 : 0;
+    QCOMPARE(abouts, 1);
+    QVERIFY(Form2->Button1->hasFocus());
+}
+
+void AboutWindowTest::minimisedStaysMinimised()
+{
+    ShowAndWait();
+    Form2->showMinimized();
+    QTRY_VERIFY(Form2->isMinimized());
+    Form2->Show();
+    QVERIFY(Form2->isVisible());
+    QVERIFY(Form2->isMinimized());
+}
+
+void AboutWindowTest::activationPassesBackToMainWindow()
+{
+    ShowAndWait();
+    QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+}
+
+void AboutWindowTest::belongsToMainWindow()
+{
+    // No parent widget: the application owns the window. It is transient for
+    // the main window, which keeps it off the task bar.
+    QVERIFY(!Form2->parentWidget());
+    ShowAndWait();
+    QCOMPARE(Form2->windowHandle()->transientParent(), main->windowHandle());
+}
+
+void AboutWindowTest::pictureDecodedOnceAtFirstPaint()
+{
+    QVERIFY(!Form2->Image1->isDecoded());
+    ShowAndWait();
+    QTRY_VERIFY(Form2->Image1->isDecoded());
+    Form2->repaint();
+    Form2->Button1Click();
+    ShowAndWait();
+    Form2->repaint();
+    QCOMPARE(Form2->Image1->decodeCount(), 1);
+}
+
+void AboutWindowTest::frameAndPicturePixels()
+{
+    ShowAndWait();
+    const QImage shot = Form2->grab().toImage();
+    const QImage picture = QImageReader(QStringLiteral(":/about/about.jpg")).read();
+    QVERIFY(!picture.isNull());
+
+    // The description is laid out for a text height of 13; where the running
+    // system's differs, every control was scaled by it, the picture was not.
+    const int textHeight = QFontMetrics(Form2->font()).height();
+    const QRect image = Geometry::ScaleDesignRect(QRect(8, 8, 313, 161), textHeight);
+    const QRect bevel = Geometry::ScaleDesignRect(QRect(8, 8, 313, 153), textHeight);
+    QCOMPARE(QRect(Form2->Image1->mapTo(Form2, QPoint()), Form2->Image1->size()), image);
+    QCOMPARE(QRect(Form2->Bevel1->mapTo(Form2, QPoint()), Form2->Bevel1->size()), bevel);
+    if (textHeight == 13) {
+        QCOMPARE(bevel.right(), 320);
+        QCOMPARE(bevel.bottom(), 160);
+    }
+
+    const QRgb shadow = Form2->palette().color(QPalette::Dark).rgb();
+    const QRgb highlight = Form2->palette().color(QPalette::Light).rgb();
+    const QRgb background = Form2->palette().color(QPalette::Window).rgb();
+    const auto at = [&](int x, int y) { return shot.pixel(x, y); };
+
+    // Frame: shadow on top and left, highlight on right and bottom, the
+    // highlight lines owning the top-right and bottom-left corners.
+    for (int x = bevel.left(); x < bevel.right(); ++x)
+        QCOMPARE(at(x, bevel.top()), shadow);
+    for (int y = bevel.top(); y < bevel.bottom(); ++y)
+        QCOMPARE(at(bevel.left(), y), shadow);
+    for (int y = bevel.top(); y <= bevel.bottom(); ++y)
+        QCOMPARE(at(bevel.right(), y), highlight);
+    for (int x = bevel.left(); x <= bevel.right(); ++x)
+        QCOMPARE(at(x, bevel.bottom()), highlight);
+
+    // Inside the frame the picture shows at its natural size from the image
+    // control's corner; the frame fills nothing.
+    const QPoint origin = image.topLeft();
+    for (const QPoint p : {QPoint(1, 1), QPoint(145, 84), QPoint(306, 148), QPoint(40, 120),
+                           QPoint(250, 30)}) {
+        QCOMPARE(at(origin.x() + p.x(), origin.y() + p.y()), picture.pixel(p));
+    }
+
+    // Where the picture does not reach, the window's background shows:
+    // between it and the frame's right and bottom lines, and below the frame
+    // down to the image control's bottom.
+    for (int x = origin.x() + 307; x < bevel.right(); ++x)
+        QCOMPARE(at(x, origin.y() + 50), background);
+    for (int y = origin.y() + 149; y < bevel.bottom(); ++y)
+        QCOMPARE(at(origin.x() + 50, y), background);
+    for (int y = bevel.bottom() + 1; y <= image.bottom(); ++y)
+        QCOMPARE(at(origin.x() + 50, y), background);
+}
+
+void AboutWindowTest::followsMainWindowToItsMonitor()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        QSKIP("needs a second screen (run with the two-screen configuration)");
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    const QRect second = screens.at(1)->geometry();
+
+    // First show with the main window on the second monitor: centred there.
+    main->move(second.topLeft() + QPoint(315, 233));
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    ShowAndWait();
+    QCOMPARE(Form2->pos(), second.topLeft() + QPoint((second.width() - 340) / 2,
+                                                     (second.height() - 364) / 2));
+
+    // Left near the second monitor's bottom-right corner, shown again with the
+    // main window back on the primary one: same offset, pulled back on.
+    const QPoint offset(second.width() - 360, 10);
+    Form2->move(second.topLeft() + offset);
+    Form2->Button1Click();
+    main->move(primary.topLeft() + QPoint(315, 233));
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    ShowAndWait();
+    QCOMPARE(Form2->pos(), primary.topLeft() + QPoint(std::min(offset.x(), primary.width() - 340),
+                                                      offset.y()));
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    AboutWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "AboutWindowTest.moc"

@@ -1,0 +1,159 @@
+#include "BoxCatcher.h"
+#include "platform/Application.h"
+#include "platform/Picture.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The About picture as compiled into the program.
+static const QString AboutPicture = QStringLiteral(":/about/about.jpg");
+
+static QByteArray AboutPictureBytes()
+{
+    QFile file(AboutPicture);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The same picture with a header that reads fine but data that cannot be
+// decoded: the frame header makes the first component use quantisation
+// table 3, which the file never defines. That is only found out when the
+// pixels are decoded.
+static QByteArray UndecodablePicture()
+{
+    QByteArray bytes = AboutPictureBytes();
+    for (qsizetype i = 2; i + 4 < bytes.size();) {
+        const auto marker = static_cast<unsigned char>(bytes[i + 1]);
+        const int length = (static_cast<unsigned char>(bytes[i + 2]) << 8)
+                           | static_cast<unsigned char>(bytes[i + 3]);
+        if (marker == 0xC0) {   // baseline frame header
+            // 4 = marker and length, 6 = precision, height, width, count;
+            // each component is id, sampling factors, table: the table is +2.
+            bytes[i + 4 + 6 + 2] = 3;
+            return bytes;
+        }
+        i += 2 + length;
+    }
+    return {};
+}
+
+class PictureTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void headerReadWithoutDecoding();
+    void decodedOnceAtFirstPaint();
+    void unreadableHeaderReportedAtCreation_data();
+    void unreadableHeaderReportedAtCreation();
+    void undecodableDataReportedOnceAtFirstPaint();
+
+private:
+    QString WriteFile(const QByteArray &bytes);
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+QString PictureTest::WriteFile(const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("picture%1.jpg").arg(++files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+void PictureTest::headerReadWithoutDecoding()
+{
+    BoxCatcher boxes;
+    TImage image;
+    image.setFileName(AboutPicture);
+    QCOMPARE(image.pictureSize(), QSize(307, 149));
+    QVERIFY(!image.isDecoded());
+    QCOMPARE(image.decodeCount(), 0);
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void PictureTest::decodedOnceAtFirstPaint()
+{
+    TImage image;
+    image.setFileName(AboutPicture);
+    image.resize(313, 161);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    QTRY_VERIFY(image.isDecoded());
+
+    image.repaint();
+    image.update();
+    QTest::qWait(0);
+    image.repaint();
+    QCOMPARE(image.decodeCount(), 1);
+}
+
+void PictureTest::unreadableHeaderReportedAtCreation_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not a picture") << QByteArray("RIFF\0\0\0\0WAVEfmt ", 16);
+    QTest::newRow("cut inside the header") << AboutPictureBytes().left(40);
+}
+
+void PictureTest::unreadableHeaderReportedAtCreation()
+{
+    QFETCH(QByteArray, bytes);
+    const QString path = WriteFile(bytes);
+    QVERIFY(!path.isEmpty());
+
+    BoxCatcher boxes;
+    TImage image;
+    image.setFileName(path);
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().contains(path), qPrintable(boxes.texts.first()));
+    QVERIFY(image.pictureSize().isEmpty());
+
+    // The control stays empty and painting it is harmless.
+    image.resize(313, 161);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    image.repaint();
+    QVERIFY(!image.isDecoded());
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+void PictureTest::undecodableDataReportedOnceAtFirstPaint()
+{
+    const QByteArray bytes = UndecodablePicture();
+    QVERIFY(!bytes.isEmpty());
+    const QString path = WriteFile(bytes);
+
+    BoxCatcher boxes;
+    TImage image;
+    image.setFileName(path);
+    QCOMPARE(image.pictureSize(), QSize(307, 149));
+    QVERIFY2(boxes.texts.isEmpty(), "the header alone must not fail");
+
+    image.resize(313, 161);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().contains(path), qPrintable(boxes.texts.first()));
+    QVERIFY(!image.isDecoded());
+
+    // Later paints neither retry nor report again.
+    image.repaint();
+    QTest::qWait(0);
+    QCOMPARE(boxes.texts.size(), 1);
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    Q_INIT_RESOURCE(about);
+    PictureTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PictureTest.moc"
