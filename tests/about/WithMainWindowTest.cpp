@@ -1,0 +1,129 @@
+#include "BoxCatcher.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "platform/Application.h"
+
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Both windows as the program creates them: the main window first, then the
+// About window, hidden.
+class WithMainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void createdHiddenAtStartUp();
+    void aboutButtonShowsItCentred();
+    void aboutWhileVisibleBringsSameWindow();
+    void okHidesAndAboutBringsItBackWhereLeft();
+    void convertStillWorksWhileAboutIsOpen();
+    void closingMainWindowEndsProgram();
+
+private:
+    void PressAbout();
+};
+
+void WithMainWindowTest::initTestCase()
+{
+    Form1 = new TForm1;
+    Form2 = new TForm2;
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+}
+
+void WithMainWindowTest::PressAbout()
+{
+    QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::activeWindow(), Form2);
+}
+
+void WithMainWindowTest::createdHiddenAtStartUp()
+{
+    QVERIFY(!Form2->isVisible());
+    QVERIFY(!Form2->Image1->isDecoded());
+    QVERIFY(!Form2->parentWidget());
+}
+
+void WithMainWindowTest::aboutButtonShowsItCentred()
+{
+    PressAbout();
+    if (QGuiApplication::primaryScreen()->geometry() == QRect(0, 0, 1024, 768))
+        QCOMPARE(Form2->pos(), QPoint(342, 202));
+    QVERIFY(Form2->Button1->hasFocus());
+    // Not modal: the main window stays usable.
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(Form1->isEnabled());
+}
+
+void WithMainWindowTest::aboutWhileVisibleBringsSameWindow()
+{
+    Form1->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    const QPoint where = Form2->pos();
+    PressAbout();
+    QCOMPARE(Form2->pos(), where);
+    qsizetype abouts = 0;
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        abouts += qobject_cast<const TForm2 *>(window) && window->isVisible() ? 1 : 0;
+    QCOMPARE(abouts, 1);
+}
+
+void WithMainWindowTest::okHidesAndAboutBringsItBackWhereLeft()
+{
+    Form2->move(60, 70);
+    QTest::mouseClick(Form2->Button1, Qt::LeftButton);
+    QVERIFY(!Form2->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+
+    PressAbout();
+    QCOMPARE(Form2->pos(), QPoint(60, 70));
+}
+
+void WithMainWindowTest::convertStillWorksWhileAboutIsOpen()
+{
+    QVERIFY(Form2->isVisible());
+    QTemporaryDir dir;
+    Form1->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+
+    // No converter stands beside this test program, so the launch fails and
+    // says so; either way Convert has run and reported.
+    BoxCatcher boxes;
+    Form1->Edit1->setText(dir.filePath(QStringLiteral("tone.wav")));
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Conversion")),
+             qPrintable(boxes.texts.first()));
+    QVERIFY(Form2->isVisible());
+}
+
+void WithMainWindowTest::closingMainWindowEndsProgram()
+{
+    QVERIFY(Form2->isVisible());
+    // The message loop runs here as in the program; closing the main window
+    // must end it although the About window is still shown.
+    bool ended = false;
+    QTimer::singleShot(0, Form1, [] { Form1->close(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [&ended] { ended = true; });
+    watchdog.start(10000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(ended);
+    QVERIFY(!Form1->isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    WithMainWindowTest test;
+    const int failures = QTest::qExec(&test, argc, argv);
+    delete Form2;
+    delete Form1;
+    return failures;
+}
+
+#include "WithMainWindowTest.moc"
