@@ -1,0 +1,247 @@
+// The pure rules behind the windows and the converter launch, as tables.
+#include "converter/CommandLine.h"
+#include "converter/Outcome.h"
+#include "platform/Geometry.h"
+#include "platform/OpenDialog.h"
+#include "platform/Text.h"
+
+#include <QTest>
+
+class RulesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void commandLine_data();
+    void commandLine();
+    void argumentsKeepThePathWhole_data();
+    void argumentsKeepThePathWhole();
+    void doubleQuoteDoesNotFitACommandLine();
+    void applicationTitle_data();
+    void applicationTitle();
+    void fullStop_data();
+    void fullStop();
+    void designScaling_data();
+    void designScaling();
+    void halvesRoundAwayFromZero();
+    void fontPixelSize_data();
+    void fontPixelSize();
+    void clientSizeIsOuterLessFrame();
+    void openDialogPosition_data();
+    void openDialogPosition();
+    void lastErrorLine_data();
+    void lastErrorLine();
+    void conversionMessage_data();
+    void conversionMessage();
+};
+
+void RulesTest::commandLine_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << R"(C:\Sounds\alarm.wav)"
+                           << R"(tonvelk.exe "C:\Sounds\alarm.wav" "C:\Sounds\alarm.wav.bin")";
+    QTest::newRow("no extension") << R"(C:\Sounds\tone)"
+                                  << R"(tonvelk.exe "C:\Sounds\tone" "C:\Sounds\tone.bin")";
+    QTest::newRow("blanks") << R"(C:\My Sounds\door bell.wav)"
+                            << R"(tonvelk.exe "C:\My Sounds\door bell.wav" "C:\My Sounds\door bell.wav.bin")";
+    QTest::newRow("leading and trailing blanks")
+        << "  alarm.wav " << R"(tonvelk.exe "  alarm.wav " "  alarm.wav .bin")";
+    QTest::newRow("relative") << R"(..\alarm.wav)" << R"(tonvelk.exe "..\alarm.wav" "..\alarm.wav.bin")";
+    QTest::newRow("only blanks") << "   " << R"(tonvelk.exe "   " "   .bin")";
+    QTest::newRow("non-ASCII") << "Grüße/ærø.wav" << R"(tonvelk.exe "Grüße/ærø.wav" "Grüße/ærø.wav.bin")";
+}
+
+void RulesTest::commandLine()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(BuildConverterCommandLine(path), expected);
+}
+
+void RulesTest::argumentsKeepThePathWhole_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("blanks") << "/home/a user/door bell.wav";
+    QTest::newRow("leading and trailing blanks") << " alarm.wav  ";
+    QTest::newRow("quotes") << R"(say "hi" it's.wav)";
+    QTest::newRow("shell syntax") << "a;rm -rf x $(touch y) `id` | z & w > v.wav";
+    QTest::newRow("non-ASCII") << "Grüße æøå 音.wav";
+}
+
+void RulesTest::argumentsKeepThePathWhole()
+{
+    QFETCH(QString, path);
+    QCOMPARE(ConverterArguments(path), QStringList({path, path + ".bin"}));
+}
+
+void RulesTest::doubleQuoteDoesNotFitACommandLine()
+{
+    QVERIFY(FitsCommandLine(R"(C:\Sounds\it's a $test;.wav)"));
+    QVERIFY(!FitsCommandLine(R"(C:\Sounds\say "hi".wav)"));
+}
+
+void RulesTest::applicationTitle_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the window program") << "/usr/bin/GUITonvelk" << "Guitonvelk";
+    QTest::newRow("windows path and extension") << R"(C:\Program Files\GUITonvelk.exe)" << "Guitonvelk";
+    QTest::newRow("cut at the first dot") << "/opt/My.App.exe" << "My";
+    QTest::newRow("first letter kept in lower case") << "gUITONVELK" << "guitonvelk";
+    QTest::newRow("dot in the folder only") << "/opt/v1.0/Tool" << "Tool";
+    QTest::newRow("non-ASCII") << "/bin/ÆRØ" << "Ærø";
+    QTest::newRow("nothing before the dot") << "/bin/.hidden" << "";
+}
+
+void RulesTest::applicationTitle()
+{
+    QFETCH(QString, executable);
+    QFETCH(QString, title);
+    QCOMPARE(Text::ApplicationTitle(executable), title);
+}
+
+void RulesTest::fullStop_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Disk full" << "Disk full.";
+    QTest::newRow("digit") << "Error 42" << "Error 42.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation") << "Stop!" << "Stop!";
+    QTest::newRow("bracket") << "Failed (3)" << "Failed (3)";
+    QTest::newRow("comma") << "a," << "a,";
+    QTest::newRow("blank") << "Trailing " << "Trailing ";
+    QTest::newRow("slash, just above the full stop") << "C:/" << "C:/.";
+    QTest::newRow("hyphen, just below") << "x-" << "x-";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("non-ASCII letter") << "Ærø" << "Ærø.";
+}
+
+void RulesTest::fullStop()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Text::WithFullStop(text), shown);
+}
+
+void RulesTest::designScaling_data()
+{
+    QTest::addColumn<QRect>("design");
+    QTest::addColumn<int>("textHeight");
+    QTest::addColumn<QRect>("scaled");
+    QTest::newRow("design height leaves it") << QRect(304, 72, 75, 25) << 13 << QRect(304, 72, 75, 25);
+    QTest::newRow("16 of 13") << QRect(304, 72, 75, 25) << 16 << QRect(374, 89, 92, 31);
+    // 9 * 14 / 13 = 9.69 and 13 * 14 / 13 = 14: rounded, not truncated.
+    QTest::newRow("14 of 13 rounds") << QRect(9, 12, 50, 13) << 14 << QRect(10, 13, 54, 14);
+    QTest::newRow("smaller text") << QRect(72, 8, 225, 21) << 11 << QRect(61, 7, 190, 18);
+    QTest::newRow("negative offset") << QRect(-13, -7, 0, 0) << 26 << QRect(-26, -14, 0, 0);
+}
+
+void RulesTest::designScaling()
+{
+    QFETCH(QRect, design);
+    QFETCH(int, textHeight);
+    QFETCH(QRect, scaled);
+    QCOMPARE(Geometry::ScaleDesignRect(design, textHeight), scaled);
+}
+
+void RulesTest::halvesRoundAwayFromZero()
+{
+    QCOMPARE(Geometry::MulDiv(1, 1, 2), 1);
+    QCOMPARE(Geometry::MulDiv(-1, 1, 2), -1);
+    QCOMPARE(Geometry::MulDiv(5, 3, 4), 4);   // 3.75
+    QCOMPARE(Geometry::MulDiv(5, 1, 4), 1);   // 1.25
+}
+
+void RulesTest::fontPixelSize_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("8 pt at 96 dpi") << 8 << 96 << 11;
+    QTest::newRow("8 pt at 120 dpi") << 8 << 120 << 13;
+    QTest::newRow("8 pt at 144 dpi") << 8 << 144 << 16;
+    QTest::newRow("8 pt at 72 dpi") << 8 << 72 << 8;
+}
+
+void RulesTest::fontPixelSize()
+{
+    QFETCH(int, points);
+    QFETCH(int, dpi);
+    QFETCH(int, pixels);
+    QCOMPARE(Geometry::FontPixelSize(points, dpi), pixels);
+}
+
+void RulesTest::clientSizeIsOuterLessFrame()
+{
+    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {}), QSize(389, 131));
+    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {4, 23, 4, 4}), QSize(381, 104));
+    QCOMPARE(Geometry::ClientSizeForOuter({10, 10}, {20, 20, 20, 20}), QSize(1, 1));
+}
+
+void RulesTest::openDialogPosition_data()
+{
+    QTest::addColumn<QRect>("monitor");
+    QTest::addColumn<QSize>("dialog");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("a third above, centred across") << QRect(0, 0, 1024, 768) << QSize(424, 468)
+                                                   << QPoint(300, 100);
+    QTest::newRow("second monitor") << QRect(1024, 0, 1280, 1024) << QSize(480, 424)
+                                    << QPoint(1424, 200);
+    QTest::newRow("work area below a panel") << QRect(0, 30, 800, 570) << QSize(400, 270)
+                                             << QPoint(200, 130);
+    QTest::newRow("larger than the monitor") << QRect(0, 0, 640, 480) << QSize(800, 600)
+                                             << QPoint(0, 0);
+}
+
+void RulesTest::openDialogPosition()
+{
+    QFETCH(QRect, monitor);
+    QFETCH(QSize, dialog);
+    QFETCH(QPoint, position);
+    QCOMPARE(TOpenDialog::PositionOn(monitor, dialog), position);
+}
+
+void RulesTest::lastErrorLine_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("one line") << QByteArray("tonvelk.exe: not a WAV file\n") << "tonvelk.exe: not a WAV file";
+    QTest::newRow("last of several") << QByteArray("warning: odd size\nerror: 44100 Hz, need 8000 Hz\n")
+                                     << "error: 44100 Hz, need 8000 Hz";
+    QTest::newRow("CR LF and trailing blank lines") << QByteArray("first\r\nsecond\r\n\r\n  \n")
+                                                    << "second";
+    QTest::newRow("no line end") << QByteArray("cut short") << "cut short";
+    QTest::newRow("UTF-8") << QByteArray("kan ikke åpne Grüße.wav\n") << "kan ikke åpne Grüße.wav";
+    QTest::newRow("nothing") << QByteArray() << "";
+    QTest::newRow("only blanks") << QByteArray(" \n\t\n") << "";
+}
+
+void RulesTest::lastErrorLine()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, line);
+    QCOMPARE(LastLine(output), line);
+}
+
+void RulesTest::conversionMessage_data()
+{
+    QTest::addColumn<bool>("succeeded");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message");
+    const QString error = "Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.";
+    QTest::newRow("success") << true << "" << "Conversion completed.";
+    QTest::newRow("failure with reason") << false << "not a WAV file"
+                                         << error + "\n\nnot a WAV file";
+    QTest::newRow("failure without reason") << false << "" << error;
+}
+
+void RulesTest::conversionMessage()
+{
+    QFETCH(bool, succeeded);
+    QFETCH(QString, reason);
+    QFETCH(QString, message);
+    QCOMPARE(ConversionMessage(succeeded, reason), message);
+}
+
+QTEST_APPLESS_MAIN(RulesTest)
+#include "RulesTest.moc"
