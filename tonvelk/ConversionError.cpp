@@ -10,12 +10,10 @@ std::span<const ExitStatusDescription> ExitStatusTable()
     static constexpr std::array<ExitStatusDescription, 5> table = {{
         {ExitStatus::Success, "the output was written completely"},
         {ExitStatus::InputUnreadable,
-         "the input cannot be read (missing, no permission, not a regular file, read error)"},
+         "the input cannot be read: missing, no permission, not a regular file"},
         {ExitStatus::Usage, "wrong command line"},
-        {ExitStatus::InputRefused,
-         "the input is not audio the converter accepts (not WAV, wrong format, damaged)"},
-        {ExitStatus::OutputFailed,
-         "the output cannot be written (no permission, disk full, same file as the input)"},
+        {ExitStatus::InputRefused, "the input is not audio it accepts: not WAV, wrong format, damaged"},
+        {ExitStatus::OutputFailed, "the output cannot be written: no permission, disk full, same as input"},
     }};
     return table;
 }

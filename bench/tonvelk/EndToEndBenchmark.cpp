@@ -1,0 +1,217 @@
+// End-to-end benchmark of the built converter: generates an hour of varied
+// 8 kHz audio and a 1 GiB input, converts each with tonvelk.exe as a child
+// process, and prints nanoseconds per sample, throughput and the child's peak
+// memory. Goals: at most 8 ns per sample, peak memory under 16 MiB.
+//
+// Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]
+
+#include "WavWriter.h"
+#include "support/Signals.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <stdlib.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tonvelk::fixtures::ToSample;
+
+constexpr std::size_t kRate = 8000;
+constexpr std::size_t kSegment = 10 * kRate;  // content changes every 10 seconds
+constexpr double kGoalNsPerSample = 8.0;
+constexpr double kGoalPeakMiB = 16.0;
+
+// One 10-second segment; `kind` cycles through speech-like, sweep, music-like
+// chord, noise bursts, near-silence and clipping square waves, `seed` varies each.
+std::vector<std::int16_t> Segment(unsigned kind, unsigned seed)
+{
+    using namespace tonvelk::fixtures;
+    std::vector<std::int16_t> out;
+    switch (kind % 6) {
+    case 0:
+        return SpeechLike(kSegment, seed);
+    case 1:
+        return Sweep(kSegment, 4000.0 + 2000.0 * (seed % 13));
+    case 2: {
+        out.resize(kSegment);
+        const double root = 110.0 * (1.0 + (seed % 7) / 7.0);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            double v = 0.0;
+            for (double ratio : {1.0, 1.25, 1.5, 2.0}) {
+                v += std::sin(2.0 * std::numbers::pi * root * ratio * t);
+            }
+            out[i] = ToSample(5000.0 * v * (0.6 + 0.4 * std::sin(2.0 * std::numbers::pi * 0.5 * t)));
+        }
+        return out;
+    }
+    case 3: {
+        out = FullScaleNoise(kSegment, seed);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if ((i / 2000) % 2 != 0) {
+                out[i] = static_cast<std::int16_t>(out[i] / 64);
+            }
+        }
+        return out;
+    }
+    case 4: {
+        out = FullScaleNoise(kSegment, seed);
+        for (auto& s : out) {
+            s = static_cast<std::int16_t>(s / 1024);
+        }
+        return out;
+    }
+    default:
+        out.resize(kSegment);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = ((i / (20 + seed % 40)) % 2 != 0) ? std::int16_t{32767} : std::int16_t{-32768};
+        }
+        return out;
+    }
+}
+
+std::vector<std::int16_t> OneHour()
+{
+    std::vector<std::int16_t> all;
+    all.reserve(3600 * kRate);
+    for (unsigned i = 0; all.size() < 3600 * kRate; ++i) {
+        const auto part = Segment(i, i * 7919u + 1);
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// Writes a WAV of `samples` samples, repeating `audio` with a different gain
+// each time round so long files do not simply repeat.
+void WriteWav(const fs::path& path, const std::vector<std::int16_t>& audio, std::uint64_t samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    const auto header = tonvelk::PcmWavHeader(static_cast<std::uint32_t>(samples * 2));
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
+    std::vector<std::uint8_t> block;
+    for (std::uint64_t done = 0, round = 0; done < samples; ++round) {
+        const double gain = 1.0 - 0.1 * static_cast<double>(round % 8);
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(audio.size(), samples - done));
+        block.resize(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(audio[i] * gain));
+            block[2 * i] = static_cast<std::uint8_t>(v);
+            block[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+        done += count;
+    }
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+struct Measurement {
+    double seconds;
+    double peakMiB;
+    int status;
+};
+
+Measurement RunConverter(const std::string& converter, const std::vector<std::string>& args)
+{
+    std::vector<char*> argv{const_cast<char*>(converter.c_str())};
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(converter.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // ru_maxrss is in KiB on Linux.
+    return {elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0,
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool Report(const std::string& what, const std::string& converter, const std::vector<std::string>& args,
+            std::uint64_t samples, std::uint64_t inputBytes, int runs)
+{
+    bool ok = true;
+    double best = 1e300;
+    double peak = 0.0;
+    for (int run = 0; run < runs; ++run) {
+        const Measurement m = RunConverter(converter, args);
+        if (m.status != 0) {
+            std::cout << what << ": converter failed with status " << m.status << "\n";
+            return false;
+        }
+        best = std::min(best, m.seconds);
+        peak = std::max(peak, m.peakMiB);
+    }
+    const double ns = best * 1e9 / static_cast<double>(samples);
+    const double mbps = static_cast<double>(inputBytes) / 1e6 / best;
+    std::printf("%-28s %12llu samples %8.3f s %7.2f ns/sample %8.1f MB/s  peak %6.2f MiB  %s\n", what.c_str(),
+                static_cast<unsigned long long>(samples), best, ns, mbps, peak,
+                ns <= kGoalNsPerSample && peak < kGoalPeakMiB ? "goal met" : "GOAL MISSED");
+    ok = ns <= kGoalNsPerSample && peak < kGoalPeakMiB;
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    std::string converter = TONVELK_EXE;
+    fs::path base = fs::temp_directory_path();
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--converter") {
+            converter = argv[i + 1];
+        } else if (option == "--dir") {
+            base = argv[i + 1];
+        } else if (option == "--runs") {
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        }
+    }
+    std::string pattern = (base / "tonvelk-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+
+    std::cout << "Converter: " << converter << "\nFiles in: " << dir << " (removed afterwards)\n"
+              << "Goals: <= " << kGoalNsPerSample << " ns/sample, peak memory < " << kGoalPeakMiB
+              << " MiB; time is the best of " << runs << " runs, end to end (start, read, encode, write, sync)\n\n";
+
+    const std::vector<std::int16_t> hour = OneHour();
+    const std::uint64_t gibSamples = (std::uint64_t{1} << 30) / 2;
+    WriteWav(dir / "hour.wav", hour, hour.size());
+    WriteWav(dir / "gib.wav", hour, gibSamples);
+
+    bool ok = true;
+    ok &= Report("encode 1 hour (57.6 MB)", converter, {(dir / "hour.wav").string(), (dir / "hour.bin").string()},
+                 hour.size(), 44 + hour.size() * 2, runs);
+    ok &= Report("decode 1 hour", converter, {"--decode", (dir / "hour.bin").string(), (dir / "hour-back.wav").string()},
+                 hour.size(), fs::file_size(dir / "hour.bin"), runs);
+    ok &= Report("encode 1 GiB (18.6 hours)", converter, {(dir / "gib.wav").string(), (dir / "gib.bin").string()},
+                 gibSamples, 44 + gibSamples * 2, runs);
+
+    fs::remove_all(dir);
+    return ok ? 0 : 1;
+}
