@@ -22,6 +22,11 @@ TForm2::TForm2(QWidget *parent) : TForm(parent)
     static const bool resourcesReady = (InitAboutResource(), true);
     (void)resourcesReady;
 
+    // A secondary window of the application: typed as a dialog so that X11
+    // window managers honour its transient-for link to the main window (see
+    // BelongToMainForm), yet with the ordinary title bar buttons.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setupUi(this);
     FinishForm();
 
@@ -66,10 +71,10 @@ void TForm2::PlaceForShow()
 
 void TForm2::BelongToMainForm()
 {
-    // The window belongs to the application, not to a parent widget. Marking
-    // it transient for the main window (WM_TRANSIENT_FOR on X11) tells the
-    // window manager it is that window's secondary window, so it gets no
-    // task-bar entry of its own while keeping its ordinary title bar.
+    // The window belongs to the application, not to a parent widget. Being
+    // transient for the main window (WM_TRANSIENT_FOR on X11, which Qt sets
+    // for dialog-typed windows only) tells the window manager that it is
+    // that window's secondary window: it gets no task-bar entry of its own.
     const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
     QWidget *owner = app ? app->MainForm.data() : nullptr;
     if (!owner || owner == this || !owner->windowHandle())
