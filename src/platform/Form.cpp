@@ -83,11 +83,23 @@ void TForm::MoveControlsOntoCanvas()
 {
     const int textHeight = QFontMetrics(font()).height();
     const QList<QWidget *> chain = TabChain(this);
+    const QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
 
+    // The canvas keeps its size whatever the window's: controls never move
+    // or stretch, and a window smaller than they need gets scroll bars. It is
+    // in the window before the controls move onto it, so they keep the
+    // window's font and colour.
+    scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("TFormScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus);
+    scroller->setWidgetResizable(false);
+    scroller->viewport()->setAutoFillBackground(false);
     canvas = new QWidget;
     canvas->setObjectName(QStringLiteral("TFormCanvas"));
+    scroller->setWidget(canvas);
+
     QRect reach(0, 0, 0, 0);
-    const QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *control : controls) {
         if (control->isWindow())
             continue;
@@ -100,16 +112,6 @@ void TForm::MoveControlsOntoCanvas()
         reach = reach.united(control->geometry());
     }
     canvas->resize(reach.right() + 1, reach.bottom() + 1);
-
-    // The canvas keeps its size whatever the window's: controls never move
-    // or stretch, and a window smaller than they need gets scroll bars.
-    scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("TFormScroller"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus);
-    scroller->setWidgetResizable(false);
-    scroller->setWidget(canvas);
-    scroller->viewport()->setAutoFillBackground(false);
     scroller->setGeometry(rect());
     scroller->show();
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QWindow>
 
 TOpenDialog::TOpenDialog(QWidget *owner) : QFileDialog(owner)
 {
@@ -20,8 +21,13 @@ bool TOpenDialog::Execute()
     // selectFile also shows the folder of that name, where the user was.
     selectFile(FileName);
     adjustSize();
-    if (const QWidget *owner = parentWidget(); owner && owner->screen())
-        move(PositionOn(owner->screen()->availableGeometry(), frameGeometry().size()));
+    if (const QWidget *owner = parentWidget(); owner && owner->screen()) {
+        // Not yet shown, the dialog has no frame; its owner's is the best guess.
+        const QMargins frame = owner->windowHandle() ? owner->windowHandle()->frameMargins()
+                                                     : QMargins();
+        const QSize outer = size().grownBy(frame);
+        move(PositionOn(owner->screen()->availableGeometry(), outer));
+    }
     if (exec() != QDialog::Accepted || selectedFiles().isEmpty())
         return false;
     FileName = QFileInfo(selectedFiles().constFirst()).absoluteFilePath();

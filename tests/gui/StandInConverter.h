@@ -19,6 +19,7 @@ public:
     explicit StandInConverter(const QString &folder) : dir(folder)
     {
         const QString script = QStringLiteral(R"(#!/bin/sh
+PATH=/usr/bin:/bin
 printf '%s\0' "$@" > '%1/record.tmp' && mv '%1/record.tmp' '%1/record'
 if [ -n "$STANDIN_GATE" ]; then
   while [ ! -e "$STANDIN_GATE" ]; do sleep 0.02; done

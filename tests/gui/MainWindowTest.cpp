@@ -1,0 +1,431 @@
+// The main window as a user meets it: its description, the keyboard, the
+// Convert and Browse buttons, resizing and closing.
+#include "MessageBoxCatcher.h"
+#include "StandInConverter.h"
+#include "TestMain.h"
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "platform/Geometry.h"
+#include "platform/OpenDialog.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+int TextHeight()
+{
+    return QFontMetrics(Form1->font()).height();
+}
+
+// The place of a control in the window's client area.
+QRect PlaceInWindow(const QWidget *control)
+{
+    return {control->mapTo(Form1, QPoint(0, 0)), control->size()};
+}
+
+// Answers OpenDialog1 once it runs modally, with what `answer` does.
+void WhenDialogRuns(std::function<void(TOpenDialog *)> answer)
+{
+    QTimer::singleShot(0, Form1, [answer] {
+        TOpenDialog *dialog = Form1->OpenDialog1;
+        if (!dialog->isVisible())
+            QFAIL("the open dialog is not up");
+        answer(dialog);
+        if (dialog->isVisible())
+            dialog->reject();   // never leave the test hanging
+    });
+}
+
+// Types a name into the dialog's file-name box and confirms, as a user does.
+void TypeAndConfirm(TOpenDialog *dialog, const QString &name)
+{
+    auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(box);
+    box->setText(name);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void description();
+    void buttonsAreNoDefaultButtons();
+    void caretInEmptyBoxAtStartupAndEnterDoesNothing();
+    void focusMoves_data();
+    void focusMoves();
+    void keysOnAFocusedButton_data();
+    void keysOnAFocusedButton();
+    void editSelectsAllUnlessClicked();
+    void convertWithEmptyBoxFocusesIt();
+    void convertPassesTheTextUnchanged_data();
+    void convertPassesTheTextUnchanged();
+    void browseConfirmReplacesTextAndMovesWorkingDirectory();
+    void browseAcceptsNameInMissingFolder();
+    void browseCancelKeepsTypedText();
+    void browsePrefilledWithLastConfirmedNotTheBox();
+    void openDialogSettingsAndPlace();
+    void controlsFixedOnResizeWithScrollBarsWhenShrunk();
+    void closingMainWindowEndsProgramWithAboutOpen();
+
+private:
+    QTemporaryDir work;
+    QTemporaryDir converterFolder;
+    QString previousCurrent;
+    QByteArray previousPath;
+};
+
+void MainWindowTest::init()
+{
+    QVERIFY(work.isValid() && converterFolder.isValid());
+    previousCurrent = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    // The test program's folder has no converter; PATH leads to a stand-in.
+    previousPath = qgetenv("PATH");
+    qputenv("PATH", converterFolder.path().toLocal8Bit());
+
+    Form1 = new TForm1;
+    Form2 = new TForm2;
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void MainWindowTest::cleanup()
+{
+    delete Form2;
+    delete Form1;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    qputenv("PATH", previousPath);
+    QDir::setCurrent(previousCurrent);
+    QDir(converterFolder.path()).removeRecursively();
+    QDir().mkpath(converterFolder.path());
+}
+
+void MainWindowTest::description()
+{
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("GUI Tonvelk for Sony Clie"));
+    // The stored size and position are the outer frame's.
+    QCOMPARE(Form1->frameGeometry(), QRect(315, 233, 389, 131));
+    QCOMPARE(Form1->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(Form1->font().pixelSize(), 11);   // 8 pt at 96 dpi
+    QVERIFY(!Form1->windowIcon().isNull());
+
+    const struct { QWidget *control; QRect design; QString caption; } controls[] = {
+        {Form1->Edit1, {72, 8, 225, 21}, ""},
+        {Form1->Button1, {304, 8, 75, 25}, "Browse"},
+        {Form1->Button2, {304, 72, 75, 25}, "Convert"},
+        {Form1->Button3, {304, 40, 75, 25}, "About"},
+    };
+    for (const auto &c : controls) {
+        QCOMPARE(PlaceInWindow(c.control), Geometry::ScaleDesignRect(c.design, TextHeight()));
+        if (auto *button = qobject_cast<QPushButton *>(c.control))
+            QCOMPARE(button->text(), c.caption);
+    }
+    QCOMPARE(Form1->Edit1->text(), QString());
+
+    // Labels keep their designed place and take the size of their captions.
+    const struct { QLabel *label; QPoint design; } labels[] = {
+        {Form1->Label1, {9, 12}}, {Form1->Label2, {8, 72}}, {Form1->Label3, {8, 88}}};
+    for (const auto &l : labels) {
+        const QRect design = Geometry::ScaleDesignRect({l.design, QSize(0, 0)}, TextHeight());
+        QCOMPARE(PlaceInWindow(l.label).topLeft(), design.topLeft());
+        QCOMPARE(l.label->size(), l.label->sizeHint());
+    }
+    QCOMPARE(Form1->Label1->text(), QStringLiteral("File Name:"));
+    QCOMPARE(Form1->Label2->text(), QStringLiteral("GUITonvelk v1.0"));
+    QVERIFY(Form1->Label3->text().contains(QStringLiteral("Fjordlight Software  ")));
+    QVERIFY(Form1->Label3->text().endsWith(QStringLiteral("fjordlight.example.org")));
+    // The notice stays clear of the buttons.
+    QVERIFY(PlaceInWindow(Form1->Label3).right() < PlaceInWindow(Form1->Button2).left());
+}
+
+void MainWindowTest::buttonsAreNoDefaultButtons()
+{
+    for (QPushButton *button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+        QVERIFY2(!button->text().contains('&'), "no accelerator keys");
+    }
+}
+
+void MainWindowTest::caretInEmptyBoxAtStartupAndEnterDoesNothing()
+{
+    StandInConverter converter(converterFolder.path());
+    MessageBoxCatcher catcher;
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QTest::keyClick(Form1->Edit1, Qt::Key_Return);
+    QTest::keyClick(Form1->Edit1, Qt::Key_Enter, Qt::KeypadModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QVERIFY(catcher.shown.isEmpty());
+    QVERIFY(!converter.Ran());
+    QVERIFY(!Form2->isVisible());
+}
+
+void MainWindowTest::focusMoves_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to");
+    const int none = Qt::NoModifier;
+    // Tab order: Edit1, Browse, Convert, About, while the buttons stand
+    // Browse, About, Convert on screen.
+    QTest::newRow("tab from box") << "Edit1" << int(Qt::Key_Tab) << none << "Button1";
+    QTest::newRow("tab from Browse") << "Button1" << int(Qt::Key_Tab) << none << "Button2";
+    QTest::newRow("tab from Convert") << "Button2" << int(Qt::Key_Tab) << none << "Button3";
+    QTest::newRow("tab wraps") << "Button3" << int(Qt::Key_Tab) << none << "Edit1";
+    QTest::newRow("shift+tab wraps") << "Edit1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
+                                     << "Button3";
+    QTest::newRow("shift+tab from Browse") << "Button1" << int(Qt::Key_Backtab)
+                                           << int(Qt::ShiftModifier) << "Edit1";
+    QTest::newRow("right") << "Button1" << int(Qt::Key_Right) << none << "Button2";
+    QTest::newRow("down") << "Button2" << int(Qt::Key_Down) << none << "Button3";
+    QTest::newRow("right wraps") << "Button3" << int(Qt::Key_Right) << none << "Edit1";
+    QTest::newRow("down wraps") << "Button3" << int(Qt::Key_Down) << none << "Edit1";
+    QTest::newRow("left") << "Button3" << int(Qt::Key_Left) << none << "Button2";
+    QTest::newRow("up") << "Button2" << int(Qt::Key_Up) << none << "Button1";
+    QTest::newRow("left to box") << "Button1" << int(Qt::Key_Left) << none << "Edit1";
+    QTest::newRow("arrows in the box move the caret") << "Edit1" << int(Qt::Key_Right) << none
+                                                      << "Edit1";
+    QTest::newRow("down in the box") << "Edit1" << int(Qt::Key_Down) << none << "Edit1";
+}
+
+void MainWindowTest::focusMoves()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+    auto *start = Form1->findChild<QWidget *>(from);
+    start->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+    QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), Form1->findChild<QWidget *>(to));
+}
+
+void MainWindowTest::keysOnAFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("presses");
+    QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false;
+    QTest::newRow("Shift+Return") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << false;
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+    QTest::newRow("Alt+Return") << int(Qt::Key_Return) << int(Qt::AltModifier) << false;
+    QTest::newRow("a letter") << int(Qt::Key_C) << int(Qt::NoModifier) << false;
+}
+
+void MainWindowTest::keysOnAFocusedButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, presses);
+    // Convert with an empty box gives the box the focus: a visible press.
+    Form1->Button2->setFocus();
+    QTest::keyClick(Form1->Button2, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(QApplication::focusWidget(), presses ? static_cast<QWidget *>(Form1->Edit1)
+                                                  : Form1->Button2);
+    // About, pressed by the same key, shows the About window.
+    Form1->Button3->setFocus();
+    QTest::keyClick(Form1->Button3, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(Form2->isVisible(), presses);
+}
+
+void MainWindowTest::editSelectsAllUnlessClicked()
+{
+    Form1->Edit1->setText(QStringLiteral("/home/user/alarm.wav"));
+    Form1->Button1->setFocus();
+    QTest::keyClick(Form1->Button1, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(Form1->Edit1->selectedText(), Form1->Edit1->text());
+
+    Form1->Button1->setFocus();
+    QTest::keyClick(Form1->Button1, Qt::Key_Left);
+    QCOMPARE(Form1->Edit1->selectedText(), Form1->Edit1->text());
+
+    Form1->Button1->setFocus();
+    QCOMPARE(Form1->Edit1->selectedText(), QString());
+    QTest::mouseClick(Form1->Edit1, Qt::LeftButton, {}, QPoint(20, 10));
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QCOMPARE(Form1->Edit1->selectedText(), QString());
+}
+
+void MainWindowTest::convertWithEmptyBoxFocusesIt()
+{
+    StandInConverter converter(converterFolder.path());
+    MessageBoxCatcher catcher;
+    Form1->Button1->setFocus();
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
+    QCoreApplication::processEvents();
+    QVERIFY(catcher.shown.isEmpty());
+    QVERIFY(!converter.Ran());
+}
+
+void MainWindowTest::convertPassesTheTextUnchanged_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("only blanks") << "   ";
+    QTest::newRow("relative with blanks and shell syntax") << " my tone; $(id).wav ";
+    QTest::newRow("non-ASCII") << "/tmp/Grüße æøå.wav";
+}
+
+void MainWindowTest::convertPassesTheTextUnchanged()
+{
+    QFETCH(QString, text);
+    StandInConverter converter(converterFolder.path());
+    MessageBoxCatcher catcher;
+    Form1->Edit1->setText(text);
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.shown.size(), 1, 20000);
+    QCOMPARE(catcher.shown.at(0).text, QStringLiteral("Conversion completed."));
+    QCOMPARE(converter.Arguments(), QStringList({text, text + ".bin"}));
+    QCOMPARE(Form1->Edit1->text(), text);
+}
+
+void MainWindowTest::browseConfirmReplacesTextAndMovesWorkingDirectory()
+{
+    QTemporaryDir sounds;
+    const QString file = QDir(sounds.path()).filePath(QStringLiteral("door bell.wav"));
+    QFile(file).open(QIODevice::WriteOnly);
+    Form1->Edit1->setText(QStringLiteral("typed before"));
+    WhenDialogRuns([&](TOpenDialog *dialog) { TypeAndConfirm(dialog, file); });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Edit1->text(), file);
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
+             QFileInfo(sounds.path()).canonicalFilePath());
+}
+
+void MainWindowTest::browseAcceptsNameInMissingFolder()
+{
+    const QString name = QDir(work.path()).filePath(QStringLiteral("missing/new tone.wav"));
+    WhenDialogRuns([&](TOpenDialog *dialog) { TypeAndConfirm(dialog, name); });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Edit1->text(), name);
+    QCOMPARE(QDir::currentPath(), QDir(work.path()).path());   // unchanged
+}
+
+void MainWindowTest::browseCancelKeepsTypedText()
+{
+    Form1->Edit1->setText(QStringLiteral("typed by hand"));
+    WhenDialogRuns([](TOpenDialog *dialog) {
+        auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        box->setText(QStringLiteral("/somewhere/else.wav"));
+        dialog->reject();
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("typed by hand"));
+}
+
+void MainWindowTest::browsePrefilledWithLastConfirmedNotTheBox()
+{
+    QTemporaryDir sounds;
+    const QString file = QDir(sounds.path()).filePath(QStringLiteral("alarm.wav"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QString firstName = QStringLiteral("<unset>");
+    WhenDialogRuns([&](TOpenDialog *dialog) {
+        firstName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+        TypeAndConfirm(dialog, file);
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(firstName, QString());
+
+    Form1->Edit1->setText(QStringLiteral("/edited/by/hand.wav"));
+    QStringList prefilled;
+    WhenDialogRuns([&](TOpenDialog *dialog) {
+        prefilled = dialog->selectedFiles();
+        dialog->reject();
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QCOMPARE(prefilled, QStringList({file}));
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("/edited/by/hand.wav"));
+}
+
+void MainWindowTest::openDialogSettingsAndPlace()
+{
+    bool checked = false;
+    WhenDialogRuns([&](TOpenDialog *dialog) {
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
+        QVERIFY(dialog->isSizeGripEnabled());
+        QVERIFY(dialog->defaultSuffix().isEmpty());
+        QVERIFY(!Form1->isEnabled() || QApplication::activeModalWidget() == dialog);
+        const QRect monitor = Form1->screen()->availableGeometry();
+        QCOMPARE(dialog->frameGeometry().topLeft(),
+                 TOpenDialog::PositionOn(monitor, dialog->frameGeometry().size()));
+        checked = true;
+    });
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    QVERIFY(checked);
+}
+
+void MainWindowTest::controlsFixedOnResizeWithScrollBarsWhenShrunk()
+{
+    QList<QWidget *> controls{Form1->Label1, Form1->Label2, Form1->Label3, Form1->Edit1,
+                              Form1->Button1, Form1->Button2, Form1->Button3};
+    QList<QRect> designed;
+    for (QWidget *control : controls)
+        designed.append(PlaceInWindow(control));
+    auto *scroller = Form1->findChild<QScrollArea *>();
+    QVERIFY(scroller);
+
+    Form1->resize(900, 700);
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        QCOMPARE(PlaceInWindow(controls.at(i)), designed.at(i));
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+
+    const QSize reach = Form1->ControlExtent();
+    Form1->resize(reach.width() - 100, reach.height() - 40);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(scroller->horizontalScrollBar()->isVisible());
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        QCOMPARE(controls.at(i)->size(), designed.at(i).size());
+
+    // Scrolled all the way, the far corner of the controls comes into view.
+    scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+    QCOMPARE(PlaceInWindow(Form1->Button1).right(),
+             scroller->viewport()->width() - (reach.width() - designed.at(4).right()));
+}
+
+void MainWindowTest::closingMainWindowEndsProgramWithAboutOpen()
+{
+    Form2->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QTimer::singleShot(0, Form1, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!Form1->isVisible());
+
+    // Closing only the About window hides it and leaves the program running.
+    Form1->show();
+    Form2->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    Form2->close();
+    QVERIFY(!Form2->isVisible());
+    QVERIFY(Form1->isVisible());
+}
+
+TONVELK_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

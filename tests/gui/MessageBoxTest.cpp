@@ -1,0 +1,108 @@
+// The message box and the error box, and errors escaping a handler.
+#include "MessageBoxCatcher.h"
+#include "TestMain.h"
+
+#include "platform/MessageBox.h"
+
+#include <QPushButton>
+#include <QScreen>
+
+#include <stdexcept>
+
+class MessageBoxTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dismissedBy_data();
+    void dismissedBy();
+    void messageBoxLook();
+    void errorBoxLook();
+    void errorEscapingAHandlerIsShownAndTheProgramGoesOn_data();
+    void errorEscapingAHandlerIsShownAndTheProgramGoesOn();
+};
+
+void MessageBoxTest::dismissedBy_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+}
+
+void MessageBoxTest::dismissedBy()
+{
+    QFETCH(int, key);
+    for (auto show : {&ShowMessage, &ShowErrorBox}) {
+        MessageBoxCatcher catcher{Qt::Key(key)};
+        show(QStringLiteral("Conversion completed."));   // returns once dismissed
+        QCOMPARE(catcher.shown.size(), 1);
+        QVERIFY2(catcher.shown.at(0).dismissed, "the key did not close the box");
+    }
+}
+
+void MessageBoxTest::messageBoxLook()
+{
+    MessageBoxCatcher catcher;
+    ShowMessage(QStringLiteral("Conversion completed."));
+    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
+    QCOMPARE(box.text, QStringLiteral("Conversion completed."));
+    QCOMPARE(box.title, TApplication::Title());
+    QCOMPARE(box.title, QStringLiteral("Messageboxtest"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QCOMPARE(box.buttonCount, 1);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(qAbs(box.frame.center().x() - screen.center().x()) <= 2
+                 && qAbs(box.frame.center().y() - screen.center().y()) <= 2,
+             "not centred on the screen");
+}
+
+void MessageBoxTest::errorBoxLook()
+{
+    MessageBoxCatcher catcher;
+    ShowErrorBox(QStringLiteral("Cannot open /tmp/x"));
+    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
+    QCOMPARE(box.text, QStringLiteral("Cannot open /tmp/x."));
+    QCOMPARE(box.title, TApplication::Title());
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QCOMPARE(box.buttonCount, 1);
+}
+
+void MessageBoxTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("gets a full stop") << "Out of resources" << "Out of resources.";
+    QTest::newRow("ends in a full stop") << "Out of resources." << "Out of resources.";
+    QTest::newRow("ends in a bracket") << "Failed (3)" << "Failed (3)";
+}
+
+void MessageBoxTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, shown);
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("Throw"), &window);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, &window, [&] {
+        ++clicks;
+        throw std::runtime_error(what.toStdString());
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(catcher.shown.size(), 1);
+    QCOMPARE(catcher.shown.at(0).text, shown);
+    QCOMPARE(catcher.shown.at(0).icon, QMessageBox::Critical);
+
+    // The program goes on: the same handler runs again and fails again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+    QCOMPARE(catcher.shown.size(), 2);
+}
+
+TONVELK_TEST_MAIN(MessageBoxTest)
+#include "MessageBoxTest.moc"
