@@ -1,4 +1,3 @@
-#include "BoxCatcher.h"
 #include "Unit2.h"
 #include "platform/Application.h"
 #include "platform/Geometry.h"

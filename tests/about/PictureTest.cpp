@@ -1,4 +1,4 @@
-#include "BoxCatcher.h"
+#include "MessageBoxCatcher.h"
 #include "platform/Application.h"
 #include "platform/Picture.h"
 
@@ -67,13 +67,13 @@ QString PictureTest::WriteFile(const QByteArray &bytes)
 
 void PictureTest::headerReadWithoutDecoding()
 {
-    BoxCatcher boxes;
+    MessageBoxCatcher boxes;
     TImage image;
     image.setFileName(AboutPicture);
     QCOMPARE(image.pictureSize(), QSize(307, 149));
     QVERIFY(!image.isDecoded());
     QCOMPARE(image.decodeCount(), 0);
-    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(boxes.shown.isEmpty());
 }
 
 void PictureTest::decodedOnceAtFirstPaint()
@@ -107,11 +107,12 @@ void PictureTest::unreadableHeaderReportedAtCreation()
     const QString path = WriteFile(bytes);
     QVERIFY(!path.isEmpty());
 
-    BoxCatcher boxes;
+    MessageBoxCatcher boxes;
     TImage image;
     image.setFileName(path);
-    QCOMPARE(boxes.texts.size(), 1);
-    QVERIFY2(boxes.texts.first().contains(path), qPrintable(boxes.texts.first()));
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.shown.first().text.contains(path), qPrintable(boxes.shown.first().text));
     QVERIFY(image.pictureSize().isEmpty());
 
     // The control stays empty and painting it is harmless.
@@ -120,7 +121,7 @@ void PictureTest::unreadableHeaderReportedAtCreation()
     QVERIFY(QTest::qWaitForWindowExposed(&image));
     image.repaint();
     QVERIFY(!image.isDecoded());
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.shown.size(), 1);
 }
 
 void PictureTest::undecodableDataReportedOnceAtFirstPaint()
@@ -129,23 +130,24 @@ void PictureTest::undecodableDataReportedOnceAtFirstPaint()
     QVERIFY(!bytes.isEmpty());
     const QString path = WriteFile(bytes);
 
-    BoxCatcher boxes;
+    MessageBoxCatcher boxes;
     TImage image;
     image.setFileName(path);
     QCOMPARE(image.pictureSize(), QSize(307, 149));
-    QVERIFY2(boxes.texts.isEmpty(), "the header alone must not fail");
+    QVERIFY2(boxes.shown.isEmpty(), "the header alone must not fail");
 
     image.resize(313, 161);
     image.show();
     QVERIFY(QTest::qWaitForWindowExposed(&image));
-    QTRY_COMPARE(boxes.texts.size(), 1);
-    QVERIFY2(boxes.texts.first().contains(path), qPrintable(boxes.texts.first()));
+    QTRY_COMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown.first().icon, QMessageBox::Critical);
+    QVERIFY2(boxes.shown.first().text.contains(path), qPrintable(boxes.shown.first().text));
     QVERIFY(!image.isDecoded());
 
     // Later paints neither retry nor report again.
     image.repaint();
     QTest::qWait(0);
-    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(boxes.shown.size(), 1);
 }
 
 int main(int argc, char *argv[])

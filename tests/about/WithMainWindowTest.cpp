@@ -1,4 +1,4 @@
-#include "BoxCatcher.h"
+#include "MessageBoxCatcher.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "platform/Application.h"
@@ -90,12 +90,12 @@ void WithMainWindowTest::convertStillWorksWhileAboutIsOpen()
 
     // No converter stands beside this test program, so the launch fails and
     // says so; either way Convert has run and reported.
-    BoxCatcher boxes;
+    MessageBoxCatcher boxes;
     Form1->Edit1->setText(dir.filePath(QStringLiteral("tone.wav")));
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-    QTRY_COMPARE(boxes.texts.size(), 1);
-    QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("Conversion")),
-             qPrintable(boxes.texts.first()));
+    QTRY_COMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown.first().text.startsWith(QStringLiteral("Conversion")),
+             qPrintable(boxes.shown.first().text));
     QVERIFY(Form2->isVisible());
 }
 
