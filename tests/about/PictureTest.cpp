@@ -44,6 +44,7 @@ static QByteArray UndecodablePicture()
 class PictureTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aboutPictureEncoding();
     void headerReadWithoutDecoding();
     void decodedOnceAtFirstPaint();
     void unreadableHeaderReportedAtCreation_data();
@@ -63,6 +64,40 @@ QString PictureTest::WriteFile(const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return {};
     return path;
+}
+
+// The About picture is drawn by resources/about/make-logo; the window relies
+// on its encoding: JFIF, baseline, 8 bits per sample, three components none
+// of which is subsampled, 307 x 149 pixels.
+void PictureTest::aboutPictureEncoding()
+{
+    const QByteArray bytes = AboutPictureBytes();
+    const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+    const auto word = [&byte](qsizetype i) { return (byte(i) << 8) | byte(i + 1); };
+    QVERIFY(bytes.size() > 20);
+    QCOMPARE(word(0), 0xFFD8);                     // start of image
+    QCOMPARE(word(2), 0xFFE0);                     // APP0 ...
+    QCOMPARE(bytes.mid(6, 5), QByteArray("JFIF\0", 5));   // ... the JFIF header
+
+    bool sawFrame = false;
+    for (qsizetype i = 2; i + 4 <= bytes.size() && !sawFrame;) {
+        const int marker = word(i);
+        QVERIFY2(marker != 0xFFDA, "scan before any frame header");
+        // Progressive, lossless, hierarchical or arithmetic-coded frames.
+        QVERIFY2(marker < 0xFFC1 || marker > 0xFFCF || marker == 0xFFC4 || marker == 0xFFCC,
+                 qPrintable(QString::number(marker, 16)));
+        if (marker == 0xFFC0) {   // baseline frame: precision, height, width, components
+            QCOMPARE(int(byte(i + 4)), 8);
+            QCOMPARE(word(i + 5), 149);
+            QCOMPARE(word(i + 7), 307);
+            QCOMPARE(int(byte(i + 9)), 3);
+            for (int c = 0; c < 3; ++c)
+                QCOMPARE(int(byte(i + 10 + 3 * c + 1)), 0x11);   // 1x1 sampling
+            sawFrame = true;
+        }
+        i += 2 + word(i + 2);
+    }
+    QVERIFY(sawFrame);
 }
 
 void PictureTest::headerReadWithoutDecoding()
