@@ -7,10 +7,10 @@
 namespace tonvelk {
 namespace {
 
-// How far the prediction moves for each code, in eighths of a step:
-// codes 0-7 move up by 1, 3, ..., 15 eighths, codes 8-15 move down alike.
-constexpr std::array<std::int32_t, 16> kDeltaEighths = {1,  3,  5,  7,  9,  11,  13,  15,
-                                                         -1, -3, -5, -7, -9, -11, -13, -15};
+// How far the prediction moves for each code, in eighths of a step, is
+// D = {1, 3, ..., 15, -1, -3, ..., -15}: the magnitude m (the low three bits)
+// gives 2m + 1 eighths, and bit 3 makes the move downward.
+constexpr unsigned kNegative = 8;
 
 // How the step changes after each magnitude, in 256ths: small magnitudes shrink
 // it to 230/256, large ones grow it up to 614/256.
@@ -19,70 +19,84 @@ constexpr std::array<std::int32_t, 8> kStepScale256 = {230, 230, 230, 230, 307, 
 constexpr std::int32_t kMinStep = 127;
 constexpr std::int32_t kMaxStep = 24576;
 
-void Advance(AdpcmState& state, unsigned nibble)
+inline void Advance(AdpcmState& state, unsigned nibble)
 {
-    // s * D / 8 rounds toward zero, which C++ integer division does for both signs.
-    state.predictor = std::clamp(state.predictor + state.step * kDeltaEighths[nibble] / 8,
-                                 std::int32_t{-32768}, std::int32_t{32767});
-    // s * S is never negative, so the shift is the floor of the division by 256.
-    state.step = std::clamp((state.step * kStepScale256[nibble & 7u]) >> 8, kMinStep, kMaxStep);
+    const auto magnitude = static_cast<std::int32_t>(nibble & 7u);
+    // trunc(s * D / 8) moves by the same amount up or down, so it is computed
+    // on the magnitude (never negative, so the shift is the division).
+    const std::int32_t move = (state.step * (2 * magnitude + 1)) >> 3;
+    // The sign is applied with arithmetic, not a branch: it changes
+    // unpredictably from sample to sample. minus is 0 or -1 (all bits set).
+    const std::int32_t minus = -static_cast<std::int32_t>((nibble & kNegative) >> 3);
+    state.predictor = std::clamp(state.predictor + ((move ^ minus) - minus), std::int32_t{-32768}, std::int32_t{32767});
+    state.step = std::clamp((state.step * kStepScale256[static_cast<std::size_t>(magnitude)]) >> 8, kMinStep, kMaxStep);
 }
 
-// The magnitude is min(7, floor(4|d| / s)). Comparing 4|d| against 4s, 2s and s
-// in turn finds its three bits without a division; anything from 8s up ends at 7.
-unsigned Quantise(std::int32_t difference, std::int32_t step)
+// The magnitude is min(7, floor(4|d| / s)): the number of the multiples s, 2s,
+// ..., 7s that 4|d| reaches. Comparing instead of dividing is exact, and the
+// seven comparisons do not wait on each other, so the processor runs them side
+// by side; this loop's speed is bound by how long one sample takes to feed the
+// next.
+inline unsigned Quantise(std::int32_t difference, std::int32_t step)
 {
-    std::int32_t rest = 4 * (difference < 0 ? -difference : difference);
-    unsigned magnitude = 0;
-    if (rest >= 4 * step) {
-        magnitude += 4;
-        rest -= 4 * step;
-    }
-    if (rest >= 2 * step) {
-        magnitude += 2;
-        rest -= 2 * step;
-    }
-    if (rest >= step) {
-        magnitude += 1;
-    }
-    return magnitude;
+    const std::int32_t q = 4 * (difference < 0 ? -difference : difference);
+    const int low = (q >= step) + (q >= 2 * step) + (q >= 3 * step);
+    const int high = (q >= 4 * step) + (q >= 5 * step) + ((q >= 6 * step) + (q >= 7 * step));
+    return static_cast<unsigned>(low + high);
+}
+
+// The block loops below call these for every sample; "inline" lets the
+// compiler fold them into the loops, which roughly halves the cost per sample.
+inline std::uint8_t EncodeOne(AdpcmState& state, std::int16_t sample)
+{
+    const std::int32_t difference = sample - state.predictor;
+    const unsigned nibble = Quantise(difference, state.step) | (difference < 0 ? kNegative : 0u);
+    Advance(state, nibble);
+    return static_cast<std::uint8_t>(nibble);
+}
+
+inline std::int16_t DecodeOne(AdpcmState& state, std::uint8_t nibble)
+{
+    Advance(state, nibble & 0x0Fu);
+    return static_cast<std::int16_t>(state.predictor);
 }
 
 }  // namespace
 
 std::uint8_t EncodeSample(AdpcmState& state, std::int16_t sample)
 {
-    const std::int32_t difference = sample - state.predictor;
-    const unsigned nibble = Quantise(difference, state.step) | (difference < 0 ? 8u : 0u);
-    Advance(state, nibble);
-    return static_cast<std::uint8_t>(nibble);
+    return EncodeOne(state, sample);
 }
 
 std::int16_t DecodeNibble(AdpcmState& state, std::uint8_t nibble)
 {
-    Advance(state, nibble & 0x0Fu);
-    return static_cast<std::int16_t>(state.predictor);
+    return DecodeOne(state, nibble);
 }
 
 std::size_t AdpcmEncoder::Encode(std::span<const std::int16_t> samples, std::span<std::uint8_t> out)
 {
     assert(out.size() >= MaxEncodedSize(samples.size()));
+    // The state lives in a local while the loop runs: stores through `out` may
+    // alias any object, which would otherwise force it through memory on every
+    // sample, right on the loop's critical path.
+    AdpcmState state = state_;
     std::size_t written = 0;
     std::size_t i = 0;
     if (hasPending_ && !samples.empty()) {
-        out[written++] = static_cast<std::uint8_t>(pending_ | (EncodeSample(state_, samples[0]) << 4));
+        out[written++] = static_cast<std::uint8_t>(pending_ | (EncodeOne(state, samples[0]) << 4));
         hasPending_ = false;
         i = 1;
     }
     for (; i + 1 < samples.size(); i += 2) {
-        const std::uint8_t low = EncodeSample(state_, samples[i]);
-        const std::uint8_t high = EncodeSample(state_, samples[i + 1]);
+        const std::uint8_t low = EncodeOne(state, samples[i]);
+        const std::uint8_t high = EncodeOne(state, samples[i + 1]);
         out[written++] = static_cast<std::uint8_t>(low | (high << 4));
     }
     if (i < samples.size()) {
-        pending_ = EncodeSample(state_, samples[i]);
+        pending_ = EncodeOne(state, samples[i]);
         hasPending_ = true;
     }
+    state_ = state;
     return written;
 }
 
@@ -100,10 +114,12 @@ std::size_t AdpcmEncoder::Finish(std::span<std::uint8_t> out)
 void AdpcmDecoder::Decode(std::span<const std::uint8_t> bytes, std::span<std::int16_t> out)
 {
     assert(out.size() >= 2 * bytes.size());
+    AdpcmState state = state_;  // kept out of memory in the loop, as in the encoder
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[2 * i] = DecodeNibble(state_, bytes[i]);
-        out[2 * i + 1] = DecodeNibble(state_, static_cast<std::uint8_t>(bytes[i] >> 4));
+        out[2 * i] = DecodeOne(state, bytes[i]);
+        out[2 * i + 1] = DecodeOne(state, static_cast<std::uint8_t>(bytes[i] >> 4));
     }
+    state_ = state;
 }
 
 }  // namespace tonvelk

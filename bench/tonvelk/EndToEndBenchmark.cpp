@@ -86,7 +86,6 @@ std::vector<std::int16_t> Segment(unsigned kind, unsigned seed)
 std::vector<std::int16_t> OneHour()
 {
     std::vector<std::int16_t> all;
-    all.reserve(3600 * kRate);
     for (unsigned i = 0; all.size() < 3600 * kRate; ++i) {
         const auto part = Segment(i, i * 7919u + 1);
         all.insert(all.end(), part.begin(), part.end());
@@ -199,16 +198,21 @@ int main(int argc, char* argv[])
               << "Goals: <= " << kGoalNsPerSample << " ns/sample, peak memory < " << kGoalPeakMiB
               << " MiB; time is the best of " << runs << " runs, end to end (start, read, encode, write, sync)\n\n";
 
-    const std::vector<std::int16_t> hour = OneHour();
+    const std::uint64_t hourSamples = 3600 * kRate;
     const std::uint64_t gibSamples = (std::uint64_t{1} << 30) / 2;
-    WriteWav(dir / "hour.wav", hour, hour.size());
-    WriteWav(dir / "gib.wav", hour, gibSamples);
+    {
+        // Freed before any conversion: the converter is a fork of this process,
+        // and its peak memory would otherwise count these pages too.
+        const std::vector<std::int16_t> hour = OneHour();
+        WriteWav(dir / "hour.wav", hour, hourSamples);
+        WriteWav(dir / "gib.wav", hour, gibSamples);
+    }
 
     bool ok = true;
     ok &= Report("encode 1 hour (57.6 MB)", converter, {(dir / "hour.wav").string(), (dir / "hour.bin").string()},
-                 hour.size(), 44 + hour.size() * 2, runs);
+                 hourSamples, 44 + hourSamples * 2, runs);
     ok &= Report("decode 1 hour", converter, {"--decode", (dir / "hour.bin").string(), (dir / "hour-back.wav").string()},
-                 hour.size(), fs::file_size(dir / "hour.bin"), runs);
+                 hourSamples, fs::file_size(dir / "hour.bin"), runs);
     ok &= Report("encode 1 GiB (18.6 hours)", converter, {(dir / "gib.wav").string(), (dir / "gib.bin").string()},
                  gibSamples, 44 + gibSamples * 2, runs);
 
