@@ -4,6 +4,8 @@
 #include "platform/Text.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +13,31 @@
 #include <QWidget>
 
 namespace {
+
+// Ctrl+C copies the whole box, caption, text and button, as plain text in
+// the layout users know from other systems' message boxes; Qt does this
+// only on Windows. It lets a user pass on the converter's reason word for
+// word.
+class CopyableMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            const QString rule = QStringLiteral("---------------------------\n");
+            QString buttons;
+            for (const QAbstractButton *button : this->buttons())
+                buttons += button->text().remove(QLatin1Char('&')) + QLatin1String("   ");
+            QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule
+                                                  + text() + QLatin1Char('\n') + rule + buttons
+                                                  + QLatin1Char('\n') + rule);
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+};
 
 QScreen *ScreenForBox()
 {
@@ -23,7 +50,7 @@ QScreen *ScreenForBox()
 
 void RunBox(QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(icon, TApplication::Title(), text, QMessageBox::Ok);
+    CopyableMessageBox box(icon, TApplication::Title(), text, QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
     auto *ok = qobject_cast<QPushButton *>(box.button(QMessageBox::Ok));
     box.setDefaultButton(ok);

@@ -5,7 +5,8 @@
 // The application's simple message box: the text, one OK button and no icon,
 // the application title as caption, centred on the screen and modal to the
 // whole application. OK is both the default and the escape button, so Enter,
-// Space (OK has the focus), Esc and the close button all dismiss it.
+// Space (OK has the focus), Esc and the close button all dismiss it; Ctrl+C
+// copies caption, text and button as plain text.
 // Returns once the box is dismissed.
 void ShowMessage(const QString &text);
 

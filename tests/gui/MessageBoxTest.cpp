@@ -4,6 +4,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QClipboard>
 #include <QPushButton>
 #include <QScreen>
 
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void dismissedBy();
     void messageBoxLook();
     void errorBoxLook();
+    void ctrlCCopiesTheWholeBox();
     void errorEscapingAHandlerIsShownAndTheProgramGoesOn_data();
     void errorEscapingAHandlerIsShownAndTheProgramGoesOn();
 };
@@ -67,6 +69,29 @@ void MessageBoxTest::errorBoxLook()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QCOMPARE(box.buttonCount, 1);
+}
+
+void MessageBoxTest::ctrlCCopiesTheWholeBox()
+{
+    QGuiApplication::clipboard()->clear();
+    MessageBoxCatcher catcher;
+    // Ctrl+C goes to the box before the catcher's Enter does.
+    QTimer::singleShot(0, [] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C,
+                        Qt::ControlModifier);
+    });
+    ShowMessage(QStringLiteral("Conversion error.\n\nin.wav: not a WAV file"));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("---------------------------\n"
+                            "Messageboxtest\n"
+                            "---------------------------\n"
+                            "Conversion error.\n\nin.wav: not a WAV file\n"
+                            "---------------------------\n"
+                            "OK   \n"
+                            "---------------------------\n"));
+    QVERIFY(catcher.shown.at(0).dismissed);
 }
 
 void MessageBoxTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn_data()
