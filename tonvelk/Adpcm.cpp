@@ -25,10 +25,12 @@ inline void Advance(AdpcmState& state, unsigned nibble)
     // trunc(s * D / 8) moves by the same amount up or down, so it is computed
     // on the magnitude (never negative, so the shift is the division).
     const std::int32_t move = (state.step * (2 * magnitude + 1)) >> 3;
-    // The sign is applied with arithmetic, not a branch: it changes
-    // unpredictably from sample to sample. minus is 0 or -1 (all bits set).
-    const std::int32_t minus = -static_cast<std::int32_t>((nibble & kNegative) >> 3);
-    state.predictor = std::clamp(state.predictor + ((move ^ minus) - minus), std::int32_t{-32768}, std::int32_t{32767});
+    // Both directions are worked out and one is picked with a mask, not a
+    // branch: the sign changes unpredictably from sample to sample.
+    const std::int32_t up = std::min(state.predictor + move, std::int32_t{32767});
+    const std::int32_t down = std::max(state.predictor - move, std::int32_t{-32768});
+    const std::int32_t downMask = -static_cast<std::int32_t>((nibble & kNegative) >> 3);  // 0 or all ones
+    state.predictor = up ^ ((up ^ down) & downMask);
     state.step = std::clamp((state.step * kStepScale256[static_cast<std::size_t>(magnitude)]) >> 8, kMinStep, kMaxStep);
 }
 
