@@ -1,43 +1,58 @@
 #include "platform/OpenDialog.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
 #include <QWindow>
 
-TOpenDialog::TOpenDialog(QWidget *owner) : QFileDialog(owner)
+#include <algorithm>
+
+TOpenDialog::TOpenDialog(QWidget *ownerWindow) : QObject(ownerWindow), owner(ownerWindow)
 {
     setObjectName(QStringLiteral("OpenDialog1"));
+}
+
+void TOpenDialog::Build()
+{
+    dialog = new QFileDialog(owner);
     // Qt's own dialog behaves the same on every system and under test.
-    setOption(QFileDialog::DontUseNativeDialog);
-    setAcceptMode(QFileDialog::AcceptOpen);
-    setFileMode(QFileDialog::AnyFile);
-    setWindowModality(Qt::ApplicationModal);
-    setSizeGripEnabled(true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setSizeGripEnabled(true);
 }
 
 bool TOpenDialog::Execute()
 {
+    if (!dialog)
+        Build();
     // selectFile also shows the folder of that name, where the user was.
-    selectFile(FileName);
-    adjustSize();
-    if (const QWidget *owner = parentWidget(); owner && owner->screen()) {
-        // Not yet shown, the dialog has no frame; its owner's is the best guess.
-        const QMargins frame = owner->windowHandle() ? owner->windowHandle()->frameMargins()
-                                                     : QMargins();
-        const QSize outer = size().grownBy(frame);
-        move(PositionOn(owner->screen()->availableGeometry(), outer));
-    }
-    if (exec() != QDialog::Accepted || selectedFiles().isEmpty())
+    dialog->selectFile(FileName);
+    Place();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    FileName = QFileInfo(selectedFiles().constFirst()).absoluteFilePath();
+    FileName = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
     QDir::setCurrent(QFileInfo(FileName).absolutePath());
     return true;
 }
 
-QPoint TOpenDialog::PositionOn(const QRect &monitor, QSize dialog)
+void TOpenDialog::Place()
 {
-    const int freeWidth = std::max(0, monitor.width() - dialog.width());
-    const int freeHeight = std::max(0, monitor.height() - dialog.height());
+    if (!owner || !owner->screen())
+        return;
+    dialog->adjustSize();
+    // Not yet shown, the dialog has no frame; its owner's is the best guess.
+    const QMargins frame = owner->windowHandle() ? owner->windowHandle()->frameMargins()
+                                                 : QMargins();
+    const QSize outer = dialog->size().grownBy(frame);
+    dialog->move(PositionOn(owner->screen()->availableGeometry(), outer));
+}
+
+QPoint TOpenDialog::PositionOn(const QRect &monitor, QSize size)
+{
+    const int freeWidth = std::max(0, monitor.width() - size.width());
+    const int freeHeight = std::max(0, monitor.height() - size.height());
     return {monitor.x() + freeWidth / 2, monitor.y() + freeHeight / 3};
 }

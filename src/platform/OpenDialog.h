@@ -1,17 +1,22 @@
 #pragma once
 
-#include <QFileDialog>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
-// The open-file dialog of a window, kept for the window's lifetime. It opens
-// pre-filled with the name confirmed last (its own FileName, never the
-// caller's text), accepts any name (neither the file nor its folder has to
-// exist), lists every file, has the default title, one file, a size grip.
-// It is modal to the whole application and placed on the monitor that shows
-// its owner: centred across, a third of the free height above it.
-class TOpenDialog : public QFileDialog {
+class QFileDialog;
+
+// The open-file dialog component of a window: no window of its own until
+// first run, then one Qt file dialog kept for the window's lifetime (building
+// it costs more than the rest of the start-up). It opens pre-filled with the
+// name confirmed last (its own FileName, never the caller's text), accepts
+// any name (neither the file nor its folder has to exist), lists every file,
+// has the default title, takes one file and has a size grip. It is modal to
+// the whole application and placed on the monitor that shows its owner:
+// centred across, a third of the free height above it.
+class TOpenDialog : public QObject {
     Q_OBJECT
 public:
     explicit TOpenDialog(QWidget *owner);
@@ -23,6 +28,16 @@ public:
 
     QString FileName;
 
+    // The Qt dialog, once Execute has built it.
+    QFileDialog *Dialog() const { return dialog; }
+
     // Where a dialog of the given outer size goes on a monitor's free area.
     static QPoint PositionOn(const QRect &monitor, QSize dialog);
+
+private:
+    void Build();
+    void Place();
+
+    QWidget *owner;
+    QFileDialog *dialog = nullptr;
 };

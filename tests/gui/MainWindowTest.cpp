@@ -9,6 +9,7 @@
 #include "platform/Geometry.h"
 #include "platform/OpenDialog.h"
 
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QScreen>
@@ -33,11 +34,11 @@ QRect PlaceInWindow(const QWidget *control)
 }
 
 // Answers OpenDialog1 once it runs modally, with what `answer` does.
-void WhenDialogRuns(std::function<void(TOpenDialog *)> answer)
+void WhenDialogRuns(std::function<void(QFileDialog *)> answer)
 {
     QTimer::singleShot(0, Form1, [answer] {
-        TOpenDialog *dialog = Form1->OpenDialog1;
-        if (!dialog->isVisible())
+        QFileDialog *dialog = Form1->OpenDialog1->Dialog();
+        if (!dialog || !dialog->isVisible())
             QFAIL("the open dialog is not up");
         answer(dialog);
         if (dialog->isVisible())
@@ -46,7 +47,7 @@ void WhenDialogRuns(std::function<void(TOpenDialog *)> answer)
 }
 
 // Types a name into the dialog's file-name box and confirms, as a user does.
-void TypeAndConfirm(TOpenDialog *dialog, const QString &name)
+void TypeAndConfirm(QFileDialog *dialog, const QString &name)
 {
     auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(box);
@@ -306,7 +307,7 @@ void MainWindowTest::browseConfirmReplacesTextAndMovesWorkingDirectory()
     const QString file = QDir(sounds.path()).filePath(QStringLiteral("door bell.wav"));
     QFile(file).open(QIODevice::WriteOnly);
     Form1->Edit1->setText(QStringLiteral("typed before"));
-    WhenDialogRuns([&](TOpenDialog *dialog) { TypeAndConfirm(dialog, file); });
+    WhenDialogRuns([&](QFileDialog *dialog) { TypeAndConfirm(dialog, file); });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(Form1->Edit1->text(), file);
     QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
@@ -316,7 +317,7 @@ void MainWindowTest::browseConfirmReplacesTextAndMovesWorkingDirectory()
 void MainWindowTest::browseAcceptsNameInMissingFolder()
 {
     const QString name = QDir(work.path()).filePath(QStringLiteral("missing/new tone.wav"));
-    WhenDialogRuns([&](TOpenDialog *dialog) { TypeAndConfirm(dialog, name); });
+    WhenDialogRuns([&](QFileDialog *dialog) { TypeAndConfirm(dialog, name); });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(Form1->Edit1->text(), name);
     QCOMPARE(QDir::currentPath(), QDir(work.path()).path());   // unchanged
@@ -325,7 +326,7 @@ void MainWindowTest::browseAcceptsNameInMissingFolder()
 void MainWindowTest::browseCancelKeepsTypedText()
 {
     Form1->Edit1->setText(QStringLiteral("typed by hand"));
-    WhenDialogRuns([](TOpenDialog *dialog) {
+    WhenDialogRuns([](QFileDialog *dialog) {
         auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         box->setText(QStringLiteral("/somewhere/else.wav"));
         dialog->reject();
@@ -339,29 +340,32 @@ void MainWindowTest::browsePrefilledWithLastConfirmedNotTheBox()
     QTemporaryDir sounds;
     const QString file = QDir(sounds.path()).filePath(QStringLiteral("alarm.wav"));
     QFile(file).open(QIODevice::WriteOnly);
+    QVERIFY2(!Form1->OpenDialog1->Dialog(), "the file dialog is built before it is needed");
     QString firstName = QStringLiteral("<unset>");
-    WhenDialogRuns([&](TOpenDialog *dialog) {
+    WhenDialogRuns([&](QFileDialog *dialog) {
         firstName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
         TypeAndConfirm(dialog, file);
     });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(firstName, QString());
+    const QFileDialog *kept = Form1->OpenDialog1->Dialog();
 
     Form1->Edit1->setText(QStringLiteral("/edited/by/hand.wav"));
     QStringList prefilled;
-    WhenDialogRuns([&](TOpenDialog *dialog) {
+    WhenDialogRuns([&](QFileDialog *dialog) {
         prefilled = dialog->selectedFiles();
         dialog->reject();
     });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(prefilled, QStringList({file}));
+    QCOMPARE(Form1->OpenDialog1->Dialog(), kept);
     QCOMPARE(Form1->Edit1->text(), QStringLiteral("/edited/by/hand.wav"));
 }
 
 void MainWindowTest::openDialogSettingsAndPlace()
 {
     bool checked = false;
-    WhenDialogRuns([&](TOpenDialog *dialog) {
+    WhenDialogRuns([&](QFileDialog *dialog) {
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
