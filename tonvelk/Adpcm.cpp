@@ -19,17 +19,18 @@ constexpr std::array<std::int32_t, 8> kStepScale256 = {230, 230, 230, 230, 307, 
 constexpr std::int32_t kMinStep = 127;
 constexpr std::int32_t kMaxStep = 24576;
 
-inline void Advance(AdpcmState& state, unsigned nibble)
+// Applies one code, given as its magnitude m (0-7) and a mask that is all
+// ones when the code moves down (bit 3 set) and 0 otherwise. The encoder knows
+// both before it builds the code, so nothing waits on taking the code apart.
+inline void Advance(AdpcmState& state, std::int32_t magnitude, std::int32_t downMask)
 {
-    const auto magnitude = static_cast<std::int32_t>(nibble & 7u);
     // trunc(s * D / 8) moves by the same amount up or down, so it is computed
     // on the magnitude (never negative, so the shift is the division).
     const std::int32_t move = (state.step * (2 * magnitude + 1)) >> 3;
-    // Both directions are worked out and one is picked with a mask, not a
+    // Both directions are worked out and one is picked with the mask, not a
     // branch: the sign changes unpredictably from sample to sample.
     const std::int32_t up = std::min(state.predictor + move, std::int32_t{32767});
     const std::int32_t down = std::max(state.predictor - move, std::int32_t{-32768});
-    const std::int32_t downMask = -static_cast<std::int32_t>((nibble & kNegative) >> 3);  // 0 or all ones
     state.predictor = up ^ ((up ^ down) & downMask);
     state.step = std::clamp((state.step * kStepScale256[static_cast<std::size_t>(magnitude)]) >> 8, kMinStep, kMaxStep);
 }
@@ -52,14 +53,15 @@ inline unsigned Quantise(std::int32_t difference, std::int32_t step)
 inline std::uint8_t EncodeOne(AdpcmState& state, std::int16_t sample)
 {
     const std::int32_t difference = sample - state.predictor;
-    const unsigned nibble = Quantise(difference, state.step) | (difference < 0 ? kNegative : 0u);
-    Advance(state, nibble);
-    return static_cast<std::uint8_t>(nibble);
+    const std::int32_t downMask = difference < 0 ? -1 : 0;
+    const auto magnitude = static_cast<std::int32_t>(Quantise(difference, state.step));
+    Advance(state, magnitude, downMask);
+    return static_cast<std::uint8_t>(magnitude | (downMask & static_cast<std::int32_t>(kNegative)));
 }
 
 inline std::int16_t DecodeOne(AdpcmState& state, std::uint8_t nibble)
 {
-    Advance(state, nibble & 0x0Fu);
+    Advance(state, nibble & 7, (nibble & kNegative) != 0 ? -1 : 0);
     return static_cast<std::int16_t>(state.predictor);
 }
 

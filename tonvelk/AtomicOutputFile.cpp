@@ -117,7 +117,24 @@ void AtomicOutputFile::Write(std::span<const std::uint8_t> bytes)
             ThrowOutputSystemError(path_, errno);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
+        written_ += static_cast<std::uint64_t>(written);
     }
+    StartWriteBack();
+}
+
+void AtomicOutputFile::StartWriteBack()
+{
+#ifdef __linux__
+    // Hands each finished 8 MiB to the disk while the conversion goes on, so
+    // the fsync in Commit() has little left to wait for. Only a hint: errors
+    // surface in fsync.
+    constexpr std::uint64_t kWriteBackChunk = 8u << 20;
+    if (written_ - writeBackStart_ >= kWriteBackChunk) {
+        ::sync_file_range(fd_, static_cast<off_t>(writeBackStart_), static_cast<off_t>(written_ - writeBackStart_),
+                          SYNC_FILE_RANGE_WRITE);
+        writeBackStart_ = written_;
+    }
+#endif
 }
 
 void AtomicOutputFile::Commit()

@@ -26,11 +26,14 @@ public:
     static void RemoveTemporaryOnSignals();
 
 private:
+    void StartWriteBack();
     void Discard() noexcept;
 
     std::string path_;
     std::string tempPath_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
+    std::uint64_t writeBackStart_ = 0;
 };
 
 }  // namespace tonvelk

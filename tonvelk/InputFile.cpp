@@ -48,6 +48,8 @@ InputFile::InputFile(const std::string& path)
         throw ConversionError(ExitStatus::InputUnreadable,
                               std::string("is not a regular file (") + KindOfFile(info.st_mode) + ")");
     }
+    // Read front to back: lets the kernel read ahead further.
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     size_ = static_cast<std::uint64_t>(info.st_size);
     device_ = info.st_dev;
     inode_ = info.st_ino;
