@@ -60,8 +60,10 @@ void ConverterRun::Begin(const QString &inputPath, const QString &programFolder,
         QTimer::singleShot(0, this, [this, reason] { Report(false, reason); });
         return;
     }
-    process.setNativeArguments(BuildConverterCommandLine(inputPath)
-                                   .mid(qsizetype(sizeof ConverterName)));
+    // The command line less the program name and its blank: QProcess puts
+    // the found program's full path in front.
+    process.setNativeArguments(
+        BuildConverterCommandLine(inputPath).mid(qstrlen(ConverterName) + 1));
 #else
     process.setArguments(ConverterArguments(inputPath));
 #endif

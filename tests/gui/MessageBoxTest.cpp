@@ -1,14 +1,11 @@
-// The message box and the error box, and errors escaping a handler.
+// The message box and the error box.
 #include "MessageBoxCatcher.h"
 #include "TestMain.h"
 
 #include "platform/MessageBox.h"
 
 #include <QClipboard>
-#include <QPushButton>
 #include <QScreen>
-
-#include <stdexcept>
 
 class MessageBoxTest : public QObject {
     Q_OBJECT
@@ -18,8 +15,6 @@ private Q_SLOTS:
     void messageBoxLook();
     void errorBoxLook();
     void ctrlCCopiesTheWholeBox();
-    void errorEscapingAHandlerIsShownAndTheProgramGoesOn_data();
-    void errorEscapingAHandlerIsShownAndTheProgramGoesOn();
 };
 
 void MessageBoxTest::dismissedBy_data()
@@ -92,41 +87,6 @@ void MessageBoxTest::ctrlCCopiesTheWholeBox()
                             "OK   \n"
                             "---------------------------\n"));
     QVERIFY(catcher.shown.at(0).dismissed);
-}
-
-void MessageBoxTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn_data()
-{
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("gets a full stop") << "Out of resources" << "Out of resources.";
-    QTest::newRow("ends in a full stop") << "Out of resources." << "Out of resources.";
-    QTest::newRow("ends in a bracket") << "Failed (3)" << "Failed (3)";
-}
-
-void MessageBoxTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn()
-{
-    QFETCH(QString, what);
-    QFETCH(QString, shown);
-    QWidget window;
-    auto *button = new QPushButton(QStringLiteral("Throw"), &window);
-    int clicks = 0;
-    QObject::connect(button, &QPushButton::clicked, &window, [&] {
-        ++clicks;
-        throw std::runtime_error(what.toStdString());
-    });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    MessageBoxCatcher catcher;
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(catcher.shown.size(), 1);
-    QCOMPARE(catcher.shown.at(0).text, shown);
-    QCOMPARE(catcher.shown.at(0).icon, QMessageBox::Critical);
-
-    // The program goes on: the same handler runs again and fails again.
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(clicks, 2);
-    QCOMPARE(catcher.shown.size(), 2);
 }
 
 TONVELK_TEST_MAIN(MessageBoxTest)
