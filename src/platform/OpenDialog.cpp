@@ -22,6 +22,13 @@ void TOpenDialog::Build()
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setSizeGripEnabled(true);
+    // No filter means no type list. Qt still shows one, holding only
+    // "All Files (*)"; it has no option to leave it out, so it is hidden by
+    // the names Qt gives its parts (nothing happens should they change).
+    for (const char *part : {"fileTypeCombo", "fileTypeLabel"}) {
+        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(part)))
+            widget->hide();
+    }
 }
 
 bool TOpenDialog::Execute()

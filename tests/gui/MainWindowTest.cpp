@@ -9,6 +9,7 @@
 #include "platform/Geometry.h"
 #include "platform/OpenDialog.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -373,6 +374,8 @@ void MainWindowTest::openDialogSettingsAndPlace()
         QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
         QVERIFY(dialog->isSizeGripEnabled());
         QVERIFY(dialog->defaultSuffix().isEmpty());
+        for (const QWidget *part : dialog->findChildren<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            QVERIFY2(!part->isVisible(), "a type list is shown");
         QVERIFY(!Form1->isEnabled() || QApplication::activeModalWidget() == dialog);
         const QRect monitor = Form1->screen()->availableGeometry();
         QCOMPARE(dialog->frameGeometry().topLeft(),
