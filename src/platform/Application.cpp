@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
+#include <QFont>
 #include <QIcon>
 
 #include <exception>
@@ -11,6 +12,13 @@
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     InitResources();
+    // The windows are laid out for "MS Sans Serif" at 11 pixels, a narrow
+    // face that free systems lack. Their usual stand-in, DejaVu Sans, keeps
+    // the 13-pixel text height but runs wider, and pushes the About window's
+    // longest line past its edge; the condensed cut keeps both.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("DejaVu Sans Condensed"),
+                                QStringLiteral("DejaVu Sans")});
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
 }
 

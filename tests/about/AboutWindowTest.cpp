@@ -92,7 +92,7 @@ void AboutWindowTest::description()
     QCOMPARE(Form2->windowTitle(), QStringLiteral("About..."));
     QCOMPARE(Form2->Label1->text(), QStringLiteral("GUI Tonvelk 1.0"));
     QCOMPARE(Form2->Label5->text(),
-             QStringLiteral("tonvelk: 16bit mono wav to aica adpcm (c) 2026 Tove Nyland"));
+             QStringLiteral("tonvelk: 16bit mono wav to aica adpcm (c) 2026 T. Nyland"));
     QCOMPARE(Form2->Label4->text(), QStringLiteral("WWW.FJORDLIGHT.EXAMPLE.ORG"));
     QVERIFY(Form2->Label4->font().bold());
     QCOMPARE(Form2->Label4->font().pointSize(), 10);
