@@ -119,6 +119,12 @@ struct NamedSignal {
     std::vector<std::int16_t> samples;
 };
 
+// Test lists and failure messages name a case, not its bytes.
+void PrintTo(const NamedSignal& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class AdpcmRoundTrip : public testing::TestWithParam<NamedSignal> {};
 
 TEST_P(AdpcmRoundTrip, DecodeThenReencodeGivesTheSameBytes)

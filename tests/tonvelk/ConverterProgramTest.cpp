@@ -84,6 +84,12 @@ struct Refusal {
     std::string reason;
 };
 
+// Test lists and failure messages name a case, not its bytes.
+void PrintTo(const Refusal& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class ConverterRefuses : public testing::TestWithParam<Refusal> {};
 
 TEST_P(ConverterRefuses, WithOneLineAndNoOutput)

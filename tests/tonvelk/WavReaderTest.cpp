@@ -34,6 +34,12 @@ struct Accepted {
     bool trimmed;
 };
 
+// Test lists and failure messages name a case, not its bytes.
+void PrintTo(const Accepted& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class WavReaderAccepts : public testing::TestWithParam<Accepted> {};
 
 TEST_P(WavReaderAccepts, ReadsTheSamples)
