@@ -20,8 +20,9 @@ constexpr std::int32_t kMinStep = 127;
 constexpr std::int32_t kMaxStep = 24576;
 
 // Applies one code, given as its magnitude m (0-7) and a mask that is all
-// ones when the code moves down (bit 3 set) and 0 otherwise. The encoder knows
-// both before it builds the code, so nothing waits on taking the code apart.
+// ones when the code moves down (bit 3 set) and 0 otherwise. This is the
+// decoder's form of the update; EncodeOne computes the same state in an order
+// that keeps its per-sample chain short.
 inline void Advance(AdpcmState& state, std::int32_t magnitude, std::int32_t downMask)
 {
     // trunc(s * D / 8) moves by the same amount up or down, so it is computed
@@ -35,27 +36,52 @@ inline void Advance(AdpcmState& state, std::int32_t magnitude, std::int32_t down
     state.step = std::clamp((state.step * kStepScale256[static_cast<std::size_t>(magnitude)]) >> 8, kMinStep, kMaxStep);
 }
 
+// The encoder's speed is bound by one dependency chain: the predictor and step
+// of a sample must be known before the next sample can start, and nothing else
+// runs beside it. So EncodeOne keeps that chain short without adding much
+// work: whatever depends on the step alone is worked out while the magnitude is
+// still being found, and as little as possible waits for the magnitude.
+//
 // The magnitude is min(7, floor(4|d| / s)): the number of the multiples s, 2s,
 // ..., 7s that 4|d| reaches. Comparing instead of dividing is exact, and the
-// seven comparisons do not wait on each other, so the processor runs them side
-// by side; this loop's speed is bound by how long one sample takes to feed the
-// next.
-inline unsigned Quantise(std::int32_t difference, std::int32_t step)
+// seven comparisons do not wait on each other.
+//
+// "always_inline": the loops below call this twice per byte, and folding it in
+// keeps the state in registers; the compiler would otherwise leave it a call.
+[[gnu::always_inline]] inline std::uint8_t EncodeOne(AdpcmState& state, std::int16_t sample)
 {
-    const std::int32_t q = 4 * (difference < 0 ? -difference : difference);
-    const int low = (q >= step) + (q >= 2 * step) + (q >= 3 * step);
-    const int high = (q >= 4 * step) + (q >= 5 * step) + ((q >= 6 * step) + (q >= 7 * step));
-    return static_cast<unsigned>(low + high);
-}
-
-// The block loops below call these for every sample; "inline" lets the
-// compiler fold them into the loops, which roughly halves the cost per sample.
-inline std::uint8_t EncodeOne(AdpcmState& state, std::int16_t sample)
-{
-    const std::int32_t difference = sample - state.predictor;
+    const std::int32_t s = state.step;
+    const std::int32_t p = state.predictor;
+    const std::int32_t difference = sample - p;
     const std::int32_t downMask = difference < 0 ? -1 : 0;
-    const auto magnitude = static_cast<std::int32_t>(Quantise(difference, state.step));
-    Advance(state, magnitude, downMask);
+    const std::int32_t q = 4 * (difference < 0 ? -difference : difference);
+    const int reaches1 = q >= s, reaches2 = q >= 2 * s, reaches3 = q >= 3 * s, reaches4 = q >= 4 * s;
+    const int reaches5 = q >= 5 * s, reaches6 = q >= 6 * s, reaches7 = q >= 7 * s;
+    const std::int32_t magnitude = (reaches1 + reaches2 + reaches3) + (reaches4 + reaches5 + (reaches6 + reaches7));
+
+    // Moving p down and clamping at -32768 is moving -p up, clamping at 32768,
+    // and negating. The sign flips use the mask, known long before the move,
+    // so only one clamp waits for the move, instead of both directions being
+    // clamped and one picked afterwards.
+    const std::int32_t from = (p ^ downMask) - downMask;  // p, or -p going down
+    const std::int32_t limit = 32767 - downMask;          // 32767, or 32768 going down
+    // The move trunc(s * (2m + 1) / 8) is the same up or down and never
+    // negative, so the shift is the division. Adding 8 * from before the
+    // (arithmetic, as C++20 defines it) shift still gives exactly from + move,
+    // and 8 * from + s is ready before the magnitude, so only one addition
+    // follows the multiplication.
+    const std::int32_t moved = (8 * from + s + 2 * s * magnitude) >> 3;
+    state.predictor = (std::min(moved, limit) ^ downMask) - downMask;
+
+    // s * kStepScale256[m] as s * 230 plus the growth for each of the
+    // thresholds 4s ... 7s reached (-reachesK is all ones then): the products
+    // need only s, so no table load and no multiplication waits for the
+    // magnitude.
+    const auto growth = [s](std::size_t m) { return (kStepScale256[m] - kStepScale256[m - 1]) * s; };
+    const std::int32_t scaled = (kStepScale256[0] * s + (-reaches4 & growth(4))) +
+                                ((-reaches5 & growth(5)) + ((-reaches6 & growth(6)) + (-reaches7 & growth(7))));
+    state.step = std::clamp(scaled >> 8, kMinStep, kMaxStep);
+
     return static_cast<std::uint8_t>(magnitude | (downMask & static_cast<std::int32_t>(kNegative)));
 }
 
