@@ -9,19 +9,8 @@
 
 TForm2 *Form2 = nullptr;
 
-// Q_INIT_RESOURCE has to be used outside any namespace. The picture is
-// compiled into the static window library, whose registration the linker
-// would otherwise drop.
-static void InitAboutResource()
-{
-    Q_INIT_RESOURCE(about);
-}
-
 TForm2::TForm2(QWidget *parent) : TForm(parent)
 {
-    static const bool resourcesReady = (InitAboutResource(), true);
-    (void)resourcesReady;
-
     // A secondary window of the application: typed as a dialog so that X11
     // window managers honour its transient-for link to the main window (see
     // BelongToMainForm), yet with the ordinary title bar buttons.

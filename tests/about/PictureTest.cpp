@@ -187,8 +187,7 @@ void PictureTest::undecodableDataReportedOnceAtFirstPaint()
 
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
-    Q_INIT_RESOURCE(about);
+    TApplication app(argc, argv);   // registers the picture's resource too
     PictureTest test;
     return QTest::qExec(&test, argc, argv);
 }
