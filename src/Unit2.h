@@ -26,10 +26,6 @@ public Q_SLOTS:
 
 protected:
     void changeEvent(QEvent *event) override;
-
-private:
-    void PlaceForShow();
-    void BelongToMainForm();
 };
 
 extern TForm2 *Form2;

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Geometry.h"
+#include "platform/Placement.h"
 #include "platform/Resources.h"
 
 #include <QCloseEvent>
@@ -132,13 +133,42 @@ void TForm::ApplyColor()
 
 void TForm::ApplyPlacement()
 {
-    const QString position = property("Position").toString();
-    if (!position.isEmpty() && position != QLatin1String("poDesigned"))
+    // Anything but the two known values counts as designed.
+    if (property("Position").toString() == QLatin1String("poScreenCenter")) {
+        position = TPosition::poScreenCenter;
         return;
+    }
+    position = TPosition::poDesigned;
     const QVariant left = property("Left");
     const QVariant top = property("Top");
     if (left.isValid() && top.isValid())
         move(left.toInt(), top.toInt());   // the outer frame's top-left corner
+}
+
+void TForm::PlaceForShow()
+{
+    if (position != TPosition::poScreenCenter)
+        return;
+    const QWidget *active = QApplication::activeWindow();
+    const QRect activeRect = active && active != this ? active->frameGeometry() : QRect();
+    // The first show uses the stored outer size: the frame may not be known
+    // before the window is first mapped, and the form keeps the outer size
+    // anyway.
+    move(shownBefore ? Placement::LaterShowPosition(Placement::Monitors(), activeRect,
+                                                    frameGeometry())
+                     : Placement::FirstShowPosition(Placement::Monitors(), activeRect,
+                                                    designedSize));
+    shownBefore = true;
+}
+
+void TForm::BelongToMainForm()
+{
+    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    QWidget *owner = app ? app->MainForm.data() : nullptr;
+    if (!owner || owner == this || !owner->windowHandle())
+        return;
+    winId();   // makes sure the native window exists
+    windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void TForm::resizeEvent(QResizeEvent *event)

@@ -17,8 +17,9 @@ class QScrollArea;
 //
 // Window properties Qt has no name for are dynamic properties in the .ui
 // (<property name="..." stdset="0">):
-//   Position  "poDesigned" (the default): the window opens at Left, Top;
-//             any other value leaves placement to the derived form.
+//   Position  "poDesigned" (the default): the window opens at Left, Top.
+//             "poScreenCenter": PlaceForShow centres it on its first show
+//             and keeps it where it was left afterwards.
 //   Left, Top the designed position of the window's outer frame.
 //   Color     "clBtnFace" (the default) or "clWindow".
 //
@@ -35,6 +36,10 @@ class TForm : public QWidget {
     Q_OBJECT
 public:
     explicit TForm(QWidget *parent = nullptr);
+
+    // Where the description places the window.
+    enum class TPosition { poDesigned, poScreenCenter };
+    TPosition Position() const { return position; }
 
     // The outer size stored in the description.
     QSize DesignedSize() const { return designedSize; }
@@ -53,6 +58,18 @@ protected:
     //  - sets the window icon.
     void FinishForm();
 
+    // Before a show of a secondary window: moves a "poScreenCenter" window to
+    // where the placement rules put it (Placement::FirstShowPosition, then
+    // LaterShowPosition), relative to the active window. A designed window
+    // stays where it is.
+    void PlaceForShow();
+
+    // Before a show of a secondary window: makes it transient for the
+    // application's main form, so the window manager treats it as that
+    // window's own (no task-bar entry of its own). Qt sets the link on X11
+    // for dialog-typed windows only.
+    void BelongToMainForm();
+
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -68,5 +85,7 @@ private:
     QScrollArea *scroller = nullptr;
     QWidget *canvas = nullptr;
     QSize designedSize;
+    TPosition position = TPosition::poDesigned;
+    bool shownBefore = false;
     bool frameAccounted = false;
 };

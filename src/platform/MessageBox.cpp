@@ -1,15 +1,14 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Application.h"
+#include "platform/Placement.h"
 #include "platform/Text.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QWidget>
 
 namespace {
@@ -39,15 +38,6 @@ protected:
     }
 };
 
-QScreen *ScreenForBox()
-{
-    // The screen the user is looking at: the active window's, else the
-    // primary one.
-    if (const QWidget *active = QApplication::activeWindow())
-        return active->screen();
-    return QGuiApplication::primaryScreen();
-}
-
 void RunBox(QMessageBox::Icon icon, const QString &text)
 {
     CopyableMessageBox box(icon, TApplication::Title(), text, QMessageBox::Ok);
@@ -57,14 +47,12 @@ void RunBox(QMessageBox::Icon icon, const QString &text)
     box.setEscapeButton(ok);
     box.setTextFormat(Qt::PlainText);
 
-    // Centred on the screen rather than on a parent window; an explicit
-    // position is kept by exec().
+    // Centred on the screen the user is looking at rather than on a parent
+    // window; an explicit position is kept by exec().
     box.adjustSize();
-    if (QScreen *screen = ScreenForBox()) {
-        const QRect area = screen->geometry();
-        box.move(area.x() + (area.width() - box.width()) / 2,
-                 area.y() + (area.height() - box.height()) / 2);
-    }
+    const QWidget *active = QApplication::activeWindow();
+    box.move(Placement::BoxPosition(Placement::Monitors(),
+                                    active ? active->frameGeometry() : QRect(), box.size()));
     box.exec();
 }
 

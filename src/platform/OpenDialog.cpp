@@ -1,12 +1,12 @@
 #include "platform/OpenDialog.h"
 
+#include "platform/Placement.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
 #include <QWindow>
-
-#include <algorithm>
 
 TOpenDialog::TOpenDialog(QWidget *ownerWindow) : QObject(ownerWindow), owner(ownerWindow)
 {
@@ -54,12 +54,5 @@ void TOpenDialog::Place()
     const QMargins frame = owner->windowHandle() ? owner->windowHandle()->frameMargins()
                                                  : QMargins();
     const QSize outer = dialog->size().grownBy(frame);
-    dialog->move(PositionOn(owner->screen()->availableGeometry(), outer));
-}
-
-QPoint TOpenDialog::PositionOn(const QRect &monitor, QSize size)
-{
-    const int freeWidth = std::max(0, monitor.width() - size.width());
-    const int freeHeight = std::max(0, monitor.height() - size.height());
-    return {monitor.x() + freeWidth / 2, monitor.y() + freeHeight / 3};
+    dialog->move(Placement::DialogPosition(owner->screen()->availableGeometry(), outer));
 }

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
-#include <QRect>
-#include <QSize>
 #include <QString>
 
 class QFileDialog;
@@ -14,8 +11,8 @@ class QFileDialog;
 // name confirmed last (its own FileName, never the caller's text), accepts
 // any name (neither the file nor its folder has to exist), lists every file,
 // has the default title, takes one file and has a size grip. It is modal to
-// the whole application and placed on the monitor that shows its owner:
-// centred across, a third of the free height above it.
+// the whole application and placed on the monitor that shows its owner
+// (Placement::DialogPosition).
 class TOpenDialog : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +27,6 @@ public:
 
     // The Qt dialog, once Execute has built it.
     QFileDialog *Dialog() const { return dialog; }
-
-    // Where a dialog of the given outer size goes on a monitor's free area.
-    static QPoint PositionOn(const QRect &monitor, QSize dialog);
 
 private:
     void Build();

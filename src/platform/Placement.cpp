@@ -1,9 +1,25 @@
 #include "platform/Placement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 #include <limits>
 
 namespace Placement {
+
+QList<QRect> Monitors()
+{
+    QList<QRect> monitors;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        monitors.append(primary->geometry());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            monitors.append(screen->geometry());
+    }
+    return monitors;
+}
 
 QPoint CentredOn(const QRect &monitor, QSize window)
 {
@@ -84,6 +100,21 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
     topLeft.rx() = std::max(to.left(), std::min(topLeft.x(), to.right() + 1 - lastLeft.width()));
     topLeft.ry() = std::max(to.top(), std::min(topLeft.y(), to.bottom() + 1 - lastLeft.height()));
     return topLeft;
+}
+
+QPoint BoxPosition(const QList<QRect> &monitors, const QRect &activeWindow, QSize window)
+{
+    if (monitors.isEmpty())
+        return {0, 0};
+    const qsizetype target = activeWindow.isEmpty() ? 0 : MonitorOf(monitors, activeWindow);
+    return CentredOn(monitors[target], window);
+}
+
+QPoint DialogPosition(const QRect &workArea, QSize window)
+{
+    const int freeWidth = std::max(0, workArea.width() - window.width());
+    const int freeHeight = std::max(0, workArea.height() - window.height());
+    return workArea.topLeft() + QPoint(freeWidth / 2, freeHeight / 3);
 }
 
 } // namespace Placement

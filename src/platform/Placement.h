@@ -5,10 +5,16 @@
 #include <QRect>
 #include <QSize>
 
-// Where a secondary window goes when it is shown. Pure functions over screen
-// and window rectangles (outer window rectangles, in global coordinates), so
-// the rules can be checked without a display.
+// Where every window other than a designed one goes when it is shown: the
+// About window, the open-file dialog and the message boxes. Pure functions
+// over screen and window rectangles (outer window rectangles, in global
+// coordinates), so the rules can be checked without a display; only
+// Monitors() asks the window system.
 namespace Placement {
+
+// The monitors' rectangles, the primary monitor first, as the rules below
+// expect.
+QList<QRect> Monitors();
 
 // The top-left corner that centres a window of the given outer size on a
 // monitor: half the free space on each axis, any half pixel dropped, and
@@ -30,5 +36,14 @@ QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
 // and left or up as far as its right and bottom edges need to stay on it.
 QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
                          const QRect &lastLeft);
+
+// A message box: centred on the monitor that shows the active window, or on
+// the primary monitor (monitors[0]) when there is none.
+QPoint BoxPosition(const QList<QRect> &monitors, const QRect &activeWindow, QSize window);
+
+// The open-file dialog on the free area of its owner's monitor: centred
+// across, a third of the free height above it, never left of or above the
+// area's origin.
+QPoint DialogPosition(const QRect &workArea, QSize window);
 
 } // namespace Placement

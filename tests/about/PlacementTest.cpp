@@ -16,6 +16,10 @@ private Q_SLOTS:
     void firstShow();
     void laterShow_data();
     void laterShow();
+    void boxPosition_data();
+    void boxPosition();
+    void dialogPosition_data();
+    void dialogPosition();
 };
 
 void PlacementTest::centredOn_data()
@@ -163,6 +167,57 @@ void PlacementTest::laterShow()
     QFETCH(QRect, lastLeft);
     QFETCH(QPoint, expected);
     QCOMPARE(Placement::LaterShowPosition(monitors, activeWindow, lastLeft), expected);
+}
+
+void PlacementTest::boxPosition_data()
+{
+    QTest::addColumn<QList<QRect>>("monitors");
+    QTest::addColumn<QRect>("activeWindow");
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<QPoint>("expected");
+
+    const QSize box(300, 100);
+    QTest::newRow("active window on the primary")
+        << SideBySide << QRect(315, 233, 389, 131) << box << QPoint(362, 334);
+    QTest::newRow("active window on the second")
+        << SideBySide << QRect(1339, 233, 389, 131) << box << QPoint(1024 + 362, 334);
+    QTest::newRow("no active window: the primary")
+        << SideBySide << QRect() << box << QPoint(362, 334);
+    QTest::newRow("box larger than the monitor keeps its title bar on it")
+        << QList<QRect>{QRect(0, 0, 640, 480)} << QRect() << QSize(800, 600) << QPoint(0, 0);
+    QTest::newRow("no monitors") << QList<QRect>{} << QRect() << box << QPoint(0, 0);
+}
+
+void PlacementTest::boxPosition()
+{
+    QFETCH(QList<QRect>, monitors);
+    QFETCH(QRect, activeWindow);
+    QFETCH(QSize, box);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Placement::BoxPosition(monitors, activeWindow, box), expected);
+}
+
+void PlacementTest::dialogPosition_data()
+{
+    QTest::addColumn<QRect>("monitor");
+    QTest::addColumn<QSize>("dialog");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("a third above, centred across") << QRect(0, 0, 1024, 768) << QSize(424, 468)
+                                                   << QPoint(300, 100);
+    QTest::newRow("second monitor") << QRect(1024, 0, 1280, 1024) << QSize(480, 424)
+                                    << QPoint(1424, 200);
+    QTest::newRow("work area below a panel") << QRect(0, 30, 800, 570) << QSize(400, 270)
+                                             << QPoint(200, 130);
+    QTest::newRow("larger than the monitor") << QRect(0, 0, 640, 480) << QSize(800, 600)
+                                             << QPoint(0, 0);
+}
+
+void PlacementTest::dialogPosition()
+{
+    QFETCH(QRect, monitor);
+    QFETCH(QSize, dialog);
+    QFETCH(QPoint, position);
+    QCOMPARE(Placement::DialogPosition(monitor, dialog), position);
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

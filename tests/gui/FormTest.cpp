@@ -108,10 +108,12 @@ void FormTest::placementAndColour()
 {
     SampleForm designed(8, {{"Position", "poDesigned"}, {"Left", 40}, {"Top", 50},
                             {"Color", "clWindow"}});
+    QVERIFY(designed.Position() == TForm::TPosition::poDesigned);
     QCOMPARE(designed.pos(), QPoint(40, 50));
     QCOMPARE(designed.palette().color(QPalette::Window), designed.palette().color(QPalette::Base));
 
     SampleForm elsewhere(8, {{"Position", "poScreenCenter"}, {"Left", 40}, {"Top", 50}});
+    QVERIFY(elsewhere.Position() == TForm::TPosition::poScreenCenter);
     QVERIFY(elsewhere.pos() != QPoint(40, 50));
     QCOMPARE(elsewhere.palette().color(QPalette::Window),
              elsewhere.palette().color(QPalette::Button));

@@ -8,6 +8,7 @@
 #include "Unit2.h"
 #include "platform/Geometry.h"
 #include "platform/OpenDialog.h"
+#include "platform/Placement.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -379,7 +380,7 @@ void MainWindowTest::openDialogSettingsAndPlace()
         QVERIFY(!Form1->isEnabled() || QApplication::activeModalWidget() == dialog);
         const QRect monitor = Form1->screen()->availableGeometry();
         QCOMPARE(dialog->frameGeometry().topLeft(),
-                 TOpenDialog::PositionOn(monitor, dialog->frameGeometry().size()));
+                 Placement::DialogPosition(monitor, dialog->frameGeometry().size()));
         checked = true;
     });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);

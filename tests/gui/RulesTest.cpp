@@ -2,7 +2,6 @@
 #include "converter/CommandLine.h"
 #include "converter/Outcome.h"
 #include "platform/Geometry.h"
-#include "platform/OpenDialog.h"
 #include "platform/Text.h"
 
 #include <QTest>
@@ -25,8 +24,6 @@ private Q_SLOTS:
     void fontPixelSize_data();
     void fontPixelSize();
     void clientSizeIsOuterLessFrame();
-    void openDialogPosition_data();
-    void openDialogPosition();
     void lastErrorLine_data();
     void lastErrorLine();
     void conversionMessage_data();
@@ -176,29 +173,6 @@ void RulesTest::clientSizeIsOuterLessFrame()
     QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {}), QSize(389, 131));
     QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {4, 23, 4, 4}), QSize(381, 104));
     QCOMPARE(Geometry::ClientSizeForOuter({10, 10}, {20, 20, 20, 20}), QSize(1, 1));
-}
-
-void RulesTest::openDialogPosition_data()
-{
-    QTest::addColumn<QRect>("monitor");
-    QTest::addColumn<QSize>("dialog");
-    QTest::addColumn<QPoint>("position");
-    QTest::newRow("a third above, centred across") << QRect(0, 0, 1024, 768) << QSize(424, 468)
-                                                   << QPoint(300, 100);
-    QTest::newRow("second monitor") << QRect(1024, 0, 1280, 1024) << QSize(480, 424)
-                                    << QPoint(1424, 200);
-    QTest::newRow("work area below a panel") << QRect(0, 30, 800, 570) << QSize(400, 270)
-                                             << QPoint(200, 130);
-    QTest::newRow("larger than the monitor") << QRect(0, 0, 640, 480) << QSize(800, 600)
-                                             << QPoint(0, 0);
-}
-
-void RulesTest::openDialogPosition()
-{
-    QFETCH(QRect, monitor);
-    QFETCH(QSize, dialog);
-    QFETCH(QPoint, position);
-    QCOMPARE(TOpenDialog::PositionOn(monitor, dialog), position);
 }
 
 void RulesTest::lastErrorLine_data()
