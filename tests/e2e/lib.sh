@@ -1,0 +1,179 @@
+# Shared by the end-to-end tests, the packaging tests that drive a window and
+# scripts/screenshots. Source it from a bash script running with
+# `set -euo pipefail`, then start what the test needs:
+#
+#   . "$(dirname "$0")/lib.sh"        (path relative to the caller)
+#   e2e_begin about-window            name for messages; work folder $E2E_WORK
+#   start_xvfb                        an X server of its own; exports DISPLAY
+#   start_background app "$program"   pid in $app, stopped when the script ends
+#   main=$(wait_for_window "$MAIN_WINDOW_TITLE")
+#
+# Everything started here is stopped, and the work folder removed, when the
+# script ends, however it ends. Each piece is a small function of its own, so
+# a test can add a window manager or another server beside the X server with
+# start_background and at_exit.
+
+# The windows' captions, as the program sets them. The message boxes are
+# captioned with the program's title, which comes from its executable's name.
+MAIN_WINDOW_TITLE='GUI Tonvelk for Sony Clie'
+ABOUT_WINDOW_TITLE='About...'
+BOX_TITLE='Guitonvelk'
+
+E2E_NAME=${E2E_NAME:-$(basename "$0")}
+_e2e_exit_commands=()
+
+# Prints the message on standard error, prefixed with the test's name, and
+# ends the script with status 1.
+fail() {
+  echo "$E2E_NAME: $*" >&2
+  exit 1
+}
+
+# Runs COMMAND [ARG...] when the script ends, the latest registered first.
+at_exit() {
+  _e2e_exit_commands+=("$(printf '%q ' "$@")")
+}
+
+_e2e_run_exit_commands() {
+  local i
+  for ((i = ${#_e2e_exit_commands[@]} - 1; i >= 0; i--)); do
+    eval "${_e2e_exit_commands[i]}" || true
+  done
+}
+trap _e2e_run_exit_commands EXIT
+
+# Names the test in messages and makes a work folder, $E2E_WORK, removed at
+# the end. Usage: e2e_begin NAME
+e2e_begin() {
+  E2E_NAME=$1
+  E2E_WORK=$(mktemp -d)
+  at_exit rm -rf "$E2E_WORK"
+}
+
+# Ends a process started in the background and waits for it. Usage: stop PID
+stop() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+}
+
+# Starts COMMAND [ARG...] in the background, stopped when the script ends; its
+# pid goes into the variable named VAR. Usage: start_background VAR COMMAND...
+start_background() {
+  local -n _e2e_pid=$1
+  shift
+  "$@" &
+  _e2e_pid=$!
+  at_exit stop "$_e2e_pid"
+}
+
+# Starts an X server of its own on a free display number: a virtual screen of
+# the given size (default $XVFB_SCREEN, else 1024x768x24). Exports DISPLAY
+# and clears every other way a program could find a display, so nothing here
+# reaches the caller's desktop. Usage: start_xvfb [WIDTHxHEIGHTxDEPTH]
+start_xvfb() {
+  local screen=${1:-${XVFB_SCREEN:-1024x768x24}} dir
+  dir=$(mktemp -d)
+  at_exit rm -rf "$dir"
+  start_background _e2e_xvfb \
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log"
+  # Xvfb writes the display number once it accepts connections.
+  for _ in $(seq 100); do
+    [ -s "$dir/display" ] && break
+    kill -0 "$_e2e_xvfb" 2>/dev/null || { cat "$dir/xvfb.log" >&2; fail "Xvfb did not start"; }
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$dir/display")"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+}
+
+# The title as an anchored pattern for xdotool search, its dots and other
+# pattern characters standing for themselves.
+_e2e_title_pattern() {
+  printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\\.*^$+?(){}|]/\\&/g')"
+}
+
+# Waits until a visible window has exactly this title and prints its id.
+# Usage: wait_for_window TITLE [SECONDS]   (default 10)
+wait_for_window() {
+  local pattern id tries=$((${2:-10} * 10))
+  pattern=$(_e2e_title_pattern "$1")
+  for _ in $(seq "$tries"); do
+    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until no visible window has this title. Usage: wait_until_gone TITLE
+wait_until_gone() {
+  local pattern
+  pattern=$(_e2e_title_pattern "$1")
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# How many visible windows have exactly this title. Usage: count_windows TITLE
+count_windows() {
+  xdotool search --onlyvisible --name "$(_e2e_title_pattern "$1")" 2>/dev/null | wc -l
+}
+
+# Prints a window's position as X,Y. Usage: window_position ID
+window_position() {
+  xdotool getwindowgeometry "$1" | sed -n 's/^ *Position: \([0-9-]*,[0-9-]*\).*/\1/p'
+}
+
+# Clicks at a point in window coordinates, e.g. a button's centre. No --sync
+# on the move: it waits in vain when the pointer is there already.
+# Usage: click ID X Y
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+}
+
+# Gives each of these keysyms a spare key of its own. Otherwise xdotool
+# remaps a spare key for every letter the keyboard map lacks while it types,
+# and a busy program can still read the old map and see a different letter.
+# Call it before the program starts. Usage: map_keys KEYSYM...
+map_keys() {
+  local -a free
+  mapfile -t free < <(xmodmap -pke | awk 'NF == 3 && $2 > 8 { print $2 }')
+  [ ${#free[@]} -gt $# ] || fail "not enough spare keys for $*"
+  local i=0 sym
+  for sym in "$@"; do
+    xmodmap -e "keycode ${free[i]} = $sym"
+    i=$((i + 1))
+  done
+}
+
+# Types text at the caret of the focused window. Usage: type_text TEXT
+type_text() {
+  xdotool type --delay 20 "$1"
+}
+
+# Waits for a message box, gives it the focus and dismisses it with Enter.
+# Usage: dismiss_message_box
+dismiss_message_box() {
+  local box
+  box=$(wait_for_window "$BOX_TITLE") || fail "no message box appeared"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  wait_until_gone "$BOX_TITLE" || fail "Enter did not dismiss the message box"
+}
+
+# Waits for a message box, prints the text it copies on Ctrl+C (caption, text
+# and button), read with the given clipboard reader, and dismisses it.
+# Usage: read_message_box CLIPBOARD_READER
+read_message_box() {
+  local box text
+  box=$(wait_for_window "$BOX_TITLE") || fail "no message box appeared"
+  xdotool windowfocus --sync "$box"
+  xdotool key --clearmodifiers ctrl+c
+  text=$("$1") || fail "could not read the message box's text"
+  xdotool key Return
+  wait_until_gone "$BOX_TITLE" || fail "Enter did not dismiss the message box"
+  printf '%s' "$text"
+}
