@@ -35,6 +35,14 @@ QRect PlaceInWindow(const QWidget *control)
     return {control->mapTo(Form1, QPoint(0, 0)), control->size()};
 }
 
+// Whether a converter run is under way. A launch sets the busy cursor before
+// it returns, while the run itself and its message box come later from the
+// event loop: a check that nothing was launched has to look here.
+bool Launched()
+{
+    return QGuiApplication::overrideCursor() != nullptr;
+}
+
 // Answers OpenDialog1 once it runs modally, with what `answer` does.
 void WhenDialogRuns(std::function<void(QFileDialog *)> answer)
 {
@@ -108,6 +116,12 @@ void MainWindowTest::init()
 
 void MainWindowTest::cleanup()
 {
+    // A run a failing test left going ends in a modal box; it is answered
+    // here rather than left to block the next test.
+    {
+        MessageBoxCatcher catcher;
+        QTRY_VERIFY_WITH_TIMEOUT(!Launched(), 20000);
+    }
     delete Form2;
     delete Form1;
     Form2 = nullptr;
@@ -172,10 +186,8 @@ void MainWindowTest::caretInEmptyBoxAtStartupAndEnterDoesNothing()
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
     QTest::keyClick(Form1->Edit1, Qt::Key_Return);
     QTest::keyClick(Form1->Edit1, Qt::Key_Enter, Qt::KeypadModifier);
-    QCoreApplication::processEvents();
+    QVERIFY2(!Launched(), "Enter in the box started the converter");
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
-    QVERIFY(catcher.shown.isEmpty());
-    QVERIFY(!converter.Ran());
     QVERIFY(!Form2->isVisible());
 }
 
@@ -244,6 +256,7 @@ void MainWindowTest::keysOnAFocusedButton()
     // Convert with an empty box gives the box the focus: a visible press.
     Form1->Button2->setFocus();
     QTest::keyClick(Form1->Button2, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY2(!Launched(), "Convert with an empty box started the converter");
     QCOMPARE(QApplication::focusWidget(), presses ? static_cast<QWidget *>(Form1->Edit1)
                                                   : Form1->Button2);
     // About, pressed by the same key, shows the About window.
@@ -276,10 +289,8 @@ void MainWindowTest::convertWithEmptyBoxFocusesIt()
     MessageBoxCatcher catcher;
     Form1->Button1->setFocus();
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    QVERIFY2(!Launched(), "Convert with an empty box started the converter");
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
-    QCoreApplication::processEvents();
-    QVERIFY(catcher.shown.isEmpty());
-    QVERIFY(!converter.Ran());
 }
 
 void MainWindowTest::convertPassesTheTextUnchanged_data()
