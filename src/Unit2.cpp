@@ -13,9 +13,6 @@ TForm2::TForm2(QWidget *parent) : TForm(parent)
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setupUi(this);
     FinishForm();
-
-    // Closing this window only hides it; it never ends the program.
-    setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void TForm2::Show()

@@ -20,6 +20,6 @@ public:
     static QString Title();
 
     // The first form created. Closing it ends the program; closing any other
-    // form only hides it.
+    // form only hides it (see TForm). Secondary forms belong to it.
     QPointer<TForm> MainForm;
 };

@@ -5,7 +5,6 @@
 #include "platform/Placement.h"
 #include "platform/Resources.h"
 
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -19,8 +18,17 @@
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
     InitResources();
-    if (auto *app = qobject_cast<TApplication *>(QCoreApplication::instance()); app && !app->MainForm)
+    // Closing the main form ends the program even while other forms are
+    // shown; closing any other form only hides it. That is Qt's own "quit
+    // when the last window closes", with every form but the main one left
+    // out of the count.
+    auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    if (!app->MainForm)
         app->MainForm = this;
+    else
+        setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 QSize TForm::ControlExtent() const
@@ -202,14 +210,4 @@ void TForm::AccountForFrame()
         return;
     frameAccounted = true;
     resize(Geometry::ClientSizeForOuter(designedSize, frame));
-}
-
-void TForm::closeEvent(QCloseEvent *event)
-{
-    // Closing the main form ends the program even while other forms are
-    // shown; any other form is only hidden, as QWidget does by itself.
-    QWidget::closeEvent(event);
-    auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
-    if (app && app->MainForm == this)
-        QCoreApplication::quit();
 }

@@ -431,17 +431,27 @@ void MainWindowTest::controlsFixedOnResizeWithScrollBarsWhenShrunk()
 
 void MainWindowTest::closingMainWindowEndsProgramWithAboutOpen()
 {
+    // A loop the close fails to end ends here, with a status of its own.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(10000);
+
     Form2->Show();
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
     QTimer::singleShot(0, Form1, &QWidget::close);
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!Form1->isVisible());
 
-    // Closing only the About window hides it and leaves the program running.
+    // Closing only the About window hides it and leaves the program running:
+    // the loop goes on until told otherwise, and ends with the status it is
+    // told.
     Form1->show();
     Form2->Show();
     QVERIFY(QTest::qWaitForWindowExposed(Form2));
-    Form2->close();
+    QTimer::singleShot(0, Form2, &QWidget::close);
+    QTimer::singleShot(200, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QApplication::exec(), 7);
     QVERIFY(!Form2->isVisible());
     QVERIFY(Form1->isVisible());
 }
