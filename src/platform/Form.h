@@ -13,7 +13,8 @@ class QScrollArea;
 // <connections> that bind each button's clicked() to the form's handler by
 // name (declared under <slots>). It may use our own control classes through
 // <customwidgets> (e.g. TButton from platform/Button.h, TEdit from
-// platform/Edit.h), or any other widget class with its header.
+// platform/Edit.h), or any other widget class with its header. Texts may
+// hold @TONVELK_SHORT_VERSION@, which the build fills in (src/CMakeLists.txt).
 //
 // Window properties Qt has no name for are dynamic properties in the .ui
 // (<property name="..." stdset="0">):
