@@ -1,6 +1,7 @@
 #include "MessageBoxCatcher.h"
 #include "platform/Application.h"
-#include "platform/Picture.h"
+#include "platform/Image.h"
+#include "TestMain.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -107,24 +108,32 @@ void PictureTest::headerReadWithoutDecoding()
     image.setFileName(AboutPicture);
     QCOMPARE(image.pictureSize(), QSize(307, 149));
     QVERIFY(!image.isDecoded());
-    QCOMPARE(image.decodeCount(), 0);
     QVERIFY(boxes.shown.isEmpty());
 }
 
 void PictureTest::decodedOnceAtFirstPaint()
 {
+    // A copy on disk, taken away once painted: decoding it again would fail,
+    // and say so in the error box.
+    const QString path = WriteFile(AboutPictureBytes());
+    QVERIFY(!path.isEmpty());
+    MessageBoxCatcher boxes;
     TImage image;
-    image.setFileName(AboutPicture);
+    image.setFileName(path);
     image.resize(313, 161);
     image.show();
     QVERIFY(QTest::qWaitForWindowExposed(&image));
     QTRY_VERIFY(image.isDecoded());
+    QVERIFY(QFile::remove(path));
 
     image.repaint();
     image.update();
     QTest::qWait(0);
     image.repaint();
-    QCOMPARE(image.decodeCount(), 1);
+    QTest::qWait(0);
+    QVERIFY2(boxes.shown.isEmpty(), "the picture was decoded again");
+    const QImage picture = QImageReader(AboutPicture).read();
+    QCOMPARE(image.grab().toImage().pixel(150, 70), picture.pixel(150, 70));
 }
 
 void PictureTest::unreadableHeaderReportedAtCreation_data()
@@ -185,11 +194,7 @@ void PictureTest::undecodableDataReportedOnceAtFirstPaint()
     QCOMPARE(boxes.shown.size(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication app(argc, argv);   // registers the picture's resource too
-    PictureTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+// The application object registers the picture's resource too.
+TONVELK_TEST_MAIN(PictureTest)
 
 #include "PictureTest.moc"

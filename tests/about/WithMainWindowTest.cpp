@@ -1,4 +1,5 @@
 #include "MessageBoxCatcher.h"
+#include "TestMain.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "platform/Application.h"
@@ -13,6 +14,7 @@ class WithMainWindowTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void cleanupTestCase();
     void createdHiddenAtStartUp();
     void aboutButtonShowsItCentred();
     void aboutWhileVisibleBringsSameWindow();
@@ -31,6 +33,14 @@ void WithMainWindowTest::initTestCase()
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
+}
+
+void WithMainWindowTest::cleanupTestCase()
+{
+    delete Form2;
+    delete Form1;
+    Form2 = nullptr;
+    Form1 = nullptr;
 }
 
 void WithMainWindowTest::PressAbout()
@@ -116,14 +126,6 @@ void WithMainWindowTest::closingMainWindowEndsProgram()
     QVERIFY(!Form1->isVisible());
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication app(argc, argv);
-    WithMainWindowTest test;
-    const int failures = QTest::qExec(&test, argc, argv);
-    delete Form2;
-    delete Form1;
-    return failures;
-}
+TONVELK_TEST_MAIN(WithMainWindowTest)
 
 #include "WithMainWindowTest.moc"

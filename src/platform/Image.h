@@ -27,9 +27,8 @@ public:
 
     // The picture's size from its header; empty when there is none.
     QSize pictureSize() const { return m_size; }
-    // Whether the pixels have been decoded, and how many times that was done.
+    // Whether the pixels have been decoded.
     bool isDecoded() const { return !m_pixels.isNull(); }
-    int decodeCount() const { return m_decodeCount; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -40,6 +39,5 @@ private:
     QString m_fileName;
     QSize m_size;
     QImage m_pixels;
-    int m_decodeCount = 0;
     bool m_decodeAttempted = false;
 };

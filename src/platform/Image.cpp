@@ -1,4 +1,4 @@
-#include "platform/Picture.h"
+#include "platform/Image.h"
 
 #include "platform/MessageBox.h"
 
@@ -41,7 +41,6 @@ void TImage::Decode()
         return;
     }
     m_pixels = std::move(pixels);
-    ++m_decodeCount;
 }
 
 void TImage::paintEvent(QPaintEvent *)
