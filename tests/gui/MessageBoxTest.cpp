@@ -12,8 +12,8 @@ class MessageBoxTest : public QObject {
 private Q_SLOTS:
     void dismissedBy_data();
     void dismissedBy();
-    void messageBoxLook();
-    void errorBoxLook();
+    void look_data();
+    void look();
     void ctrlCCopiesTheWholeBox();
 };
 
@@ -37,33 +37,38 @@ void MessageBoxTest::dismissedBy()
     }
 }
 
-void MessageBoxTest::messageBoxLook()
+void MessageBoxTest::look_data()
 {
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("message box") << false << "Conversion completed."
+                                 << "Conversion completed." << int(QMessageBox::NoIcon);
+    QTest::newRow("error box, full stop added") << true << "Cannot open /tmp/x"
+                                                << "Cannot open /tmp/x." << int(QMessageBox::Critical);
+}
+
+void MessageBoxTest::look()
+{
+    QFETCH(bool, error);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QFETCH(int, icon);
     MessageBoxCatcher catcher;
-    ShowMessage(QStringLiteral("Conversion completed."));
+    (error ? ShowErrorBox : ShowMessage)(text);
+    QCOMPARE(catcher.shown.size(), 1);
     const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
-    QCOMPARE(box.text, QStringLiteral("Conversion completed."));
+    QCOMPARE(box.text, shown);
     QCOMPARE(box.title, TApplication::Title());
     QCOMPARE(box.title, QStringLiteral("Messageboxtest"));
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(int(box.icon), icon);
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QCOMPARE(box.buttonCount, 1);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY2(qAbs(box.frame.center().x() - screen.center().x()) <= 2
                  && qAbs(box.frame.center().y() - screen.center().y()) <= 2,
              "not centred on the screen");
-}
-
-void MessageBoxTest::errorBoxLook()
-{
-    MessageBoxCatcher catcher;
-    ShowErrorBox(QStringLiteral("Cannot open /tmp/x"));
-    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
-    QCOMPARE(box.text, QStringLiteral("Cannot open /tmp/x."));
-    QCOMPARE(box.title, TApplication::Title());
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.modality, Qt::ApplicationModal);
-    QCOMPARE(box.buttonCount, 1);
 }
 
 void MessageBoxTest::ctrlCCopiesTheWholeBox()
