@@ -51,8 +51,8 @@ void RunBox(QMessageBox::Icon icon, const QString &text)
     // window; an explicit position is kept by exec().
     box.adjustSize();
     const QWidget *active = QApplication::activeWindow();
-    box.move(Placement::BoxPosition(Placement::Monitors(),
-                                    active ? active->frameGeometry() : QRect(), box.size()));
+    box.move(Placement::FirstShowPosition(Placement::Monitors(),
+                                          active ? active->frameGeometry() : QRect(), box.size()));
     box.exec();
 }
 

@@ -102,14 +102,6 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
     return topLeft;
 }
 
-QPoint BoxPosition(const QList<QRect> &monitors, const QRect &activeWindow, QSize window)
-{
-    if (monitors.isEmpty())
-        return {0, 0};
-    const qsizetype target = activeWindow.isEmpty() ? 0 : MonitorOf(monitors, activeWindow);
-    return CentredOn(monitors[target], window);
-}
-
 QPoint DialogPosition(const QRect &workArea, QSize window)
 {
     const int freeWidth = std::max(0, workArea.width() - window.width());

@@ -25,7 +25,8 @@ QPoint CentredOn(const QRect &monitor, QSize window);
 // lies on none belongs to the nearest one. -1 only when monitors is empty.
 qsizetype MonitorOf(const QList<QRect> &monitors, const QRect &rect);
 
-// First show: centred on the primary monitor (monitors[0]); if the active
+// First show, of the About window and of every message box (each is a new
+// window): centred on the primary monitor (monitors[0]); if the active
 // window is on another monitor, centred on that monitor instead.
 QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
                          QSize window);
@@ -36,10 +37,6 @@ QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
 // and left or up as far as its right and bottom edges need to stay on it.
 QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
                          const QRect &lastLeft);
-
-// A message box: centred on the monitor that shows the active window, or on
-// the primary monitor (monitors[0]) when there is none.
-QPoint BoxPosition(const QList<QRect> &monitors, const QRect &activeWindow, QSize window);
 
 // The open-file dialog on the free area of its owner's monitor: centred
 // across, a third of the free height above it, never left of or above the

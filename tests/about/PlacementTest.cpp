@@ -16,8 +16,6 @@ private Q_SLOTS:
     void firstShow();
     void laterShow_data();
     void laterShow();
-    void boxPosition_data();
-    void boxPosition();
     void dialogPosition_data();
     void dialogPosition();
 };
@@ -104,6 +102,7 @@ void PlacementTest::firstShow_data()
         << Stacked << QRect(315, 1000, 389, 131) << QPoint(342, 768 + 202);
     QTest::newRow("second monitor left of and above the primary")
         << LeftOfPrimary << QRect(-900, 100, 389, 131) << QPoint(-1280 + 470, -256 + 330);
+    QTest::newRow("no monitors") << QList<QRect>{} << mainOnPrimary << QPoint(0, 0);
     QTest::newRow("second monitor too small for the window")
         << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)}
         << QRect(1030, 10, 200, 100) << QPoint(1024, 0);
@@ -167,34 +166,6 @@ void PlacementTest::laterShow()
     QFETCH(QRect, lastLeft);
     QFETCH(QPoint, expected);
     QCOMPARE(Placement::LaterShowPosition(monitors, activeWindow, lastLeft), expected);
-}
-
-void PlacementTest::boxPosition_data()
-{
-    QTest::addColumn<QList<QRect>>("monitors");
-    QTest::addColumn<QRect>("activeWindow");
-    QTest::addColumn<QSize>("box");
-    QTest::addColumn<QPoint>("expected");
-
-    const QSize box(300, 100);
-    QTest::newRow("active window on the primary")
-        << SideBySide << QRect(315, 233, 389, 131) << box << QPoint(362, 334);
-    QTest::newRow("active window on the second")
-        << SideBySide << QRect(1339, 233, 389, 131) << box << QPoint(1024 + 362, 334);
-    QTest::newRow("no active window: the primary")
-        << SideBySide << QRect() << box << QPoint(362, 334);
-    QTest::newRow("box larger than the monitor keeps its title bar on it")
-        << QList<QRect>{QRect(0, 0, 640, 480)} << QRect() << QSize(800, 600) << QPoint(0, 0);
-    QTest::newRow("no monitors") << QList<QRect>{} << QRect() << box << QPoint(0, 0);
-}
-
-void PlacementTest::boxPosition()
-{
-    QFETCH(QList<QRect>, monitors);
-    QFETCH(QRect, activeWindow);
-    QFETCH(QSize, box);
-    QFETCH(QPoint, expected);
-    QCOMPARE(Placement::BoxPosition(monitors, activeWindow, box), expected);
 }
 
 void PlacementTest::dialogPosition_data()
