@@ -20,6 +20,10 @@ public:
     virtual std::size_t Read(std::span<std::uint8_t> into) = 0;
     // Moves forward `count` bytes without reading them (to at most Size()).
     virtual void Skip(std::uint64_t count) = 0;
+    // Moves to `offset` from the start (to at most Size()), for readers that
+    // go back and forth in the data.
+    virtual void Seek(std::uint64_t offset) = 0;
+    virtual std::uint64_t Position() const = 0;
     virtual std::uint64_t Size() const = 0;
 };
 
@@ -42,6 +46,12 @@ public:
         position_ += static_cast<std::size_t>(std::min<std::uint64_t>(count, data_.size() - position_));
     }
 
+    void Seek(std::uint64_t offset) override
+    {
+        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data_.size()));
+    }
+
+    std::uint64_t Position() const override { return position_; }
     std::uint64_t Size() const override { return data_.size(); }
 
 private:

@@ -2,20 +2,15 @@
 
 #include "Adpcm.h"
 #include "AtomicOutputFile.h"
-#include "ConversionError.h"
+#include "AudioInput.h"
+#include "Blocks.h"
 #include "InputFile.h"
-#include "WavReader.h"
 #include "WavWriter.h"
 
-#include <array>
 #include <vector>
 
 namespace tonvelk {
 namespace {
-
-// Samples per block: 64 KiB of 16-bit audio. Large enough that system calls
-// cost little, small enough that memory stays flat whatever the input size.
-constexpr std::size_t kBlockSamples = 32768;
 
 void RefuseSameFile(const InputFile& in, const std::string& output)
 {
@@ -25,33 +20,20 @@ void RefuseSameFile(const InputFile& in, const std::string& output)
     }
 }
 
-std::string TrimWarning(const WavReader& reader)
-{
-    return "warning: the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
-           " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
-           std::to_string(reader.SampleCount()) + " whole samples present";
-}
-
 }  // namespace
 
-void EncodeWavFile(const std::string& input, const std::string& output, const WarningSink& warn)
+void EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
+                     const WarningSink& warn)
 {
     InputFile in(input);
     RefuseSameFile(in, output);
-    WavReader reader(in);
-    if (reader.IsTrimmed()) {
-        warn(TrimWarning(reader));
-    }
+    // The input is opened and its header checked before the output exists.
+    const std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
 
     AtomicOutputFile out(output);
-    // Heap blocks, allocated once: their size is fixed, not taken from the file.
-    std::vector<std::int16_t> samples(kBlockSamples);
-    std::vector<std::uint8_t> bytes(AdpcmEncoder::MaxEncodedSize(kBlockSamples));
-    AdpcmEncoder encoder;
-    while (const std::size_t count = reader.ReadSamples(samples)) {
-        out.Write(std::span(bytes).first(encoder.Encode(std::span(samples).first(count), bytes)));
-    }
-    out.Write(std::span(bytes).first(encoder.Finish(bytes)));
+    const std::unique_ptr<EncodingStage> encoder =
+        MakeEncodingStage(options.encoder, [&out](std::span<const std::uint8_t> bytes) { out.Write(bytes); });
+    audio->ConvertInto(*encoder);
     out.Commit();
 }
 

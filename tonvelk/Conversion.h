@@ -1,16 +1,25 @@
 #pragma once
 
-#include <functional>
+#include "ConversionError.h"
+#include "EncodingStage.h"
+
 #include <string>
 
 namespace tonvelk {
 
-using WarningSink = std::function<void(const std::string&)>;
+// How a sound file is encoded.
+struct EncodeOptions {
+    // Take only 16-bit mono 8000 Hz PCM WAV, refusing everything else.
+    bool strict = false;
+    EncoderKind encoder = EncoderKind::Adpcm;
+};
 
-// Encodes the 16-bit mono 8000 Hz WAV file `input` into headerless 4-bit ADPCM
-// at `output`. Throws ConversionError; `output` is then neither created nor
-// changed. Problems the conversion works around go to `warn`.
-void EncodeWavFile(const std::string& input, const std::string& output, const WarningSink& warn);
+// Encodes the sound file `input` into headerless 4-bit ADPCM at `output`:
+// mixed to mono and resampled to 8000 Hz as needed. Throws ConversionError;
+// `output` is then neither created nor changed. Problems the conversion works
+// around go to `warn`.
+void EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
+                     const WarningSink& warn);
 
 // Decodes the 4-bit ADPCM file `input` into a 16-bit mono 8000 Hz WAV file at
 // `output`, with the same guarantees.

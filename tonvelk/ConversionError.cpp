@@ -7,13 +7,15 @@ namespace tonvelk {
 
 std::span<const ExitStatusDescription> ExitStatusTable()
 {
-    static constexpr std::array<ExitStatusDescription, 5> table = {{
+    static constexpr std::array<ExitStatusDescription, 6> table = {{
         {ExitStatus::Success, "the output was written completely"},
         {ExitStatus::InputUnreadable,
          "the input cannot be read: missing, no permission, not a regular file"},
         {ExitStatus::Usage, "wrong command line"},
-        {ExitStatus::InputRefused, "the input is not audio it accepts: not WAV, wrong format, damaged"},
+        {ExitStatus::InputRefused, "the input is not audio it accepts: not a sound file, damaged, empty,\n"
+         "     or (with --strict) not 16-bit mono 8000 Hz PCM WAV"},
         {ExitStatus::OutputFailed, "the output cannot be written: no permission, disk full, same as input"},
+        {ExitStatus::OutOfMemory, "not enough memory for the conversion"},
     }};
     return table;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -14,6 +15,7 @@ enum class ExitStatus : int {
     Usage = 2,            // wrong command line
     InputRefused = 3,     // readable, but not audio this converter accepts
     OutputFailed = 4,     // output cannot be written: permission, disk full, same file as input
+    OutOfMemory = 5,      // the conversion needed more memory than it could get
 };
 
 struct ExitStatusDescription {
@@ -37,6 +39,10 @@ public:
 private:
     ExitStatus status_;
 };
+
+// Where the conversion reports a problem it works around; the conversion
+// goes on.
+using WarningSink = std::function<void(const std::string&)>;
 
 // "cannot be read: <system message>" for the input, from an errno value.
 [[noreturn]] void ThrowInputSystemError(int error);

@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,22 @@ void InputFile::Skip(std::uint64_t count)
     if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) {
         ThrowInputSystemError(errno);
     }
+}
+
+void InputFile::Seek(std::uint64_t offset)
+{
+    if (::lseek(fd_, static_cast<off_t>(std::min(offset, size_)), SEEK_SET) < 0) {
+        ThrowInputSystemError(errno);
+    }
+}
+
+std::uint64_t InputFile::Position() const
+{
+    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    if (position < 0) {
+        ThrowInputSystemError(errno);
+    }
+    return static_cast<std::uint64_t>(position);
 }
 
 bool InputFile::IsSameFileAs(const std::string& path) const

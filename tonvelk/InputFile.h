@@ -17,6 +17,8 @@ public:
 
     std::size_t Read(std::span<std::uint8_t> into) override;
     void Skip(std::uint64_t count) override;
+    void Seek(std::uint64_t offset) override;
+    std::uint64_t Position() const override;
     std::uint64_t Size() const override { return size_; }
 
     // Whether `path` names this very file (the same inode, not a symlink to it).

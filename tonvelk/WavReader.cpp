@@ -1,10 +1,12 @@
 #include "WavReader.h"
 
 #include "ConversionError.h"
+#include "Printable.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -39,18 +41,6 @@ std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at)
 std::string_view FourCc(std::span<const std::uint8_t> bytes, std::size_t at)
 {
     return {reinterpret_cast<const char*>(bytes.data() + at), 4};
-}
-
-// A chunk id as it can be shown in a message: unprintable bytes become '?'.
-std::string Printable(std::string_view id)
-{
-    std::string shown(id);
-    for (char& c : shown) {
-        if (c < 0x20 || c > 0x7E) {
-            c = '?';
-        }
-    }
-    return "'" + shown + "'";
 }
 
 std::string FormatTagName(std::uint16_t tag)
@@ -91,7 +81,7 @@ std::string ChannelsName(std::uint16_t channels)
 
 }  // namespace
 
-WavReader::WavReader(ByteSource& source) : source_(source)
+WavReader::WavReader(ByteSource& source, Formats formats) : source_(source), formats_(formats)
 {
     ReadHeader();
 }
@@ -139,7 +129,7 @@ void WavReader::ReadHeader()
             return;
         }
         if (size > left) {
-            Refuse("is damaged: its " + Printable(id) + " chunk runs past the end of the file");
+            Refuse("is damaged: its '" + Printable(id, Shown::AsciiCodes) + "' chunk runs past the end of the file");
         }
         std::uint64_t consumed = 0;
         if (id == "fmt " && !haveFormat) {
@@ -172,6 +162,15 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
     const std::uint16_t blockAlign = Le16(chunk, 12);
     const std::uint16_t bits = Le16(chunk, 14);
 
+    // A format other than the exact one is refused, or only noted when any
+    // format will do; faults in the chunk itself are refused either way.
+    const auto mismatch = [this](const std::string& description, const std::string& reason) {
+        if (formats_ == Formats::OnlyExact) {
+            Refuse(reason);
+        }
+        formatDescription_ = description;
+        formatMismatch_ = reason;
+    };
     if (tag == kFormatExtensible) {
         if (chunk.size() < kExtensibleFormatSize) {
             Refuse("has an extensible format chunk that is too short (" + std::to_string(chunk.size()) +
@@ -179,20 +178,25 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
         }
         // The sub-format GUID starts at 24: its tag, then the fixed tail at 26.
         if (!std::equal(kSubFormatGuidTail.begin(), kSubFormatGuidTail.end(), chunk.begin() + 26)) {
-            Refuse("uses an unknown extensible sub-format; needs PCM");
+            return mismatch("an unknown extensible sub-format", "uses an unknown extensible sub-format; needs PCM");
         }
         tag = Le16(chunk, 24);
         if (tag != kFormatPcm) {
-            Refuse("uses extensible sub-format " + FormatTagName(tag) + "; needs PCM");
+            const std::string description = "extensible sub-format " + FormatTagName(tag);
+            return mismatch(description, "uses " + description + "; needs PCM");
         }
     }
     if (tag != kFormatPcm) {
-        Refuse("uses format tag " + FormatTagName(tag) + "; needs 0x0001, uncompressed PCM");
+        const std::string description = "format tag " + FormatTagName(tag);
+        return mismatch(description, "uses " + description + "; needs 0x0001, uncompressed PCM");
     }
     if (channels != 1 || rate != 8000 || bits != 16) {
-        Refuse("is " + std::to_string(rate) + " Hz " + ChannelsName(channels) + " " + std::to_string(bits) +
-               "-bit; needs 8000 Hz mono 16-bit");
+        const std::string layout = std::to_string(rate) + " Hz " + ChannelsName(channels) + " " +
+                                   std::to_string(bits) + "-bit";
+        return mismatch(layout + " PCM", "is " + layout + "; needs 8000 Hz mono 16-bit");
     }
+    // 16-bit mono PCM whose block is not one 2-byte sample contradicts itself:
+    // a damaged header, not another format.
     if (blockAlign != 2) {
         Refuse("has a block align of " + std::to_string(blockAlign) + " bytes; needs 2");
     }
@@ -200,6 +204,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
 
 std::size_t WavReader::ReadSamples(std::span<std::int16_t> out)
 {
+    assert(HasExactFormat());
     const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), samplesLeft_));
     if (count == 0) {
         return 0;

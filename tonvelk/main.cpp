@@ -1,5 +1,6 @@
 #include "AtomicOutputFile.h"
-#include "CommandLine.h"
+#include "ConverterProgram.h"
+#include "SoundFileReader.h"
 
 #include <csignal>
 #include <iostream>
@@ -12,7 +13,8 @@ int main(int argc, char* argv[])
     // like a full disk instead of killing the process mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
     tonvelk::AtomicOutputFile::RemoveTemporaryOnSignals();
+    tonvelk::SoundFileReader::SilenceLibraryMessages();
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tonvelk::RunCommandLine(arguments, std::cout, std::cerr);
+    return tonvelk::RunConverterProgram(arguments, std::cout, std::cerr);
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Conversion.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tonvelk {
+
+// What a command line asks for.
+struct Arguments {
+    enum class Action { Encode, Decode, Help, Version };
+
+    Action action = Action::Encode;
+    EncodeOptions encode;
+    std::string input;
+    std::string output;
+};
+
+// An option of the command line, for the parser and for --help.
+struct OptionDescription {
+    std::string_view name;
+    std::string_view meaning;
+};
+
+std::span<const OptionDescription> OptionDescriptions();
+
+// A command line it cannot follow, and why.
+struct UsageError {
+    std::string reason;  // empty when the usage line says it all
+};
+
+// Reads a command line (the arguments after the program name):
+//   [OPTION...] INPUT OUTPUT   or   --help   or   --version
+// The last two arguments are always INPUT and OUTPUT, whatever they look
+// like: the window program passes a user's file names unchanged. Every
+// argument before them must be an option. Throws UsageError.
+Arguments ParseArguments(std::span<const std::string> arguments);
+
+}  // namespace tonvelk

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ConversionError.h"
+
+#include <memory>
+
+namespace tonvelk {
+
+class ByteSource;
+class EncodingStage;
+
+// An input opened by the reader that suits it, its header already checked.
+class AudioInput {
+public:
+    virtual ~AudioInput() = default;
+    // Converts the whole input into `encoder`, finishing it.
+    virtual void ConvertInto(EncodingStage& encoder) = 0;
+};
+
+// Picks the reader for `source` and opens it, or refuses the input:
+// - a RIFF WAVE file goes to our WAV reader first. It refuses a damaged file
+//   itself, so no other reader gets to read it leniently; 16-bit mono
+//   8000 Hz PCM it streams itself, byte for byte as ever;
+// - a WAV file in any other format, and every other file, goes to libsndfile;
+// - with `strict`, only 16-bit mono 8000 Hz PCM WAV is taken, and every other
+//   input refused with the WAV reader's reason.
+// A data chunk that claims more than the file holds is read to the file's
+// end, with a warning to `warn`.
+std::unique_ptr<AudioInput> OpenAudioInput(ByteSource& source, bool strict, const WarningSink& warn);
+
+}  // namespace tonvelk

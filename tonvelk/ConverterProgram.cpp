@@ -1,0 +1,84 @@
+#include "ConverterProgram.h"
+
+#include "Arguments.h"
+#include "Conversion.h"
+#include "ConversionError.h"
+#include "HelpText.h"
+#include "Printable.h"
+
+#include <new>
+#include <ostream>
+
+namespace tonvelk {
+namespace {
+
+int StatusCode(ExitStatus status)
+{
+    return static_cast<int>(status);
+}
+
+void Report(std::ostream& err, const std::string& input, const std::string& reason)
+{
+    err << Printable(std::string(kProgram) + ": " + input + ": " + reason) << std::endl;
+}
+
+int Convert(const Arguments& arguments, std::ostream& err)
+{
+    const std::string& input = arguments.input;
+    try {
+        if (arguments.action == Arguments::Action::Decode) {
+            DecodeAdpcmFile(input, arguments.output);
+        } else {
+            EncodeSoundFile(input, arguments.output, arguments.encode,
+                            [&](const std::string& warning) { Report(err, input, warning); });
+        }
+        return StatusCode(ExitStatus::Success);
+    } catch (const ConversionError& e) {
+        Report(err, input, e.what());
+        return StatusCode(e.Status());
+    } catch (const std::bad_alloc&) {
+        Report(err, input, "ran out of memory");
+        return StatusCode(ExitStatus::OutOfMemory);
+    }
+}
+
+int Print(std::ostream& out, std::ostream& err, const std::string& text)
+{
+    out << text << std::flush;
+    if (!out) {
+        err << kProgram << ": cannot write to standard output" << std::endl;
+        return StatusCode(ExitStatus::OutputFailed);
+    }
+    return StatusCode(ExitStatus::Success);
+}
+
+std::string VersionText()
+{
+    return std::string(kProgram) + " " + TONVELK_VERSION +
+           "\nWritten by Tove Nyland. Copyright 2026 Fjordlight Software.\n";
+}
+
+}  // namespace
+
+int RunConverterProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
+{
+    try {
+        const Arguments parsed = ParseArguments(arguments);
+        switch (parsed.action) {
+        case Arguments::Action::Help:
+            return Print(out, err, HelpText());
+        case Arguments::Action::Version:
+            return Print(out, err, VersionText());
+        case Arguments::Action::Encode:
+        case Arguments::Action::Decode:
+            break;
+        }
+        return Convert(parsed, err);
+    } catch (const UsageError& e) {
+        err << kProgram << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kProgram
+            << " [OPTION...] INPUT OUTPUT (see " << kProgram << " --help)" << std::endl;
+        return StatusCode(ExitStatus::Usage);
+    }
+}
+
+}  // namespace tonvelk

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+
+namespace tonvelk {
+
+// The program's name, as messages and the usage line give it.
+inline constexpr const char* kProgram = "tonvelk.exe";
+
+// Runs tonvelk.exe for the arguments after the program name and returns the
+// exit status. Results go to `out`; warnings and the one-line failure message
+// go to `err`.
+int RunConverterProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace tonvelk

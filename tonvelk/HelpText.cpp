@@ -1,0 +1,79 @@
+#include "HelpText.h"
+
+#include "Arguments.h"
+#include "ConversionError.h"
+#include "ConverterProgram.h"
+#include "InputFormats.h"
+
+#include <sstream>
+
+namespace tonvelk {
+namespace {
+
+// `items` joined by ", " into lines of at most `width` characters, each
+// starting with `indent`.
+std::string WrappedList(const std::vector<std::string>& items, const std::string& indent, std::size_t width)
+{
+    std::string text;
+    std::string line = indent;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string item = items[i] + (i + 1 < items.size() ? "," : ".");
+        if (line.size() > indent.size() && line.size() + 1 + item.size() > width) {
+            text += line + "\n";
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + item;
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
+std::string HelpText()
+{
+    const std::string p = kProgram;
+    std::ostringstream text;
+    text << "Usage: " << p << " [OPTION...] INPUT OUTPUT\n"
+         << "       " << p << " --help | --version\n"
+         << "\n"
+            "Converts INPUT, a sound file, into 4-bit ADPCM data for a handheld device\n"
+            "and writes it to OUTPUT.\n"
+            "\n"
+            "Options:\n";
+    for (const OptionDescription& option : OptionDescriptions()) {
+        text << "  " << option.name << std::string(option.name.size() < 10 ? 10 - option.name.size() : 1, ' ')
+             << option.meaning << "\n";
+    }
+    text << "The last two arguments are always INPUT and OUTPUT, even when they look\n"
+            "like options.\n"
+            "\n"
+            "Input: a sound file in any format this build reads:\n"
+         << WrappedList(ReadableFormats(), "  ", 78)
+         << "(libsndfile's names: WAV covers all its PCM and float layouts, OGG holds\n"
+            "Vorbis or Opus, MPEG-1/2 Audio is MP3), any sample rate, any channels.\n"
+            "A 16-bit mono 8000 Hz PCM WAV file is encoded exactly as it is. Anything\n"
+            "else is mixed down to mono (the channels averaged), resampled to 8000 Hz\n"
+            "(high quality; neither shifted nor cut: N samples at R Hz give N*8000/R),\n"
+            "rounded to 16 bits, clipping what is too loud, and then encoded.\n"
+            "A damaged file is refused, never converted in part. A WAV data chunk that\n"
+            "claims more than the file holds is read to the file's end, with a warning.\n"
+            "\n"
+            "Output: no header; two 4-bit codes a byte, the earlier sample in the low\n"
+            "four bits. An odd last sample leaves the high four bits 0, so N samples\n"
+            "give (N+1)/2 bytes. Every file starts from predictor 0 and step 127.\n"
+            "\n"
+            "OUTPUT is written to a temporary file beside it and renamed into place\n"
+            "only when complete: on any failure an existing OUTPUT stays untouched.\n"
+            "A symbolic link at OUTPUT is replaced, not followed.\n"
+            "\n"
+            "Exit status:\n";
+    for (const ExitStatusDescription& d : ExitStatusTable()) {
+        text << "  " << static_cast<int>(d.status) << "  " << d.meaning << "\n";
+    }
+    text << "On failure, one line on standard error: \"" << p << ": INPUT: reason\".\n"
+         << "Ended by SIGINT, SIGTERM or SIGHUP, it removes its temporary file and\n"
+            "ends by that signal (a shell shows 128 + the signal number).\n";
+    return text.str();
+}
+
+}  // namespace tonvelk
