@@ -59,16 +59,6 @@ RunOptions AsUnprivilegedUser()
     return options;
 }
 
-Names EntriesOf(const std::string& folder)
-{
-    Names names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void MakeSparseFile(const std::string& path, const Bytes& head, off_t size)
 {
     WriteFile(path, head);
@@ -77,11 +67,16 @@ void MakeSparseFile(const std::string& path, const Bytes& head, off_t size)
 
 // --- Refused inputs -------------------------------------------------------
 
+// Which way of running the converter refuses a file: a damaged WAV is refused
+// with the same reason either way; other formats only with --strict.
+enum class Modes { Both, StrictOnly, DefaultOnly };
+
 struct Refusal {
     const char* name;
     Bytes file;
     int status;
     std::string reason;
+    Modes modes = Modes::Both;
 };
 
 // Test lists and failure messages name a case, not its bytes.
@@ -100,16 +95,26 @@ TEST_P(ConverterRefuses, WithOneLineAndNoOutput)
     const std::string out = dir / "in.wav.bin";
     WriteFile(in, c.file);
 
-    RunResult r = RunConverter({in, out});
-    EXPECT_EQ(r.exitStatus, c.status);
-    EXPECT_EQ(r.err, Line(in, c.reason));
-    EXPECT_EQ(dir.Entries(), (Names{"in.wav"}));
+    for (const bool strict : {false, true}) {
+        if (c.modes == (strict ? Modes::DefaultOnly : Modes::StrictOnly)) {
+            continue;
+        }
+        Names args = {in, out};
+        if (strict) {
+            args.insert(args.begin(), "--strict");
+        }
+        ::unlink(out.c_str());
+        RunResult r = RunConverter(args);
+        EXPECT_EQ(r.exitStatus, c.status) << (strict ? "--strict" : "default");
+        EXPECT_EQ(r.err, Line(in, c.reason)) << (strict ? "--strict" : "default");
+        EXPECT_EQ(dir.Entries(), (Names{"in.wav"}));
 
-    WriteFile(out, kPrevious);
-    r = RunConverter({in, out});
-    EXPECT_EQ(r.exitStatus, c.status);
-    EXPECT_EQ(ReadFile(out), kPrevious) << "an existing output must stay untouched";
-    EXPECT_EQ(dir.Entries(), (Names{"in.wav", "in.wav.bin"}));
+        WriteFile(out, kPrevious);
+        r = RunConverter(args);
+        EXPECT_EQ(r.exitStatus, c.status);
+        EXPECT_EQ(ReadFile(out), kPrevious) << "an existing output must stay untouched";
+        EXPECT_EQ(dir.Entries(), (Names{"in.wav", "in.wav.bin"}));
+    }
 }
 
 Bytes Text(const std::string& s)
@@ -126,44 +131,51 @@ Bytes Truncated(Bytes file, std::size_t size)
 const std::string kNeedsFormat = "; needs 8000 Hz mono 16-bit";
 const Bytes kPcm = PcmBody(kKnownSamples);
 
+const Modes kStrict = Modes::StrictOnly;
+
 INSTANTIATE_TEST_SUITE_P(
     BadInputs, ConverterRefuses,
     testing::Values(
-        Refusal{"empty", {}, 3, "is not a WAV file"},
-        Refusal{"text", Text("hello, this is not audio at all\n"), 3, "is not a WAV file"},
+        Refusal{"empty", {}, 3, "is not a WAV file", kStrict},
+        Refusal{"empty_file", {}, 3, "is empty", Modes::DefaultOnly},
+        Refusal{"text", Text("hello, this is not audio at all\n"), 3, "is not a WAV file", kStrict},
+        Refusal{"not_a_sound_file", Text("hello, this is not audio at all\n"), 3, "is not a sound file it can read",
+                Modes::DefaultOnly},
         Refusal{"header_cut_short", Truncated(PcmWav(kKnownSamples), 10), 3, "is not a WAV file"},
         Refusal{"riff_but_not_wave", Wav({{"fmt ", FormatBody()}}, "RIFF", "AVI "), 3, "is not a WAV file"},
         Refusal{"rf64", Wav({{"ds64", Bytes(28)}, {"fmt ", FormatBody()}, {"data", kPcm}}, "RF64"), 3,
-                "is an RF64 file; only RIFF WAVE files can be converted"},
+                "is an RF64 file; only RIFF WAVE files can be converted", kStrict},
         Refusal{"big_endian_rifx", Wav({{"fmt ", FormatBody()}, {"data", kPcm}}, "RIFX"), 3,
-                "is a big-endian RIFX file; only RIFF WAVE files can be converted"},
+                "is a big-endian RIFX file; only RIFF WAVE files can be converted", kStrict},
         Refusal{"no_chunks", Wav({}), 3, "has no format chunk"},
         Refusal{"no_fmt_chunk", Wav({{"LIST", Bytes(10)}}), 3, "has no format chunk"},
         Refusal{"short_fmt_chunk", Wav({{"fmt ", Truncated(FormatBody(), 14)}, {"data", kPcm}}), 3,
                 "has a format chunk that is too short (14 bytes; needs at least 16)"},
         Refusal{"float", Wav({{"fmt ", FormatBody({.tag = 3, .bits = 32, .blockAlign = 4})}, {"data", kPcm}}), 3,
-                "uses format tag 0x0003, IEEE float; needs 0x0001, uncompressed PCM"},
+                "uses format tag 0x0003, IEEE float; needs 0x0001, uncompressed PCM", kStrict},
         Refusal{"ima_adpcm", Wav({{"fmt ", FormatBody({.tag = 0x11, .bits = 4})}, {"data", kPcm}}), 3,
-                "uses format tag 0x0011, IMA ADPCM; needs 0x0001, uncompressed PCM"},
+                "uses format tag 0x0011, IMA ADPCM; needs 0x0001, uncompressed PCM", kStrict},
         Refusal{"unknown_tag", Wav({{"fmt ", FormatBody({.tag = 0x1234})}, {"data", kPcm}}), 3,
-                "uses format tag 0x1234; needs 0x0001, uncompressed PCM"},
+                "uses format tag 0x1234; needs 0x0001, uncompressed PCM", kStrict},
+        Refusal{"unreadable_tag", Wav({{"fmt ", FormatBody({.tag = 0x1234})}, {"data", kPcm}}), 3,
+                "uses format tag 0x1234, which it cannot read", Modes::DefaultOnly},
         Refusal{"extensible_float", Wav({{"fmt ", ExtensibleBody(3)}, {"data", kPcm}}), 3,
-                "uses extensible sub-format 0x0003, IEEE float; needs PCM"},
+                "uses extensible sub-format 0x0003, IEEE float; needs PCM", kStrict},
         Refusal{"extensible_unknown_guid", Wav({{"fmt ", ExtensibleBody(1, {}, 0x42)}, {"data", kPcm}}), 3,
-                "uses an unknown extensible sub-format; needs PCM"},
+                "uses an unknown extensible sub-format; needs PCM", kStrict},
         Refusal{"extensible_too_short", Wav({{"fmt ", Truncated(ExtensibleBody(1), 18)}, {"data", kPcm}}), 3,
                 "has an extensible format chunk that is too short (18 bytes; needs 40)"},
         Refusal{"cd_audio", Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})}, {"data", kPcm}}),
-                3, "is 44100 Hz stereo 16-bit" + kNeedsFormat},
+                3, "is 44100 Hz stereo 16-bit" + kNeedsFormat, kStrict},
         Refusal{"rate_16k", Wav({{"fmt ", FormatBody({.rate = 16000})}, {"data", kPcm}}), 3,
-                "is 16000 Hz mono 16-bit" + kNeedsFormat},
+                "is 16000 Hz mono 16-bit" + kNeedsFormat, kStrict},
         Refusal{"eight_bit", Wav({{"fmt ", FormatBody({.bits = 8, .blockAlign = 1})}, {"data", kPcm}}), 3,
-                "is 8000 Hz mono 8-bit" + kNeedsFormat},
+                "is 8000 Hz mono 8-bit" + kNeedsFormat, kStrict},
         Refusal{"six_channels", Wav({{"fmt ", FormatBody({.channels = 6, .blockAlign = 12})}, {"data", kPcm}}), 3,
-                "is 8000 Hz 6-channel 16-bit" + kNeedsFormat},
+                "is 8000 Hz 6-channel 16-bit" + kNeedsFormat, kStrict},
         Refusal{"extensible_stereo",
                 Wav({{"fmt ", ExtensibleBody(1, {.channels = 2, .blockAlign = 4})}, {"data", kPcm}}), 3,
-                "is 8000 Hz stereo 16-bit" + kNeedsFormat},
+                "is 8000 Hz stereo 16-bit" + kNeedsFormat, kStrict},
         Refusal{"block_align", Wav({{"fmt ", FormatBody({.blockAlign = 4})}, {"data", kPcm}}), 3,
                 "has a block align of 4 bytes; needs 2"},
         Refusal{"no_data_chunk", Wav({{"fmt ", FormatBody()}, {"LIST", Bytes(4)}}), 3, "has no audio data chunk"},
@@ -171,6 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "has its audio data before the format chunk"},
         Refusal{"chunk_past_end_before_data", Wav({{"fmt ", FormatBody()}, {"LIST", Bytes(6), 5000}, {"data", kPcm}}),
                 3, "is damaged: its 'LIST' chunk runs past the end of the file"},
+        // Damage in a file libsndfile would otherwise read is still ours to refuse.
+        Refusal{"cd_audio_chunk_past_end",
+                Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})},
+                     {"LIST", Bytes(6), 5000},
+                     {"data", kPcm}}),
+                3, "is damaged: its 'LIST' chunk runs past the end of the file", Modes::DefaultOnly},
+        Refusal{"cd_audio_data_first",
+                Wav({{"data", kPcm}, {"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})}}), 3,
+                "has its audio data before the format chunk", Modes::DefaultOnly},
         Refusal{"fmt_past_end", Truncated(Wav({{"fmt ", FormatBody()}}), 30), 3,
                 "is damaged: its 'fmt ' chunk runs past the end of the file"},
         Refusal{"garbage_chunk_id", Wav({{"fmt ", FormatBody()}, {std::string("\x01\xFF\nx", 4), Bytes(2), 99}}), 3,
@@ -270,25 +291,41 @@ TEST(Converter, KeepsTheMessageOnOneLineWhateverThePath)
 
 TEST(Converter, RejectsAWrongCommandLine)
 {
-    const Names cases[] = {{}, {"in.wav"}, {"--decode"}, {"a", "b", "c"},
-                           {"--decode", "a", "b", "c"}, {"--help", "--version", "x"}, {"--HELP"}};
-    for (const Names& args : cases) {
-        const RunResult r = RunConverter(args);
-        EXPECT_EQ(r.exitStatus, 2) << args.size() << " arguments";
-        EXPECT_EQ(r.err, "tonvelk.exe: usage: tonvelk.exe [--decode] INPUT OUTPUT (see tonvelk.exe --help)\n");
+    const std::string usage = "usage: tonvelk.exe [OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n";
+    const struct {
+        Names args;
+        std::string reason;
+    } cases[] = {
+        {{}, ""},
+        {{"in.wav"}, ""},
+        {{"--decode"}, ""},
+        {{"--HELP"}, ""},
+        {{"a", "b", "c"}, "unknown option 'a'; "},
+        {{"--decode", "a", "b", "c"}, "unknown option 'a'; "},
+        {{"--help", "--version", "x"}, "unknown option '--help'; "},
+        {{"--strict", "--fast\n", "in.wav", "out.bin"}, "unknown option '--fast?'; "},
+        {{"--strict", "--decode", "in.bin", "out.wav"}, "--strict does not go with --decode; "},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunConverter(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.args.size() << " arguments";
+        EXPECT_EQ(r.err, "tonvelk.exe: " + c.reason + usage);
         EXPECT_EQ(r.out, "");
     }
 }
 
-TEST(Converter, HelpDocumentsUsageFormatAndExitStatus)
+TEST(Converter, HelpDocumentsUsageFormatsAndExitStatus)
 {
     const RunResult r = RunConverter({"--help"});
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* part : {"Usage: tonvelk.exe INPUT OUTPUT\n", "tonvelk.exe --decode INPUT OUTPUT",
-                             "the earlier sample in the low\nfour bits", "  0  the output was written completely\n",
-                             "  1  the input cannot be read", "  2  wrong command line\n", "  3  the input is not audio",
-                             "  4  the output cannot be written"}) {
+    // The formats come from libsndfile at run time; these two every build has.
+    for (const char* part : {"Usage: tonvelk.exe [OPTION...] INPUT OUTPUT\n", "  --decode  ", "  --strict  ",
+                             "WAV (Microsoft)", "FLAC (Free Lossless Audio Codec)", "mixed down to mono",
+                             "resampled to 8000 Hz", "the earlier sample in the low\nfour bits",
+                             "  0  the output was written completely\n", "  1  the input cannot be read",
+                             "  2  wrong command line\n", "  3  the input is not audio",
+                             "  4  the output cannot be written", "  5  not enough memory"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
 }
@@ -304,14 +341,17 @@ TEST(Converter, PrintsItsVersion)
 // passes a user's file names unchanged.
 TEST(Converter, TakesOptionLikeNamesAsPaths)
 {
-    const Names cases[] = {{"--help", "out.bin"}, {"in.wav", "--version"}, {"-h", "--decode"}, {"-", "--"}};
+    const Names cases[] = {{"--help", "out.bin"},      {"in.wav", "--version"},
+                           {"-h", "--decode"},         {"-", "--"},
+                           {"--strict", "--strict", "out.bin"},   {"--strict", "--decode", "--strict"}};
     for (const Names& args : cases) {
         TempDir dir;
-        WriteFile(dir / args[0], PcmWav(kKnownSamples));
+        const std::string& input = args[args.size() - 2];
+        WriteFile(dir / input, PcmWav(kKnownSamples));
         const RunResult r = RunConverter(args, InDirectory(dir));
         EXPECT_EQ(r.exitStatus, 0) << args[0] << " " << args[1] << ": " << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(ReadFile(dir / args[1]), kKnownBytes);
+        EXPECT_EQ(ReadFile(dir / args.back()), kKnownBytes);
     }
     TempDir dir;
     WriteFile(dir / "--help", kKnownBytes);
@@ -370,12 +410,27 @@ TEST(Converter, WarnsAboutADataSizeLargerThanTheFileAndConvertsWhatIsThere)
 {
     TempDir dir;
     WriteFile(dir / "in.wav", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kKnownSamples), 0xFFFFFFFFu}}));
-    const RunResult r = RunConverter({dir / "in.wav", dir / "out.bin"});
+    for (const Names& options : {Names{}, Names{"--strict"}}) {
+        Names args = options;
+        args.insert(args.end(), {dir / "in.wav", dir / "out.bin"});
+        const RunResult r = RunConverter(args);
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.err, Line(dir / "in.wav",
+                              "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
+                              "converting the 9 whole samples present"));
+        EXPECT_EQ(ReadFile(dir / "out.bin"), kKnownBytes);
+    }
+
+    // The same in a layout libsndfile reads: 8 stereo frames at 44.1 kHz.
+    const std::vector<std::int16_t> frames(16, 1000);
+    WriteFile(dir / "cd.wav", Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})},
+                                   {"data", PcmBody(frames), 0xFFFFFFFFu}}));
+    const RunResult r = RunConverter({dir / "cd.wav", dir / "cd.bin"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.err, Line(dir / "in.wav",
-                          "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
-                          "converting the 9 whole samples present"));
-    EXPECT_EQ(ReadFile(dir / "out.bin"), kKnownBytes);
+    EXPECT_EQ(r.err, Line(dir / "cd.wav",
+                          "warning: the data chunk claims 4294967295 bytes but the file holds only 32; "
+                          "converting the 8 whole samples present"));
+    EXPECT_EQ(ReadFile(dir / "cd.bin").size(), 1u) << "8 frames at 44.1 kHz are 1.45 samples at 8 kHz";
 }
 
 TEST(Converter, RefusesToDecodeMoreThanAWavFileCanHold)
@@ -485,7 +540,7 @@ TEST_F(ConverterPermissions, ReportsAReadOnlyOutputFolder)
         EXPECT_EQ(r.err, Line(in, "cannot write " + out + ": Permission denied"));
     }
     EXPECT_EQ(ReadFile(existing), kPrevious);
-    EXPECT_EQ(EntriesOf(folder), (Names{"existing.bin"}));
+    EXPECT_EQ(dir.Entries("read-only"), (Names{"existing.bin"}));
 }
 
 TEST_F(ConverterPermissions, ReportsAnUnreadableInput)

@@ -1,10 +1,13 @@
 #include "RunProgram.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +100,11 @@ RunResult Wait(Child child)
 {
     int status = 0;
     while (::waitpid(child.pid, &status, 0) < 0) {
+        // Only an interruption is worth another try; any other error would
+        // repeat for ever.
+        if (errno != EINTR) {
+            throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
+        }
     }
     RunResult result;
     if (WIFEXITED(status)) {

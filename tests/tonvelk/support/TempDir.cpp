@@ -31,10 +31,10 @@ TempDir::~TempDir()
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempDir::Entries() const
+std::vector<std::string> TempDir::Entries(const std::string& sub) const
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path_ / sub)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

@@ -20,8 +20,9 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-    // The names of the entries, sorted.
-    std::vector<std::string> Entries() const;
+    // The names of the entries, sorted: of this directory, or of the folder
+    // `sub` inside it.
+    std::vector<std::string> Entries(const std::string& sub = {}) const;
 
 private:
     std::filesystem::path path_;
