@@ -1,0 +1,66 @@
+// Feeds arbitrary bytes to the converter's reading path as a file's contents:
+// the choice of reader, libsndfile behind our callbacks, and the chain of
+// stages down to the encoder. Refusals are expected; crashes, leaks,
+// undefined behaviour and a byte count that does not fit the samples are
+// not.
+
+#include "Adpcm.h"
+#include "AudioInput.h"
+#include "ByteSource.h"
+#include "ConversionError.h"
+#include "EncodingStage.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// A file may declare a tiny sample rate and many frames, which would resample
+// into gigabytes; past this many bytes the input has shown what it can.
+constexpr std::uint64_t kEnoughBytes = 4u << 20;
+
+struct Enough {};
+
+// Counts what reaches the encoder and what it writes.
+class CountingStage final : public tonvelk::EncodingStage {
+public:
+    void Write(std::span<const std::int16_t> samples) override
+    {
+        samples_ += samples.size();
+        stage_.Write(samples);
+    }
+    void Finish() override { stage_.Finish(); }
+
+    std::uint64_t Samples() const { return samples_; }
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    std::uint64_t samples_ = 0;
+    std::uint64_t bytes_ = 0;
+    tonvelk::EncodingStageFor<tonvelk::AdpcmEncoder> stage_{[this](std::span<const std::uint8_t> bytes) {
+        bytes_ += bytes.size();
+        if (bytes_ > kEnoughBytes) {
+            throw Enough{};
+        }
+    }};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    tonvelk::MemorySource source(std::span(data, size));
+    try {
+        const auto input = tonvelk::OpenAudioInput(source, false, [](const std::string&) {});
+        CountingStage stage;
+        input->ConvertInto(stage);
+        if (stage.Bytes() != (stage.Samples() + 1) / 2) {
+            std::abort();
+        }
+    } catch (const tonvelk::ConversionError&) {
+    } catch (const Enough&) {
+    } catch (const std::bad_alloc&) {
+        // A header may ask for more than the fuzzer's memory limit allows.
+    }
+    return 0;
+}
