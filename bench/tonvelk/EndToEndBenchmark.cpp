@@ -1,10 +1,15 @@
-// End-to-end benchmark of the built converter: generates an hour of varied
-// 8 kHz audio and a 1 GiB input, converts each with tonvelk.exe as a child
-// process, and prints nanoseconds per sample, throughput and the child's peak
-// memory. Goals: at most 8 ns per sample, peak memory under 16 MiB.
+// End-to-end benchmark of the built converter, run as a child process.
+//  - The exact path: generates an hour of varied 8 kHz audio and a 1 GiB
+//    input, and prints nanoseconds per sample, throughput and the child's
+//    peak memory. Goals: at most 8 ns per sample, peak memory under 16 MiB.
+//  - The resampled path (ResampledBenchmark.cpp): 11 minutes of 44.1 kHz
+//    stereo against ffmpeg, and how well tones above 4 kHz are removed.
 //
 // Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]
+//                      [--only exact|resampled] [--without-ffmpeg]
 
+#include "Measure.h"
+#include "ResampledBenchmark.h"
 #include "WavWriter.h"
 #include "support/Signals.h"
 
@@ -118,34 +123,6 @@ void WriteWav(const fs::path& path, const std::vector<std::int16_t>& audio, std:
     }
 }
 
-struct Measurement {
-    double seconds;
-    double peakMiB;
-    int status;
-};
-
-Measurement RunConverter(const std::string& converter, const std::vector<std::string>& args)
-{
-    std::vector<char*> argv{const_cast<char*>(converter.c_str())};
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execv(converter.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    // ru_maxrss is in KiB on Linux.
-    return {elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0,
-            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 bool Report(const std::string& what, const std::string& converter, const std::vector<std::string>& args,
             std::uint64_t samples, std::uint64_t inputBytes, int runs)
 {
@@ -153,7 +130,7 @@ bool Report(const std::string& what, const std::string& converter, const std::ve
     double best = 1e300;
     double peak = 0.0;
     for (int run = 0; run < runs; ++run) {
-        const Measurement m = RunConverter(converter, args);
+        const tonvelk::bench::Measurement m = tonvelk::bench::Measure(converter, args);
         if (m.status != 0) {
             std::cout << what << ": converter failed with status " << m.status << "\n";
             return false;
@@ -170,32 +147,9 @@ bool Report(const std::string& what, const std::string& converter, const std::ve
     return ok;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[])
+bool BenchmarkExactPath(const std::string& converter, const fs::path& dir, int runs)
 {
-    std::string converter = TONVELK_EXE;
-    fs::path base = fs::temp_directory_path();
-    int runs = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--converter") {
-            converter = argv[i + 1];
-        } else if (option == "--dir") {
-            base = argv[i + 1];
-        } else if (option == "--runs") {
-            runs = std::max(1, std::atoi(argv[i + 1]));
-        }
-    }
-    std::string pattern = (base / "tonvelk-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path dir = pattern;
-
-    std::cout << "Converter: " << converter << "\nFiles in: " << dir << " (removed afterwards)\n"
-              << "Goals: <= " << kGoalNsPerSample << " ns/sample, peak memory < " << kGoalPeakMiB
+    std::cout << "Goals: <= " << kGoalNsPerSample << " ns/sample, peak memory < " << kGoalPeakMiB
               << " MiB; time is the best of " << runs << " runs, end to end (start, read, encode, write, sync)\n\n";
 
     const std::uint64_t hourSamples = 3600 * kRate;
@@ -215,7 +169,58 @@ int main(int argc, char* argv[])
                  hourSamples, fs::file_size(dir / "hour.bin"), runs);
     ok &= Report("encode 1 GiB (18.6 hours)", converter, {(dir / "gib.wav").string(), (dir / "gib.bin").string()},
                  gibSamples, 44 + gibSamples * 2, runs);
+    std::cout << "\n";
+    for (const char* name : {"hour.wav", "hour.bin", "hour-back.wav", "gib.wav", "gib.bin"}) {
+        fs::remove(dir / name);
+    }
+    return ok;
+}
 
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    std::string converter = TONVELK_EXE;
+    fs::path base = fs::temp_directory_path();
+    int runs = 3;
+    std::string only;
+    bool ffmpeg = tonvelk::bench::OnPath("ffmpeg");
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--converter" && hasValue) {
+            converter = argv[++i];
+        } else if (option == "--dir" && hasValue) {
+            base = argv[++i];
+        } else if (option == "--runs" && hasValue) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--only" && hasValue) {
+            only = argv[++i];
+        } else if (option == "--without-ffmpeg") {
+            ffmpeg = false;
+        } else {
+            std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]\n"
+                         "                     [--only exact|resampled] [--without-ffmpeg]\n";
+            return 2;
+        }
+    }
+    std::string pattern = (base / "tonvelk-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path dir = pattern;
+    std::cout << "Converter: " << converter << "\nFiles in: " << dir << " (removed afterwards)\n\n";
+
+    bool ok = true;
+    if (only.empty() || only == "exact") {
+        ok &= BenchmarkExactPath(converter, dir, runs);
+    }
+    if (only.empty() || only == "resampled") {
+        const tonvelk::bench::Setup setup{converter, dir, runs, ffmpeg};
+        ok &= tonvelk::bench::BenchmarkCdAudio(setup);
+        ok &= tonvelk::bench::BenchmarkResamplingQuality(setup);
+    }
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }
