@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <sndfile.h>
 
@@ -146,8 +147,8 @@ TEST_P(ConverterReads, ToTheRightLengthAndSoundWithoutShift)
     // Shifted by one sample either way, the match must be far worse: the
     // floor is not met by a late or early copy.
     std::vector<std::int16_t> early(decoded.begin() + 1, decoded.end());
-    std::vector<std::int16_t> late(decoded);
-    late.insert(late.begin(), 0);
+    std::vector<std::int16_t> late(decoded.size() + 1);
+    std::copy(decoded.begin(), decoded.end(), late.begin() + 1);
     EXPECT_GT(snr, SnrDb(early, reference) + 6.0);
     EXPECT_GT(snr, SnrDb(late, reference) + 6.0);
 }
@@ -193,6 +194,22 @@ TEST(ConverterReads, LosslessSixteenBitMono8kAsExactlyAsAPlainWav)
         ASSERT_EQ(r.exitStatus, 0) << std::hex << format << ": " << r.err;
         EXPECT_EQ(ReadFile(dir / "out.bin"), expected) << std::hex << format;
     }
+}
+
+// Float files may hold anything: louder than full scale clips, an infinity
+// is full scale, NaN is silence, and 0.5 is exactly half scale.
+TEST(ConverterReads, FloatSamplesClippedAndNaNSilenced)
+{
+    TempDir dir;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    WriteSound(dir / "in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+               Sound{8000, 1, {0.0f, nan, inf, -inf, 2.0f, -2.0f, 1e30f, -1e30f, 0.5f, -0.5f, 0.0f}});
+    WriteFile(dir / "expected.wav", PcmWav({0, 0, 32767, -32768, 32767, -32768, 32767, -32768, 16384, -16384, 0}));
+    ASSERT_EQ(RunConverter({dir / "expected.wav", dir / "expected.bin"}).exitStatus, 0);
+    const RunResult r = RunConverter({dir / "in.wav", dir / "out.bin"});
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "expected.bin"));
 }
 
 // Files libsndfile knows the kind of but that are broken inside: refused with
