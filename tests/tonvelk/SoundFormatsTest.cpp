@@ -212,6 +212,21 @@ TEST(ConverterReads, FloatSamplesClippedAndNaNSilenced)
     EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "expected.bin"));
 }
 
+// The MP3 decoder under libsndfile prints notes of its own about a cut-off
+// file; the window shows the converter's last line of standard error, so
+// they must not reach it.
+TEST(ConverterReads, KeepsTheLibrariesNotesOffStandardError)
+{
+    TempDir dir;
+    WriteSound(dir / "in.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, ShortSound(44100, 2));
+    Bytes file = ReadFile(dir / "in.mp3");
+    file.resize(file.size() * 6 / 10);
+    WriteFile(dir / "in.mp3", file);
+    const RunResult r = RunConverter({dir / "in.mp3", dir / "out.bin"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+}
+
 // Files libsndfile knows the kind of but that are broken inside: refused with
 // a reason in plain words and no output, not converted in part.
 TEST(ConverterReads, RefusesDamagedFilesOfOtherFormats)
