@@ -1,5 +1,6 @@
 #include "SoundFileReader.h"
 
+#include "BufferedSource.h"
 #include "ConversionError.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace tonvelk {
 // libsndfile's C code: it is kept here and thrown again once libsndfile has
 // returned.
 struct SoundFileReader::Io {
-    ByteSource& source;
+    BufferedSource source;
     std::exception_ptr error;
 
     template <class Action>
@@ -119,6 +120,15 @@ public:
     LibraryMessagesSilenced& operator=(const LibraryMessagesSilenced&) = delete;
 };
 
+void ToFloat(std::span<const std::int16_t> in, std::span<float> out)
+{
+    const std::int16_t* from = in.data();
+    float* to = out.data();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        to[i] = static_cast<float>(from[i]) * (1.0f / 32768.0f);
+    }
+}
+
 bool IsOutOfMemory(int code)
 {
     return std::string_view(sf_error_number(code)).find("malloc") != std::string_view::npos;
@@ -146,9 +156,10 @@ bool IsOutOfMemory(int code)
 
 }  // namespace
 
-SoundFileReader::SoundFileReader(ByteSource& source) : io_(new Io{source, {}})
+SoundFileReader::SoundFileReader(ByteSource& source)
 {
     source.Seek(0);
+    io_.reset(new Io{BufferedSource(source), {}});
     SF_INFO info{};
     {
         LibraryMessagesSilenced silenced;
@@ -169,6 +180,8 @@ SoundFileReader::SoundFileReader(ByteSource& source) : io_(new Io{source, {}})
     // float data is passed on as stored, whatever it holds.
     const int encoding = info.format & SF_FORMAT_SUBMASK;
     mayHoldFloats_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
+    // Stored in 16 bits or fewer: read as 16-bit samples lose nothing.
+    readsShorts_ = encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8;
 }
 
 SoundFileReader::~SoundFileReader()
@@ -177,14 +190,29 @@ SoundFileReader::~SoundFileReader()
     sf_close(static_cast<SNDFILE*>(file_));
 }
 
+std::int64_t SoundFileReader::ReadFromLibrary(std::span<float> out)
+{
+    auto* file = static_cast<SNDFILE*>(file_);
+    const auto frames = static_cast<sf_count_t>(out.size() / channels_);
+    LibraryMessagesSilenced silenced;
+    if (!readsShorts_) {
+        return sf_readf_float(file, out.data(), frames);
+    }
+    // libsndfile hands out 16-bit audio as it is stored far faster than it
+    // converts it to float; the conversion here is the same, x / 32768, in a
+    // loop the compiler vectorises.
+    shorts_.resize(out.size());
+    const sf_count_t got = sf_readf_short(file, shorts_.data(), frames);
+    if (got > 0) {
+        ToFloat(std::span(shorts_).first(static_cast<std::size_t>(got) * channels_), out);
+    }
+    return got;
+}
+
 std::size_t SoundFileReader::ReadFrames(std::span<float> out)
 {
     auto* file = static_cast<SNDFILE*>(file_);
-    sf_count_t frames = 0;
-    {
-        LibraryMessagesSilenced silenced;
-        frames = sf_readf_float(file, out.data(), static_cast<sf_count_t>(out.size() / channels_));
-    }
+    const sf_count_t frames = ReadFromLibrary(out);
     io_->ThrowIfFailed();
     if (frames <= 0) {
         if (const int code = sf_error(file); code != SF_ERR_NO_ERROR) {

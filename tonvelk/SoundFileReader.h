@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace tonvelk {
 
@@ -40,12 +41,18 @@ public:
     struct Io;  // libsndfile's view of the ByteSource
 
 private:
+    // One libsndfile read into `out`: frames read, or 0 or less at the end or
+    // on an error.
+    std::int64_t ReadFromLibrary(std::span<float> out);
+
     std::unique_ptr<Io> io_;
     void* file_ = nullptr;  // SNDFILE*
     std::size_t channels_ = 0;
     double rate_ = 0;
     std::int64_t declaredFrames_ = -1;
     bool mayHoldFloats_ = false;  // stored as floats: any value at all
+    bool readsShorts_ = false;    // stored in 16 bits or fewer
+    std::vector<std::int16_t> shorts_;
 };
 
 }  // namespace tonvelk

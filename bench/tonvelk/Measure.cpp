@@ -1,6 +1,5 @@
 #include "Measure.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -34,20 +33,6 @@ Measurement Measure(const std::string& program, const std::vector<std::string>& 
     // ru_maxrss is in KiB on Linux.
     return {elapsed.count(), static_cast<double>(usage.ru_maxrss) / 1024.0,
             WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-Measurement BestOf(int runs, const std::string& program, const std::vector<std::string>& arguments)
-{
-    Measurement best{1e300, 0, 0};
-    for (int run = 0; run < runs; ++run) {
-        const Measurement m = Measure(program, arguments);
-        if (m.status != 0) {
-            return m;
-        }
-        best.seconds = std::min(best.seconds, m.seconds);
-        best.peakMiB = std::max(best.peakMiB, m.peakMiB);
-    }
-    return best;
 }
 
 bool OnPath(const std::string& name)

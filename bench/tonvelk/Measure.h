@@ -16,10 +16,6 @@ struct Measurement {
 // resident memory.
 Measurement Measure(const std::string& program, const std::vector<std::string>& arguments);
 
-// The best time and the highest peak of `runs` runs; status is the first
-// failure's, or 0.
-Measurement BestOf(int runs, const std::string& program, const std::vector<std::string>& arguments);
-
 // Whether `name` is an executable in one of PATH's folders.
 bool OnPath(const std::string& name);
 

@@ -110,6 +110,19 @@ void WriteTone(const fs::path& path, double frequency)
     fixtures::WriteSound(path.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sound);
 }
 
+// Keeps the best time and the highest peak in `best`; false, after saying
+// so, when the run failed.
+bool KeepBest(Measurement& best, const Measurement& run, const char* name)
+{
+    if (run.status != 0) {
+        std::printf("  %s failed with status %d\n", name, run.status);
+        return false;
+    }
+    best.seconds = std::min(best.seconds, run.seconds);
+    best.peakMiB = std::max(best.peakMiB, run.peakMiB);
+    return true;
+}
+
 }  // namespace
 
 bool BenchmarkCdAudio(const Setup& setup)
@@ -122,20 +135,22 @@ bool BenchmarkCdAudio(const Setup& setup)
     std::printf("11 minutes of 44.1 kHz stereo 16-bit WAV (%.1f MB) to 4-bit ADPCM at 8 kHz mono,\n"
                 "best of %d runs; goals: at most %.1f x ffmpeg's time, peak memory at most %.0f MiB\n",
                 megabytes, setup.runs, kGoalTimeRatio, kGoalPeakMiB);
-    const Measurement ours = BestOf(setup.runs, setup.converter, {in.string(), (setup.dir / "cd.bin").string()});
-    if (ours.status != 0) {
-        std::printf("  tonvelk.exe failed with status %d\n", ours.status);
-        return false;
+    // The two programs take turns, so a machine that gets busier or quieter
+    // during the runs treats both alike.
+    const std::vector<std::string> ourArguments = {in.string(), (setup.dir / "cd.bin").string()};
+    const std::vector<std::string> theirArguments = FfmpegArguments(in, setup.dir / "cd-ffmpeg.bin");
+    Measurement ours{1e300, 0, 0};
+    Measurement theirs{1e300, 0, 0};
+    for (int run = 0; run < setup.runs; ++run) {
+        if (!KeepBest(ours, Measure(setup.converter, ourArguments), "tonvelk.exe") ||
+            (setup.withFfmpeg && !KeepBest(theirs, Measure("ffmpeg", theirArguments), "ffmpeg"))) {
+            return false;
+        }
     }
     std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "tonvelk.exe", ours.seconds,
                 megabytes / ours.seconds, ours.peakMiB);
     bool ok = ours.peakMiB <= kGoalPeakMiB;
     if (setup.withFfmpeg) {
-        const Measurement theirs = BestOf(setup.runs, "ffmpeg", FfmpegArguments(in, setup.dir / "cd-ffmpeg.bin"));
-        if (theirs.status != 0) {
-            std::printf("  ffmpeg failed with status %d\n", theirs.status);
-            return false;
-        }
         std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "ffmpeg", theirs.seconds,
                     megabytes / theirs.seconds, theirs.peakMiB);
         const double ratio = ours.seconds / theirs.seconds;

@@ -26,13 +26,14 @@ TEST(MonoMix, AveragesTheChannelsWithoutClipping)
     EXPECT_FLOAT_EQ(mono[1], 0.0f);
 }
 
-TEST(ToPcm16, RoundsToTheNearestStepAndClips)
+TEST(ToPcm16, RoundsToTheNearestStepHalvesAwayFromZeroAndClips)
 {
-    const std::vector<float> in = {0.0f, 0.5f / 32768, 1.6f / 32768, -1.6f / 32768, 0.5f,
-                                   1.0f, -1.0f,       1.5f,          -7.0f};
+    const float step = 1.0f / 32768;
+    const std::vector<float> in = {0.0f, 0.4f * step, 0.5f * step, -0.5f * step, 1.6f * step, -1.6f * step,
+                                   0.5f, 1.0f,        -1.0f,       1.5f,         -7.0f};
     std::vector<std::int16_t> out(in.size());
     ToPcm16(in, out);
-    EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 2, -2, 16384, 32767, -32768, 32767, -32768}));
+    EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 1, -1, 2, -2, 16384, 32767, -32768, 32767, -32768}));
 }
 
 // Whatever the rates and however the input is cut into blocks, n samples
