@@ -10,10 +10,13 @@
 #include "platform/OpenDialog.h"
 #include "platform/Placement.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -81,6 +84,11 @@ private Q_SLOTS:
     void keysOnAFocusedButton_data();
     void keysOnAFocusedButton();
     void editSelectsAllUnlessClicked();
+    void focusReasonsThatSelectAll_data();
+    void focusReasonsThatSelectAll();
+    void contextMenuKeepsCaretAndSelection_data();
+    void contextMenuKeepsCaretAndSelection();
+    void dropsAreRefused();
     void convertWithEmptyBoxFocusesIt();
     void convertPassesTheTextUnchanged_data();
     void convertPassesTheTextUnchanged();
@@ -281,6 +289,109 @@ void MainWindowTest::editSelectsAllUnlessClicked()
     QTest::mouseClick(Form1->Edit1, Qt::LeftButton, {}, QPoint(20, 10));
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
     QCOMPARE(Form1->Edit1->selectedText(), QString());
+}
+
+// Focus that moves to the box from another control selects its text; focus
+// that only comes back to it (from a popup, another window) or comes by a
+// click does not.
+void MainWindowTest::focusReasonsThatSelectAll_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("selects");
+    QTest::newRow("Tab") << int(Qt::TabFocusReason) << true;
+    QTest::newRow("Shift+Tab") << int(Qt::BacktabFocusReason) << true;
+    QTest::newRow("accelerator") << int(Qt::ShortcutFocusReason) << true;
+    QTest::newRow("a handler") << int(Qt::OtherFocusReason) << true;
+    QTest::newRow("mouse") << int(Qt::MouseFocusReason) << false;
+    QTest::newRow("back from a popup") << int(Qt::PopupFocusReason) << false;
+    QTest::newRow("window active again") << int(Qt::ActiveWindowFocusReason) << false;
+}
+
+void MainWindowTest::focusReasonsThatSelectAll()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, selects);
+    Form1->Edit1->setText(QStringLiteral("/home/user/alarm.wav"));
+    Form1->Edit1->setCursorPosition(6);
+    Form1->Button1->setFocus();
+    Form1->Edit1->setFocus(Qt::FocusReason(reason));
+    QCOMPARE(Form1->Edit1->selectedText(), selects ? Form1->Edit1->text() : QString());
+    if (!selects)
+        QCOMPARE(Form1->Edit1->cursorPosition(), 6);
+}
+
+// Right-click, then Paste from the menu: the clipboard's text goes in at the
+// caret, or over the selection, as Ctrl+V puts it; Esc closes the menu and
+// leaves everything as it was.
+void MainWindowTest::contextMenuKeepsCaretAndSelection_data()
+{
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<int>("selectionLength");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("expected");
+    const QString path = QStringLiteral("/home/user/alarm.wav");
+    QTest::newRow("Paste at the caret") << 11 << 0 << true
+                                        << QStringLiteral("/home/user/sounds/alarm.wav");
+    QTest::newRow("Paste over the selection") << 11 << 5 << true
+                                              << QStringLiteral("/home/user/sounds/.wav");
+    QTest::newRow("Esc with a caret") << 11 << 0 << false << path;
+    QTest::newRow("Esc with a selection") << 11 << 5 << false << path;
+}
+
+void MainWindowTest::contextMenuKeepsCaretAndSelection()
+{
+    QFETCH(int, selectionStart);
+    QFETCH(int, selectionLength);
+    QFETCH(bool, paste);
+    QFETCH(QString, expected);
+    QGuiApplication::clipboard()->setText(QStringLiteral("sounds/"));
+    TEdit *box = Form1->Edit1;
+    box->setText(QStringLiteral("/home/user/alarm.wav"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    box->setSelection(selectionStart, selectionLength);
+    if (!selectionLength)
+        box->setCursorPosition(selectionStart);
+    const QString selected = box->selectedText();
+
+    // The box's menu pops up without blocking.
+    const QPoint at(box->width() / 2, box->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
+    QApplication::sendEvent(box, &event);
+    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (paste) {
+        QAction *pasteAction = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Paste")))
+                pasteAction = action;
+        }
+        QVERIFY(pasteAction);
+        menu->setActiveAction(pasteAction);
+        QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+
+    QCOMPARE(box->text(), expected);
+    if (paste) {
+        QCOMPARE(box->cursorPosition(), selectionStart + 7);
+        QCOMPARE(box->selectedText(), QString());
+    } else {
+        QCOMPARE(box->selectedText(), selected);
+        QCOMPARE(box->cursorPosition(), selectionStart + selectionLength);
+    }
+}
+
+// Nothing in the window takes a drop, so the window system refuses text or
+// files dragged onto it.
+void MainWindowTest::dropsAreRefused()
+{
+    QVERIFY(!Form1->acceptDrops());
+    const QList<QWidget *> widgets = Form1->findChildren<QWidget *>();
+    for (const QWidget *widget : widgets)
+        QVERIFY2(!widget->acceptDrops(), qPrintable(widget->objectName()));
 }
 
 void MainWindowTest::convertWithEmptyBoxFocusesIt()
