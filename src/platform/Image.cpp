@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QTimer>
@@ -11,11 +12,21 @@ TImage::TImage(QWidget *parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+QString TImage::DoubleSizeName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? fileName : fileName.chopped(suffix.size() + 1);
+    return suffix.isEmpty() ? base + QLatin1String("@2x")
+                            : base + QLatin1String("@2x.") + suffix;
+}
+
 void TImage::setFileName(const QString &fileName)
 {
     m_fileName = fileName;
-    m_pixels = QImage();
-    m_decodeAttempted = false;
+    m_normal = {fileName, 1, {}, false};
+    const QString doubled = DoubleSizeName(fileName);
+    m_double = {QFileInfo::exists(doubled) ? doubled : QString(), 2, {}, false};
 
     // size() reads no more than the header.
     QImageReader reader(fileName);
@@ -27,31 +38,49 @@ void TImage::setFileName(const QString &fileName)
     update();
 }
 
-void TImage::Decode()
+void TImage::Decode(Pixels &pixels)
 {
-    m_decodeAttempted = true;
-    QImageReader reader(m_fileName);
-    QImage pixels = reader.read();
-    if (pixels.isNull()) {
+    pixels.attempted = true;
+    QImageReader reader(pixels.file);
+    QImage decoded = reader.read();
+    if (decoded.isNull()) {
         // Not from inside the paint event: a modal box there would nest
         // painting. The error is reported as soon as this paint is done.
         const QString message =
-            tr("Cannot decode the picture %1: %2").arg(m_fileName, reader.errorString());
+            tr("Cannot decode the picture %1: %2").arg(pixels.file, reader.errorString());
         QTimer::singleShot(0, this, [message] { ShowErrorBox(message); });
         return;
     }
-    m_pixels = std::move(pixels);
+    pixels.pixels = std::move(decoded);
+}
+
+const QImage *TImage::PixelsFor(qreal devicePixelRatio)
+{
+    // A picture that failed to decode is not tried again on every paint; the
+    // other size stands in for it.
+    Pixels &wanted = devicePixelRatio > 1.0 && !m_double.file.isEmpty() ? m_double : m_normal;
+    Pixels &other = &wanted == &m_normal ? m_double : m_normal;
+    for (Pixels *p : {&wanted, &other}) {
+        if (p->file.isEmpty())
+            continue;
+        if (!p->attempted)
+            Decode(*p);
+        if (!p->pixels.isNull())
+            return &p->pixels;
+    }
+    return nullptr;
 }
 
 void TImage::paintEvent(QPaintEvent *)
 {
     if (!m_size.isValid())
         return;
-    // A picture that failed to decode is not tried again on every paint.
-    if (!m_decodeAttempted)
-        Decode();
-    if (m_pixels.isNull())
+    const QImage *pixels = PixelsFor(devicePixelRatioF());
+    if (!pixels)
         return;
+    // At the picture's own scale this is a plain copy of its pixels; at
+    // other ratios (1.5, say) it is resampled smoothly, never blown up.
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_pixels);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), m_size), *pixels);
 }

@@ -9,13 +9,20 @@
 // corner, neither stretched nor centred; the window's background shows where
 // the picture does not reach.
 //
+// A picture may come with a companion at twice the size, named as Qt names
+// them: "logo@2x.jpg" beside "logo.jpg". On a screen of more than one device
+// pixel per pixel (Qt's scaling at 1.5 or 2, say) the companion is drawn in
+// the same place and size, so the picture stays sharp instead of being
+// blown up; the natural size is always the 1x picture's.
+//
 // Decoding is lazy. Setting the file (at window creation) reads only the
 // header, which fixes the picture's size; the pixels are decoded the first
 // time the control is painted and reused for every later paint, so creating a
-// window never pays for the decode. A header that cannot be read is reported
-// in the error box when the file is set; data that cannot be decoded is
-// reported once, after the first paint. Either way the control stays empty
-// and the program goes on.
+// window never pays for the decode. Each size is decoded when a screen first
+// needs it. A header that cannot be read is reported in the error box when
+// the file is set; data that cannot be decoded is reported once, after the
+// paint that needed it. Either way the control stays empty (or shows the
+// other size) and the program goes on.
 class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString fileName READ fileName WRITE setFileName)
@@ -27,17 +34,28 @@ public:
 
     // The picture's size from its header; empty when there is none.
     QSize pictureSize() const { return m_size; }
-    // Whether the pixels have been decoded.
-    bool isDecoded() const { return !m_pixels.isNull(); }
+    // Whether any pixels have been decoded.
+    bool isDecoded() const { return !m_normal.pixels.isNull() || !m_double.pixels.isNull(); }
+
+    // The companion at twice the size that Qt's naming gives a file:
+    // "dir/logo@2x.jpg" for "dir/logo.jpg".
+    static QString DoubleSizeName(const QString &fileName);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void Decode();
+    struct Pixels {
+        QString file;
+        int scale = 1;
+        QImage pixels;
+        bool attempted = false;
+    };
+    const QImage *PixelsFor(qreal devicePixelRatio);
+    void Decode(Pixels &pixels);
 
     QString m_fileName;
     QSize m_size;
-    QImage m_pixels;
-    bool m_decodeAttempted = false;
+    Pixels m_normal;
+    Pixels m_double;
 };

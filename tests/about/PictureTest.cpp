@@ -12,9 +12,9 @@
 // The About picture as compiled into the program.
 static const QString AboutPicture = QStringLiteral(":/about/about.jpg");
 
-static QByteArray AboutPictureBytes()
+static QByteArray AboutPictureBytes(const QString &name = AboutPicture)
 {
-    QFile file(AboutPicture);
+    QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
@@ -45,7 +45,11 @@ static QByteArray UndecodablePicture()
 class PictureTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aboutPictureEncoding_data();
     void aboutPictureEncoding();
+    void doubleSizeName_data();
+    void doubleSizeName();
+    void sharpAtTheScreensPixelRatio();
     void headerReadWithoutDecoding();
     void decodedOnceAtFirstPaint();
     void unreadableHeaderReportedAtCreation_data();
@@ -69,10 +73,21 @@ QString PictureTest::WriteFile(const QByteArray &bytes)
 
 // The About picture is drawn by resources/about/make-logo; the window relies
 // on its encoding: JFIF, baseline, 8 bits per sample, three components none
-// of which is subsampled, 307 x 149 pixels.
+// of which is subsampled, 307 x 149 pixels, and 614 x 298 for the same
+// drawing at twice the size.
+void PictureTest::aboutPictureEncoding_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1x") << AboutPicture << QSize(307, 149);
+    QTest::newRow("2x") << QStringLiteral(":/about/about@2x.jpg") << QSize(614, 298);
+}
+
 void PictureTest::aboutPictureEncoding()
 {
-    const QByteArray bytes = AboutPictureBytes();
+    QFETCH(QString, name);
+    QFETCH(QSize, size);
+    const QByteArray bytes = AboutPictureBytes(name);
     const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
     const auto word = [&byte](qsizetype i) { return (byte(i) << 8) | byte(i + 1); };
     QVERIFY(bytes.size() > 20);
@@ -89,8 +104,8 @@ void PictureTest::aboutPictureEncoding()
                  qPrintable(QString::number(marker, 16)));
         if (marker == 0xFFC0) {   // baseline frame: precision, height, width, components
             QCOMPARE(int(byte(i + 4)), 8);
-            QCOMPARE(word(i + 5), 149);
-            QCOMPARE(word(i + 7), 307);
+            QCOMPARE(word(i + 5), size.height());
+            QCOMPARE(word(i + 7), size.width());
             QCOMPARE(int(byte(i + 9)), 3);
             for (int c = 0; c < 3; ++c)
                 QCOMPARE(int(byte(i + 10 + 3 * c + 1)), 0x11);   // 1x1 sampling
@@ -99,6 +114,94 @@ void PictureTest::aboutPictureEncoding()
         i += 2 + word(i + 2);
     }
     QVERIFY(sawFrame);
+}
+
+void PictureTest::doubleSizeName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("doubled");
+    QTest::newRow("resource") << AboutPicture << QStringLiteral(":/about/about@2x.jpg");
+    QTest::newRow("dots in the folder") << QStringLiteral("/a.b/logo.jpeg")
+                                        << QStringLiteral("/a.b/logo@2x.jpeg");
+    QTest::newRow("no suffix") << QStringLiteral("/pictures/logo")
+                               << QStringLiteral("/pictures/logo@2x");
+}
+
+void PictureTest::doubleSizeName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, doubled);
+    QCOMPARE(TImage::DoubleSizeName(name), doubled);
+}
+
+// Run at Qt scale factors 1, 1.5 and 2 (see CMakeLists.txt). On a screen of
+// more than one device pixel per pixel the picture is drawn from the 2x
+// drawing: pixel for pixel at 2, smoothly reduced at 1.5, never blown up
+// from the 1x one. Only the picture the screen needs is decoded: the other
+// one is a copy whose data cannot be decoded, and no error shows.
+void PictureTest::sharpAtTheScreensPixelRatio()
+{
+    TImage probe;
+    probe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&probe));
+    const qreal ratio = probe.devicePixelRatioF();
+    const bool doubled = ratio > 1.0;
+
+    const QString normal = dir.filePath(QStringLiteral("ratio.jpg"));
+    const QString twice = dir.filePath(QStringLiteral("ratio@2x.jpg"));
+    QFile::remove(normal);
+    QFile::remove(twice);
+    for (const auto &[path, bytes] :
+         {std::pair{normal, doubled ? UndecodablePicture() : AboutPictureBytes()},
+          std::pair{twice, doubled ? AboutPictureBytes(QStringLiteral(":/about/about@2x.jpg"))
+                                   : UndecodablePicture()}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    MessageBoxCatcher boxes;
+    TImage image;
+    image.setFileName(normal);
+    image.resize(313, 161);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    const QImage shot = image.grab(QRect(0, 0, 307, 149)).toImage();
+    QTest::qWait(0);
+    QVERIFY(image.isDecoded());
+    QVERIFY2(boxes.shown.isEmpty(), "the picture this screen does not need was decoded");
+
+    const QSize device(qRound(307 * ratio), qRound(149 * ratio));
+    QCOMPARE(shot.size(), device);
+
+    // How far the shot is from a picture brought to the screen's size: the
+    // mean difference per colour channel.
+    const auto distance = [&shot, &device](const QString &name) {
+        QImage picture = QImageReader(name).read();
+        if (picture.size() != device)
+            picture = picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 sum = 0;
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                const QRgb a = shot.pixel(x, y), b = picture.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                       + std::abs(qBlue(a) - qBlue(b));
+            }
+        }
+        return double(sum) / (3.0 * device.width() * device.height());
+    };
+    const double fromNormal = distance(AboutPicture);
+    const double fromDouble = distance(QStringLiteral(":/about/about@2x.jpg"));
+    qInfo("pixel ratio %g: mean distance %.2f from the 1x picture, %.2f from the 2x one",
+          ratio, fromNormal, fromDouble);
+    if (!doubled) {
+        QCOMPARE(fromNormal, 0.0);
+    } else if (device == QSize(614, 298)) {
+        QCOMPARE(fromDouble, 0.0);
+    } else {
+        // Between the two sizes: the 2x drawing reduced, which keeps edges
+        // the 1x one, blown up, has lost.
+        QVERIFY(2 * fromDouble < fromNormal);
+    }
 }
 
 void PictureTest::headerReadWithoutDecoding()
