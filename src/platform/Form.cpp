@@ -1,5 +1,6 @@
 #include "platform/Form.h"
 
+#include "platform/Accessibility.h"
 #include "platform/Application.h"
 #include "platform/Geometry.h"
 #include "platform/Placement.h"
@@ -38,6 +39,7 @@ QSize TForm::ControlExtent() const
 
 void TForm::FinishForm()
 {
+    InstallAccessibility();
     designedSize = size();
     ApplyFont();
     MoveControlsOntoCanvas();

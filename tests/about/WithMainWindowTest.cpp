@@ -4,6 +4,7 @@
 #include "Unit2.h"
 #include "platform/Application.h"
 
+#include <QAccessible>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void createdHiddenAtStartUp();
+    void screenReadersFindEveryControl_data();
+    void screenReadersFindEveryControl();
     void aboutButtonShowsItCentred();
     void aboutWhileVisibleBringsSameWindow();
     void okHidesAndAboutBringsItBackWhereLeft();
@@ -54,6 +57,48 @@ void WithMainWindowTest::createdHiddenAtStartUp()
     QVERIFY(!Form2->isVisible());
     QVERIFY(!Form2->Image1->isDecoded());
     QVERIFY(!Form2->parentWidget());
+}
+
+// What a screen reader is told of each window and control: its role and a
+// name that says what it is (the AT-SPI bridge passes both on as they are).
+void WithMainWindowTest::screenReadersFindEveryControl_data()
+{
+    QTest::addColumn<QWidget *>("widget");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("described");
+    const auto row = [](QWidget *w, QAccessible::Role role, const char *name, bool described) {
+        QTest::newRow(qPrintable(w->objectName())) << w << int(role) << QString::fromUtf8(name)
+                                                   << described;
+    };
+    row(Form1, QAccessible::Window, "GUI Tonvelk for Sony Clie", false);
+    row(Form1->Label1, QAccessible::StaticText, "File Name:", false);
+    row(Form1->Edit1, QAccessible::EditableText, "File Name:", true);
+    row(Form1->Button1, QAccessible::Button, "Browse", true);
+    row(Form1->Button2, QAccessible::Button, "Convert", true);
+    row(Form1->Button3, QAccessible::Button, "About", true);
+    row(Form1->Label2, QAccessible::StaticText, "GUITonvelk v1.0", false);
+    row(Form1->Label3, QAccessible::StaticText,
+        "\u00a9 2026 Fjordlight Software  fjordlight.example.org", false);
+    row(Form2, QAccessible::Dialog, "About...", false);
+    row(Form2->Label1, QAccessible::StaticText, "GUI Tonvelk 1.0", false);
+    row(Form2->Label4, QAccessible::StaticText, "WWW.FJORDLIGHT.EXAMPLE.ORG", true);
+    row(Form2->Image1, QAccessible::Graphic, "Fjordlight Software logo", true);
+    row(Form2->Bevel1, QAccessible::Grouping, "Frame around the logo", false);
+    row(Form2->Button1, QAccessible::Button, "OK", true);
+}
+
+void WithMainWindowTest::screenReadersFindEveryControl()
+{
+    QFETCH(QWidget *, widget);
+    QFETCH(int, role);
+    QFETCH(QString, name);
+    QFETCH(bool, described);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(face);
+    QCOMPARE(int(face->role()), role);
+    QCOMPARE(face->text(QAccessible::Name), name);
+    QCOMPARE(!face->text(QAccessible::Description).isEmpty(), described);
 }
 
 void WithMainWindowTest::aboutButtonShowsItCentred()
