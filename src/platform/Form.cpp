@@ -2,6 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Application.h"
+#include "platform/Contrast.h"
 #include "platform/Geometry.h"
 #include "platform/Placement.h"
 #include "platform/Resources.h"
@@ -88,6 +89,9 @@ void SizeLabelToCaption(QLabel *label)
         label->resize(label->sizeHint());
 }
 
+// A control's own text colour in its description.
+constexpr char DesignTextColor[] = "DesignTextColor";
+
 } // namespace
 
 void TForm::MoveControlsOntoCanvas()
@@ -115,6 +119,8 @@ void TForm::MoveControlsOntoCanvas()
         if (control->isWindow())
             continue;
         const QRect scaled = Geometry::ScaleDesignRect(control->geometry(), textHeight);
+        if (control->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+            control->setProperty(DesignTextColor, control->palette().color(QPalette::WindowText));
         control->setParent(canvas);
         control->setGeometry(scaled);
         if (auto *label = qobject_cast<QLabel *>(control))
@@ -139,6 +145,28 @@ void TForm::ApplyColor()
     look.setColor(QPalette::Window, look.color(from));
     setPalette(look);
     setAutoFillBackground(true);
+    KeepTextReadable();
+}
+
+void TForm::KeepTextReadable()
+{
+    // A text colour of the description's own (the About window's red web
+    // address) was chosen against one window colour. On any other, light or
+    // dark, it is made just dark or light enough to keep its contrast with
+    // the window colour readable, in its own hue.
+    const QList<QWidget *> controls = canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        const QVariant designed = control->property(DesignTextColor);
+        if (!designed.isValid())
+            continue;
+        QPalette look = control->palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            look.setColor(group, QPalette::WindowText,
+                          Contrast::ReadableOn(designed.value<QColor>(),
+                                               palette().color(group, QPalette::Window)));
+        }
+        control->setPalette(look);
+    }
 }
 
 void TForm::ApplyPlacement()
@@ -179,6 +207,16 @@ void TForm::BelongToMainForm()
         return;
     winId();   // makes sure the native window exists
     windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+void TForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The desktop's palette changed (a dark theme, say): the window colour
+    // follows its button colour. Setting it changes the palette once more,
+    // to the same colours, which ends there.
+    if (event->type() == QEvent::PaletteChange && canvas)
+        ApplyColor();
 }
 
 void TForm::resizeEvent(QResizeEvent *event)

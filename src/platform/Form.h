@@ -23,6 +23,8 @@ class QScrollArea;
 //             and keeps it where it was left afterwards.
 //   Left, Top the designed position of the window's outer frame.
 //   Color     "clBtnFace" (the default) or "clWindow".
+// A control's own text colour in the description is kept readable on the
+// window colour (see KeepTextReadable).
 //
 // A derived form's constructor:
 //   TForm1::TForm1(QWidget *parent) : TForm(parent)
@@ -71,6 +73,7 @@ protected:
     // for dialog-typed windows only.
     void BelongToMainForm();
 
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -79,6 +82,7 @@ private:
     void ApplyFont();
     void MoveControlsOntoCanvas();
     void ApplyColor();
+    void KeepTextReadable();
     void ApplyPlacement();
     void AccountForFrame();
 

@@ -1,10 +1,12 @@
 #include "TestMain.h"
 #include "Unit2.h"
 #include "platform/Application.h"
+#include "platform/Contrast.h"
 #include "platform/Geometry.h"
 
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void belongsToMainWindow();
     void pictureDecodedAtFirstPaintAndKept();
     void frameAndPicturePixels();
+    void webAddressReadable_data();
+    void webAddressReadable();
     void followsMainWindowToItsMonitor();
 
 private:
@@ -97,7 +101,9 @@ void AboutWindowTest::description()
     QCOMPARE(Form2->Label4->text(), QStringLiteral("WWW.FJORDLIGHT.EXAMPLE.ORG"));
     QVERIFY(Form2->Label4->font().bold());
     QCOMPARE(Form2->Label4->font().pointSize(), 10);
-    QCOMPARE(Form2->Label4->palette().color(QPalette::WindowText), QColor(Qt::red));
+    // Red, as dark as the window colour needs (see webAddressReadable).
+    const QColor address = Form2->Label4->palette().color(QPalette::WindowText);
+    QVERIFY(address.red() > 0 && address.green() == 0 && address.blue() == 0);
     QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
 
     // OK is the only control that takes the focus.
@@ -282,6 +288,59 @@ void AboutWindowTest::frameAndPicturePixels()
         QCOMPARE(at(origin.x() + 50, y), background);
     for (int y = bevel.bottom() + 1; y <= image.bottom(); ++y)
         QCOMPARE(at(origin.x() + 50, y), background);
+}
+
+// The web address is red, in the hue the description gives it, with at least
+// 4.5 : 1 contrast against the window colour of whatever palette the desktop
+// has, before the window is created or switched while it is open.
+void AboutWindowTest::webAddressReadable_data()
+{
+    QTest::addColumn<QColor>("button");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<bool>("pureRed");
+    QTest::newRow("light") << QColor(0xef, 0xef, 0xef) << QColor(Qt::black) << false;
+    QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black) << false;
+    QTest::newRow("dark") << QColor(0x35, 0x35, 0x35) << QColor(Qt::white) << false;
+    QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white) << true;
+}
+
+void AboutWindowTest::webAddressReadable()
+{
+    QFETCH(QColor, button);
+    QFETCH(QColor, text);
+    QFETCH(bool, pureRed);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    const QPalette desktop(text, button, button.lighter(), button.darker(), button.darker(120),
+                           text, text, button, button);
+
+    const auto check = [&](const char *when) {
+        for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+            const QColor window = Form2->palette().color(group, QPalette::Window);
+            const QColor address = Form2->Label4->palette().color(group, QPalette::WindowText);
+            QVERIFY2(window == button, when);
+            QVERIFY2(Contrast::Ratio(address, window) >= Contrast::ReadableRatio,
+                     qPrintable(QStringLiteral("%1: %2 on %3").arg(QLatin1String(when),
+                                                                  address.name(), window.name())));
+            // Red: all red where that reads, else red darkened or lightened.
+            QVERIFY2(address.red() == 255 || (address.green() == 0 && address.blue() == 0), when);
+            QVERIFY2(address.green() == address.blue() && address.red() > address.green(), when);
+            if (pureRed)
+                QVERIFY2(address == QColor(Qt::red), when);
+        }
+    };
+
+    // Switched while the window is open.
+    ShowAndWait();
+    QApplication::setPalette(desktop);
+    QTRY_COMPARE(Form2->palette().color(QPalette::Window), button);
+    check("switched");
+
+    // The palette in place before the window is made.
+    delete Form2;
+    Form2 = new TForm2;
+    ShowAndWait();
+    check("at creation");
 }
 
 void AboutWindowTest::followsMainWindowToItsMonitor()

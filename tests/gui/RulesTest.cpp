@@ -1,6 +1,7 @@
 // The pure rules behind the windows and the converter launch, as tables.
 #include "converter/CommandLine.h"
 #include "converter/Outcome.h"
+#include "platform/Contrast.h"
 #include "platform/Geometry.h"
 #include "platform/Text.h"
 
@@ -24,6 +25,10 @@ private Q_SLOTS:
     void fontPixelSize_data();
     void fontPixelSize();
     void clientSizeIsOuterLessFrame();
+    void contrastRatio_data();
+    void contrastRatio();
+    void readableColour_data();
+    void readableColour();
     void lastErrorLine_data();
     void lastErrorLine();
     void conversionMessage_data();
@@ -173,6 +178,58 @@ void RulesTest::clientSizeIsOuterLessFrame()
     QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {}), QSize(389, 131));
     QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {4, 23, 4, 4}), QSize(381, 104));
     QCOMPARE(Geometry::ClientSizeForOuter({10, 10}, {20, 20, 20, 20}), QSize(1, 1));
+}
+
+// Contrast by the WCAG formula, and the colour a text takes to reach 4.5 : 1
+// on a window colour: its own where it reads, else the nearest of its hue.
+void RulesTest::contrastRatio_data()
+{
+    QTest::addColumn<QColor>("a");
+    QTest::addColumn<QColor>("b");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+    QTest::newRow("same colour") << QColor(0x77, 0x77, 0x77) << QColor(0x77, 0x77, 0x77) << 1.0;
+    QTest::newRow("red on white") << QColor(Qt::red) << QColor(Qt::white) << 3.998;
+    QTest::newRow("red on light grey") << QColor(Qt::red) << QColor(0xef, 0xef, 0xef) << 3.478;
+    QTest::newRow("red on dark grey") << QColor(Qt::red) << QColor(0x35, 0x35, 0x35) << 3.068;
+    QTest::newRow("red on black") << QColor(Qt::red) << QColor(Qt::black) << 5.252;
+}
+
+void RulesTest::contrastRatio()
+{
+    QFETCH(QColor, a);
+    QFETCH(QColor, b);
+    QFETCH(double, ratio);
+    QVERIFY2(std::abs(Contrast::Ratio(a, b) - ratio) < 0.001,
+             qPrintable(QString::number(Contrast::Ratio(a, b))));
+    QCOMPARE(Contrast::Ratio(a, b), Contrast::Ratio(b, a));
+}
+
+void RulesTest::readableColour_data()
+{
+    QTest::addColumn<QColor>("wanted");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("red on black stays red") << QColor(Qt::red) << QColor(Qt::black)
+                                            << QColor(Qt::red);
+    QTest::newRow("red on light grey: darker red") << QColor(Qt::red) << QColor(0xef, 0xef, 0xef)
+                                                   << QColor(0xdc, 0, 0);
+    QTest::newRow("red on white: darker red") << QColor(Qt::red) << QColor(Qt::white)
+                                              << QColor(0xee, 0, 0);
+    QTest::newRow("red on dark grey: lighter red") << QColor(Qt::red) << QColor(0x35, 0x35, 0x35)
+                                                   << QColor(0xff, 0x6e, 0x6e);
+    QTest::newRow("black on white stays") << QColor(Qt::black) << QColor(Qt::white)
+                                          << QColor(Qt::black);
+}
+
+void RulesTest::readableColour()
+{
+    QFETCH(QColor, wanted);
+    QFETCH(QColor, background);
+    QFETCH(QColor, expected);
+    const QColor readable = Contrast::ReadableOn(wanted, background);
+    QCOMPARE(readable.name(), expected.name());
+    QVERIFY(Contrast::Ratio(readable, background) >= Contrast::ReadableRatio);
 }
 
 void RulesTest::lastErrorLine_data()
