@@ -17,6 +17,8 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include <algorithm>
+
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
     InitResources();
@@ -38,14 +40,20 @@ QSize TForm::ControlExtent() const
     return canvas ? canvas->size() : QSize();
 }
 
+QSize TForm::OpeningSize() const
+{
+    return Geometry::ScaleDesignSize(designedSize, textHeight);
+}
+
 void TForm::FinishForm()
 {
     InstallAccessibility();
     designedSize = size();
+    designPointSize = font().pointSize();
     ApplyFont();
     MoveControlsOntoCanvas();
     ApplyColor();
-    resize(designedSize);
+    resize(Geometry::ClientSizeForOuter(OpeningSize(), {}, ControlExtent()));
     ApplyPlacement();
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
 }
@@ -55,11 +63,12 @@ void TForm::ApplyFont()
     // The description gives the font in points; the window uses the pixel
     // height those points have on this screen (8 pt at 96 dpi is 11 px), so
     // the text height the controls are scaled by is the one really drawn.
-    QFont windowFont = font();
-    if (windowFont.pointSize() > 0) {
-        windowFont.setPixelSize(Geometry::FontPixelSize(windowFont.pointSize(), logicalDpiY()));
+    if (designPointSize > 0) {
+        QFont windowFont = font();
+        windowFont.setPixelSize(Geometry::FontPixelSize(designPointSize, logicalDpiY()));
         setFont(windowFont);
     }
+    textHeight = QFontMetrics(font()).height();
 }
 
 namespace {
@@ -89,14 +98,16 @@ void SizeLabelToCaption(QLabel *label)
         label->resize(label->sizeHint());
 }
 
-// A control's own text colour in its description.
+// Each control keeps the geometry its description gives it, so that it can
+// be scaled again for another text height.
+constexpr char DesignGeometry[] = "DesignGeometry";
+// ... and the text colour it gives it, if any.
 constexpr char DesignTextColor[] = "DesignTextColor";
 
 } // namespace
 
 void TForm::MoveControlsOntoCanvas()
 {
-    const int textHeight = QFontMetrics(font()).height();
     const QList<QWidget *> chain = TabChain(this);
     const QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
 
@@ -114,26 +125,35 @@ void TForm::MoveControlsOntoCanvas()
     canvas->setObjectName(QStringLiteral("TFormCanvas"));
     scroller->setWidget(canvas);
 
-    QRect reach(0, 0, 0, 0);
     for (QWidget *control : controls) {
         if (control->isWindow())
             continue;
-        const QRect scaled = Geometry::ScaleDesignRect(control->geometry(), textHeight);
+        control->setProperty(DesignGeometry, control->geometry());
         if (control->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
             control->setProperty(DesignTextColor, control->palette().color(QPalette::WindowText));
         control->setParent(canvas);
-        control->setGeometry(scaled);
-        if (auto *label = qobject_cast<QLabel *>(control))
-            SizeLabelToCaption(label);
         control->show();
-        reach = reach.united(control->geometry());
     }
-    canvas->resize(reach.right() + 1, reach.bottom() + 1);
+    LayOutControls();
     scroller->setGeometry(rect());
     scroller->show();
 
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain.at(i - 1), chain.at(i));
+}
+
+void TForm::LayOutControls()
+{
+    QRect reach(0, 0, 0, 0);
+    const QList<QWidget *> controls = canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        control->setGeometry(
+            Geometry::ScaleDesignRect(control->property(DesignGeometry).toRect(), textHeight));
+        if (auto *label = qobject_cast<QLabel *>(control))
+            SizeLabelToCaption(label);
+        reach = reach.united(control->geometry());
+    }
+    canvas->resize(reach.right() + 1, reach.bottom() + 1);
 }
 
 void TForm::ApplyColor()
@@ -189,13 +209,13 @@ void TForm::PlaceForShow()
         return;
     const QWidget *active = QApplication::activeWindow();
     const QRect activeRect = active && active != this ? active->frameGeometry() : QRect();
-    // The first show uses the stored outer size: the frame may not be known
-    // before the window is first mapped, and the form keeps the outer size
-    // anyway.
+    // The first show uses the outer size the window opens at (the stored
+    // one, scaled with the controls): the frame may not be known before the
+    // window is first mapped, and the form keeps the outer size anyway.
     move(shownBefore ? Placement::LaterShowPosition(Placement::Monitors(), activeRect,
                                                     frameGeometry())
                      : Placement::FirstShowPosition(Placement::Monitors(), activeRect,
-                                                    designedSize));
+                                                    OpeningSize()));
     shownBefore = true;
 }
 
@@ -224,30 +244,77 @@ void TForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (scroller)
         scroller->setGeometry(rect());
+    FollowFrame();
 }
 
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    AccountForFrame();
+    // The native window may be new at every show. Its frame may be known
+    // only once it is exposed (Wayland's decorations are made after this
+    // event), and nothing else need tell the widget.
+    // The screen changes in the middle of a move, whose new geometry is
+    // still to be applied; the window is rescaled after that.
+    connect(windowHandle(), &QWindow::screenChanged, this, &TForm::FollowScreen,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    windowHandle()->installEventFilter(this);
+    FollowScreen();
+    FollowFrame();
+}
+
+bool TForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        FollowFrame();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
-    AccountForFrame();
+    FollowFrame();
 }
 
-void TForm::AccountForFrame()
+void TForm::FollowFrame()
 {
-    // The stored size is the outer size. The frame is known only once the
-    // window system has framed the window (never, without a window manager),
-    // so the client area is shrunk once, when it first shows up.
-    if (frameAccounted || !windowHandle())
+    // The frame is known only once the window system has framed the window:
+    // on X11 when the window manager has reparented it, on Wayland when Qt
+    // has made its decorations. When it changes, the client area changes the
+    // other way, so the outer size stays, but never so far that the controls
+    // no longer fit where they did. Nothing else resizes the window: a size
+    // the user gave it stays. A hidden, maximised or full-screen window is
+    // the window system's to size, and its frame (none while it is hidden)
+    // says nothing about the next show.
+    if (!windowHandle() || !canvas || !isVisible()
+        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull())
+    if (frame.isNull() || frame == accountedFrame)
         return;
-    frameAccounted = true;
-    resize(Geometry::ClientSizeForOuter(designedSize, frame));
+    const QSize client = size();
+    const QSize outer = client.grownBy(accountedFrame);
+    const QSize extent = ControlExtent();
+    const QSize needed(client.width() >= extent.width() ? extent.width() : 0,
+                       client.height() >= extent.height() ? extent.height() : 0);
+    accountedFrame = frame;
+    resize(Geometry::ClientSizeForOuter(outer, frame, needed));
+}
+
+void TForm::FollowScreen()
+{
+    // On a screen of another pixel density, without Qt's own scaling, the
+    // font takes another pixel size: controls and window scale with it.
+    const int before = textHeight;
+    ApplyFont();
+    if (textHeight == before || !canvas)
+        return;
+    const QSize extent = ControlExtent();
+    const QSize client = size();
+    LayOutControls();
+    QSize scaled = Geometry::Rescale(client, before, textHeight);
+    if (client.width() >= extent.width())
+        scaled.setWidth(std::max(scaled.width(), ControlExtent().width()));
+    if (client.height() >= extent.height())
+        scaled.setHeight(std::max(scaled.height(), ControlExtent().height()));
+    resize(scaled);
 }

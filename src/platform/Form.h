@@ -49,6 +49,10 @@ public:
     // The area the controls reach into the client area, after scaling.
     QSize ControlExtent() const;
 
+    // The outer size the window opens at: the stored outer size, scaled
+    // with the controls when the text height is not 13 pixels.
+    QSize OpeningSize() const;
+
 protected:
     // The common finishing of a window built by setupUi(this):
     //  - sets the window font at its pixel size for the screen's density,
@@ -56,9 +60,15 @@ protected:
     //    over 13 when that is not 13, and sizes labels to their captions,
     //  - puts the controls on a canvas in a scroll area, so they never move
     //    or stretch and a window smaller than they need shows scroll bars,
-    //  - applies the colour, the designed position and the stored outer size
-    //    (the client area is that size less the window frame, once known),
+    //  - applies the colour, the designed position and the outer size,
     //  - sets the window icon.
+    // The window's outer size is the stored one, scaled like the controls.
+    // The client area is that less the window frame, once the frame is known
+    // (never, without a window manager), but always large enough to hold the
+    // controls: a frame thicker than the one the window was laid out for
+    // (client-side decorations on Wayland) makes the window larger instead.
+    // Moved to a screen of another density, the window scales its font,
+    // controls and size again; a size the user gave it is kept otherwise.
     void FinishForm();
 
     // Before a show of a secondary window: moves a "poScreenCenter" window to
@@ -73,6 +83,7 @@ protected:
     // for dialog-typed windows only.
     void BelongToMainForm();
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -81,15 +92,20 @@ protected:
 private:
     void ApplyFont();
     void MoveControlsOntoCanvas();
+    void LayOutControls();
     void ApplyColor();
     void KeepTextReadable();
     void ApplyPlacement();
-    void AccountForFrame();
+    void FollowFrame();
+    void FollowScreen();
 
     QScrollArea *scroller = nullptr;
     QWidget *canvas = nullptr;
     QSize designedSize;
     TPosition position = TPosition::poDesigned;
     bool shownBefore = false;
-    bool frameAccounted = false;
+    int designPointSize = 0;
+    int textHeight = 0;
+    // The frame the client size last allowed for.
+    QMargins accountedFrame;
 };

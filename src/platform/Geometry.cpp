@@ -28,16 +28,28 @@ QRect ScaleDesignRect(const QRect &rect, int textHeight)
             ScaleDesignLength(rect.height(), textHeight)};
 }
 
+QSize ScaleDesignSize(const QSize &size, int textHeight)
+{
+    return {ScaleDesignLength(size.width(), textHeight),
+            ScaleDesignLength(size.height(), textHeight)};
+}
+
+QSize Rescale(const QSize &size, int fromTextHeight, int toTextHeight)
+{
+    return {MulDiv(size.width(), toTextHeight, fromTextHeight),
+            MulDiv(size.height(), toTextHeight, fromTextHeight)};
+}
+
 int FontPixelSize(int pointSize, int dpi)
 {
     // 72 points to the inch.
     return MulDiv(pointSize, dpi, 72);
 }
 
-QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame)
+QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame, const QSize &needed)
 {
-    return {std::max(1, outer.width() - frame.left() - frame.right()),
-            std::max(1, outer.height() - frame.top() - frame.bottom())};
+    return {std::max({1, needed.width(), outer.width() - frame.left() - frame.right()}),
+            std::max({1, needed.height(), outer.height() - frame.top() - frame.bottom()})};
 }
 
 } // namespace Geometry

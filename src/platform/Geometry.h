@@ -22,13 +22,20 @@ int MulDiv(int length, int numerator, int denominator);
 // A stored position or size scaled by the actual text height over 13.
 int ScaleDesignLength(int length, int textHeight);
 QRect ScaleDesignRect(const QRect &rect, int textHeight);
+QSize ScaleDesignSize(const QSize &size, int textHeight);
+
+// A size laid out for one text height, rescaled for another (a window moved
+// to a screen of another density): length * to / from on each axis.
+QSize Rescale(const QSize &size, int fromTextHeight, int toTextHeight);
 
 // The character height in pixels of a font of the given point size on a
 // screen of the given density: 8 points at 96 dpi give 11 pixels.
 int FontPixelSize(int pointSize, int dpi);
 
-// The client size of a window whose stored outer size is `outer`, once the
-// window system reports its frame; never below 1 x 1.
-QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame);
+// The client size of a window whose outer size is `outer`, once the window
+// system reports its frame, but never below `needed` (what the controls
+// reach into the client area) nor below 1 x 1: a frame thicker than the one
+// a window was laid out for grows the window rather than hiding controls.
+QSize ClientSizeForOuter(const QSize &outer, const QMargins &frame, const QSize &needed = {});
 
 } // namespace Geometry

@@ -4,11 +4,16 @@
 #include "platform/Geometry.h"
 
 #include <QDialog>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -63,6 +68,7 @@ private Q_SLOTS:
     void tabOrderSurvivesTheCanvas();
     void placementAndColour();
     void windowsAmongTheChildrenAreLeftAlone();
+    void followsTheScreensDensity();
 };
 
 void FormTest::controlsScaledByTextHeight_data()
@@ -91,10 +97,17 @@ void FormTest::controlsScaledByTextHeight()
              Geometry::ScaleDesignRect({8, 12, 0, 0}, height).topLeft());
     QCOMPARE(form.label->size(), form.label->sizeHint());
     QCOMPARE(form.label->font(), form.font());
-    // The window keeps its stored size; the controls' reach is scaled.
+    // The window's outer size scales with its controls, so that it shows
+    // all of them at the size it opens with, whatever the text height.
     QCOMPARE(form.DesignedSize(), QSize(300, 120));
-    QCOMPARE(form.frameGeometry().size(), QSize(300, 120));
     QCOMPARE(form.ControlExtent().width(), Geometry::ScaleDesignLength(275, height));
+    QCOMPARE(form.OpeningSize(), Geometry::ScaleDesignSize({300, 120}, height));
+    QCOMPARE(form.frameGeometry().size(), form.OpeningSize());
+    QVERIFY(form.width() >= form.ControlExtent().width());
+    QVERIFY(form.height() >= form.ControlExtent().height());
+    const auto *scroller = form.findChild<QScrollArea *>();
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
 }
 
 void FormTest::tabOrderSurvivesTheCanvas()
@@ -125,6 +138,51 @@ void FormTest::windowsAmongTheChildrenAreLeftAlone()
     SampleForm form(8);
     QCOMPARE(form.owned->parentWidget(), &form);
     QVERIFY(!form.owned->isVisible());
+}
+
+// Run with Qt's scaling off on two screens of 96 and 192 dpi (see
+// CMakeLists.txt): moved to the other screen, the window takes that screen's
+// font size and scales its controls and its size with it, so it still shows
+// every control; moved back, it is as it was.
+void FormTest::followsTheScreensDensity()
+{
+    QList<QScreen *> screens = QGuiApplication::screens();
+    std::sort(screens.begin(), screens.end(), [](const QScreen *a, const QScreen *b) {
+        return a->logicalDotsPerInchY() < b->logicalDotsPerInchY();
+    });
+    if (screens.size() < 2 || screens[0]->logicalDotsPerInchY() == screens[1]->logicalDotsPerInchY())
+        QSKIP("needs two screens of different density (run with screens-two-densities.json)");
+    QScreen *normal = screens[0];
+    QScreen *dense = screens[1];
+    const int denseDpi = qRound(dense->logicalDotsPerInchY());
+
+    SampleForm form(8);
+    form.move(normal->geometry().topLeft() + QPoint(40, 50));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.windowHandle()->screen(), normal);
+    const QSize size = form.size();
+    const QRect edit = InWindow(&form, form.edit);
+    const int height = QFontMetrics(form.font()).height();
+    const auto *scroller = form.findChild<QScrollArea *>();
+
+    form.move(dense->geometry().topLeft() + QPoint(40, 50));
+    QTRY_COMPARE(form.windowHandle()->screen(), dense);
+    QTRY_VERIFY(QFontMetrics(form.font()).height() > height);
+    const int denser = QFontMetrics(form.font()).height();
+    QCOMPARE(form.font().pixelSize(), Geometry::FontPixelSize(8, denseDpi));
+    QCOMPARE(InWindow(&form, form.edit), Geometry::ScaleDesignRect({72, 8, 120, 21}, denser));
+    QCOMPARE(form.size(), Geometry::Rescale(size, height, denser));
+    QVERIFY(form.width() >= form.ControlExtent().width());
+    QVERIFY(form.height() >= form.ControlExtent().height());
+    QTRY_VERIFY(!scroller->horizontalScrollBar()->isVisible());
+    QVERIFY(!scroller->verticalScrollBar()->isVisible());
+
+    form.move(normal->geometry().topLeft() + QPoint(40, 50));
+    QTRY_COMPARE(form.windowHandle()->screen(), normal);
+    QTRY_COMPARE(QFontMetrics(form.font()).height(), height);
+    QCOMPARE(InWindow(&form, form.edit), edit);
+    QCOMPARE(form.size(), size);
 }
 
 QTEST_MAIN(FormTest)

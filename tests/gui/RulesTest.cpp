@@ -178,6 +178,18 @@ void RulesTest::clientSizeIsOuterLessFrame()
     QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {}), QSize(389, 131));
     QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {4, 23, 4, 4}), QSize(381, 104));
     QCOMPARE(Geometry::ClientSizeForOuter({10, 10}, {20, 20, 20, 20}), QSize(1, 1));
+    // A frame thicker than the window was laid out for (Qt's own decorations
+    // on Wayland) grows the window rather than hiding its controls.
+    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {3, 30, 3, 3}, {379, 101}),
+             QSize(383, 101));
+    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {1, 20, 1, 5}, {379, 101}),
+             QSize(387, 106));
+    // Scaled with the text height, the outer size keeps its room around the
+    // controls.
+    QCOMPARE(Geometry::ScaleDesignSize({389, 131}, 13), QSize(389, 131));
+    QCOMPARE(Geometry::ScaleDesignSize({389, 131}, 26), QSize(778, 262));
+    QCOMPARE(Geometry::Rescale({389, 131}, 13, 16), QSize(479, 161));
+    QCOMPARE(Geometry::Rescale({479, 161}, 16, 13), QSize(389, 131));
 }
 
 // Contrast by the WCAG formula, and the colour a text takes to reach 4.5 : 1
