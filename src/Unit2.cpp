@@ -18,8 +18,10 @@ TForm2::TForm2(QWidget *parent) : TForm(parent)
 void TForm2::Show()
 {
     if (!isVisible()) {
-        BelongToMainForm();
+        // Placed before the native window exists: Qt then asks the window
+        // manager to put the frame, not the client area, at that position.
         PlaceForShow();
+        BelongToMainForm();
         showNormal();
     } else if (isMinimized()) {
         // Comes to the front of the program's windows, still minimised.

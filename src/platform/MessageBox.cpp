@@ -7,11 +7,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QWindow>
 #include <QWidget>
 
 namespace {
+
+// The box's text as given, before it was wrapped for the screen.
+constexpr char WholeTextProperty[] = "WholeText";
 
 // Ctrl+C copies the whole box, caption, text and button, as plain text in
 // the layout users know from other systems' message boxes; Qt does this
@@ -30,7 +36,8 @@ protected:
             for (const QAbstractButton *button : this->buttons())
                 buttons += button->text().remove(QLatin1Char('&')) + QLatin1String("   ");
             QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule
-                                                  + text() + QLatin1Char('\n') + rule + buttons
+                                                  + property(WholeTextProperty).toString()
+                                                  + QLatin1Char('\n') + rule + buttons
                                                   + QLatin1Char('\n') + rule);
             return;
         }
@@ -47,16 +54,62 @@ void RunBox(QMessageBox::Icon icon, const QString &text)
     box.setEscapeButton(ok);
     box.setTextFormat(Qt::PlainText);
 
-    // Centred on the screen the user is looking at rather than on a parent
-    // window; an explicit position is kept by exec().
-    box.adjustSize();
+    // The monitor the user is looking at: the active window's.
     const QWidget *active = QApplication::activeWindow();
-    box.move(Placement::FirstShowPosition(Placement::Monitors(),
-                                          active ? active->frameGeometry() : QRect(), box.size()));
+    const QRect activeRect = active ? active->frameGeometry() : QRect();
+    const QList<QRect> monitors = Placement::Monitors();
+    const qsizetype monitor = activeRect.isEmpty() ? 0 : Placement::MonitorOf(monitors, activeRect);
+
+    // Wrapped at half that monitor's width, a path too long for a line
+    // included; Qt's own wrapping breaks only between words, and a long
+    // reason (a deep folder) ran past the screen's edge.
+    box.setProperty(WholeTextProperty, text);
+    if (monitor >= 0) {
+        const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        box.setText(WrapToWidth(text, label ? label->font() : box.font(),
+                                monitors[monitor].width() / 2));
+    }
+
+    // Centred by its frame, as every window is placed here. The frame is
+    // not known before the box is shown; the active window's, drawn by the
+    // same window manager, stands in for it. An explicit position is kept
+    // by exec().
+    box.adjustSize();
+    const QMargins frame = active && active->windowHandle() ? active->windowHandle()->frameMargins()
+                                                            : QMargins();
+    box.move(Placement::FirstShowPosition(monitors, activeRect, box.size().grownBy(frame)));
     box.exec();
 }
 
 } // namespace
+
+QString WrapToWidth(const QString &text, const QFont &font, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            // A line broken between words ends in the blanks between them.
+            if (line.textStart() + line.textLength() < paragraph.size()) {
+                while (piece.endsWith(QLatin1Char(' ')) && piece.size() > 1)
+                    piece.chop(1);
+            }
+            lines.append(piece);
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines.append(QString());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
 
 void ShowMessage(const QString &text)
 {

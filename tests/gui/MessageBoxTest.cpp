@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QScreen>
 
 class MessageBoxTest : public QObject {
@@ -15,6 +16,9 @@ private Q_SLOTS:
     void look_data();
     void look();
     void ctrlCCopiesTheWholeBox();
+    void wrapToWidth_data();
+    void wrapToWidth();
+    void longReasonWrappedAtHalfTheScreen();
 };
 
 void MessageBoxTest::dismissedBy_data()
@@ -92,6 +96,63 @@ void MessageBoxTest::ctrlCCopiesTheWholeBox()
                             "OK   \n"
                             "---------------------------\n"));
     QVERIFY(catcher.shown.at(0).dismissed);
+}
+
+// Lines at most the width, broken between words where they can be and
+// anywhere in a word too long for a line; nothing lost but blanks at a break.
+void MessageBoxTest::wrapToWidth_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");   // at least; -1: exactly as given
+    const QString deep = QStringLiteral("/home/user/") + QStringLiteral("a-long-folder-name/").repeated(30)
+                         + QStringLiteral("tone.wav");
+    QTest::newRow("fits") << "Conversion completed." << -1;
+    QTest::newRow("own line breaks kept") << "Conversion error.\n\nin.wav: not a WAV file" << -1;
+    QTest::newRow("a path longer than a line") << deep << 3;
+    QTest::newRow("words") << QStringLiteral("many words ").repeated(40).trimmed() << 3;
+    QTest::newRow("reason with a deep path")
+        << "Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.\n\ntonvelk.exe: "
+               + deep + ": No such file or directory" << 5;
+}
+
+void MessageBoxTest::wrapToWidth()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    const QFont font = QApplication::font();
+    const int width = 300;
+    const QString wrapped = WrapToWidth(text, font, width);
+    const QStringList got = wrapped.split(QLatin1Char('\n'));
+    if (lines < 0)
+        QCOMPARE(wrapped, text);
+    else
+        QVERIFY2(got.size() >= lines, qPrintable(wrapped));
+    const QFontMetrics metrics(font);
+    for (const QString &line : got)
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+    QString rejoined = wrapped;
+    QString original = text;
+    QCOMPARE(rejoined.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+             original.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+}
+
+// The box with a long reason stays on the screen, about half its width,
+// centred; Ctrl+C and the catcher still get the text as given.
+void MessageBoxTest::longReasonWrappedAtHalfTheScreen()
+{
+    const QString text = QStringLiteral("tonvelk.exe: /home/user/")
+                         + QStringLiteral("deeper/").repeated(80) + QStringLiteral("x.wav: gone");
+    MessageBoxCatcher catcher;
+    ShowMessage(text);
+    QCOMPARE(catcher.shown.size(), 1);
+    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
+    QCOMPARE(box.text, text);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(screen.contains(box.frame), "runs past the screen");
+    QVERIFY2(box.frame.width() <= screen.width() / 2 + 100, qPrintable(QString::number(box.frame.width())));
+    QVERIFY(box.frame.width() >= screen.width() / 2 - 100);
+    QVERIFY(qAbs(box.frame.center().x() - screen.center().x()) <= 2);
+    QVERIFY(qAbs(box.frame.center().y() - screen.center().y()) <= 2);
 }
 
 TONVELK_TEST_MAIN(MessageBoxTest)

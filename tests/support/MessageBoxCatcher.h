@@ -40,7 +40,10 @@ protected:
         auto *box = qobject_cast<QMessageBox *>(watched);
         if (!box || event->type() != QEvent::Show)
             return false;
-        shown.append({box->windowTitle(), box->text(), box->icon(), box->windowModality(),
+        // The text as given; the box shows it wrapped to the screen's width.
+        const QVariant whole = box->property("WholeText");
+        shown.append({box->windowTitle(), whole.isValid() ? whole.toString() : box->text(),
+                      box->icon(), box->windowModality(),
                       box->frameGeometry(), int(box->buttons().size()), false});
         const qsizetype index = shown.size() - 1;
         // Answered once the box's own modal loop runs. The key goes where a
