@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QMoveEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QTextLayout>
 #include <QWindow>
 #include <QWidget>
@@ -23,11 +26,51 @@ constexpr char WholeTextProperty[] = "WholeText";
 // the layout users know from other systems' message boxes; Qt does this
 // only on Windows. It lets a user pass on the converter's reason word for
 // word.
+//
+// It also centres itself by its frame once it has its final size, which Qt
+// settles only as the box is shown.
 class CopyableMessageBox : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
+    // Where to centre it: the monitors, the active window's rectangle, and
+    // the frame it is expected to get.
+    void CentreBy(const QList<QRect> &screens, const QRect &active, const QMargins &frame)
+    {
+        monitors = screens;
+        activeRect = active;
+        expectedFrame = frame;
+        Centre();
+    }
+
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        CentreShown();
+    }
+
+    // Qt settles the box's size while it is shown, in steps.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMessageBox::resizeEvent(event);
+        if (isVisible())
+            CentreShown();
+    }
+
+    // Once the window manager has framed the box (which moves it), its own
+    // frame is known; where it differs from the one expected (no resize
+    // border on a box of fixed size, say), the box is centred again.
+    void moveEvent(QMoveEvent *event) override
+    {
+        QMessageBox::moveEvent(event);
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        if (isVisible() && !frame.isNull() && frame != expectedFrame) {
+            expectedFrame = frame;
+            Centre();
+        }
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->matches(QKeySequence::Copy)) {
@@ -43,6 +86,26 @@ protected:
         }
         QMessageBox::keyPressEvent(event);
     }
+
+private:
+    void CentreShown()
+    {
+        Centre();
+        // Before the window is on the screen, a widget's move asks for the
+        // client area's position; the native window is told again that the
+        // position is its frame's.
+        if (windowHandle() && !windowHandle()->isExposed())
+            windowHandle()->setFramePosition(pos());
+    }
+
+    void Centre()
+    {
+        move(Placement::FirstShowPosition(monitors, activeRect, size().grownBy(expectedFrame)));
+    }
+
+    QList<QRect> monitors;
+    QRect activeRect;
+    QMargins expectedFrame;
 };
 
 void RunBox(QMessageBox::Icon icon, const QString &text)
@@ -75,9 +138,9 @@ void RunBox(QMessageBox::Icon icon, const QString &text)
     // same window manager, stands in for it. An explicit position is kept
     // by exec().
     box.adjustSize();
-    const QMargins frame = active && active->windowHandle() ? active->windowHandle()->frameMargins()
-                                                            : QMargins();
-    box.move(Placement::FirstShowPosition(monitors, activeRect, box.size().grownBy(frame)));
+    box.CentreBy(monitors, activeRect,
+                 active && active->windowHandle() ? active->windowHandle()->frameMargins()
+                                                  : QMargins());
     box.exec();
 }
 
