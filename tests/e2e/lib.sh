@@ -87,6 +87,107 @@ start_xvfb() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
 
+# Starts a window manager (openbox) on the X server of start_xvfb and waits
+# until it manages the screen. Usage: start_window_manager
+start_window_manager() {
+  local config=/etc/xdg/openbox/rc.xml
+  [ -f "$config" ] || config=/dev/null
+  start_background _e2e_wm openbox --sm-disable --config-file "$config" 2>/dev/null
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$_e2e_wm" 2>/dev/null || fail "openbox did not start"
+    sleep 0.1
+  done
+  fail "openbox did not take the screen"
+}
+
+# Starts a Wayland compositor of its own: weston without a display
+# (headless, software rendering), a 1024x768 output, no panel, and its
+# screenshot interface open (--debug). Exports WAYLAND_DISPLAY and
+# XDG_RUNTIME_DIR, makes Qt use Wayland and clears DISPLAY, so no program
+# falls back to an X server. Usage: start_weston
+start_weston() {
+  local dir
+  dir=$(mktemp -d)
+  chmod 700 "$dir"
+  at_exit rm -rf "$dir"
+  printf '[core]\nidle-time=0\n[shell]\npanel-position=none\n' >"$dir/weston.ini"
+  export XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=wayland-e2e
+  start_background _e2e_weston weston --backend=headless-backend.so --use-pixman --debug \
+    --width=1024 --height=768 --socket="$WAYLAND_DISPLAY" --config="$dir/weston.ini" \
+    >"$dir/weston.log" 2>&1
+  for _ in $(seq 100); do
+    [ -S "$dir/$WAYLAND_DISPLAY" ] && break
+    kill -0 "$_e2e_weston" 2>/dev/null || { cat "$dir/weston.log" >&2; fail "weston did not start"; }
+    sleep 0.1
+  done
+  [ -S "$dir/$WAYLAND_DISPLAY" ] || fail "weston did not start"
+  export QT_QPA_PLATFORM=wayland
+  unset DISPLAY
+}
+
+# Saves what the Wayland compositor shows as a PNG file.
+# Usage: wayland_screenshot FILE
+wayland_screenshot() {
+  local dir
+  dir=$(mktemp -d)
+  (cd "$dir" && weston-screenshooter >/dev/null 2>&1) || { rm -rf "$dir"; fail "weston-screenshooter failed"; }
+  mv "$dir"/*.png "$1"
+  rm -rf "$dir"
+}
+
+# Starts a D-Bus session bus of its own, so that a program's accessibility
+# (AT-SPI, whose bus is started on demand) can be read and driven with
+# atspi-tool. Exports DBUS_SESSION_BUS_ADDRESS and turns on Qt's
+# accessibility. Usage: start_session_bus
+start_session_bus() {
+  local dir
+  dir=$(mktemp -d)
+  at_exit rm -rf "$dir"
+  start_background _e2e_bus dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$dir/address" 2>/dev/null
+  for _ in $(seq 100); do
+    [ -s "$dir/address" ] && break
+    kill -0 "$_e2e_bus" 2>/dev/null || fail "the session bus did not start"
+    sleep 0.1
+  done
+  [ -s "$dir/address" ] || fail "the session bus did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
+  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# Writes a one-second 440 Hz tone: an uncompressed 16-bit mono 8000 Hz WAV
+# file. Usage: write_wav FILE
+write_wav() {
+  LC_ALL=C awk -v n=8000 '
+    function le16(v) { printf "%c%c", v % 256, int(v / 256) % 256 }
+    function le32(v) { le16(v % 65536); le16(int(v / 65536)) }
+    BEGIN {
+      printf "RIFF"; le32(36 + 2 * n); printf "WAVE"
+      printf "fmt "; le32(16); le16(1); le16(1); le32(8000); le32(16000); le16(2); le16(16)
+      printf "data"; le32(2 * n)
+      for (i = 0; i < n; i++) {
+        s = int(12000 * sin(2 * 3.14159265358979 * 440 * i / 8000))
+        if (s < 0) s += 65536
+        le16(s)
+      }
+    }' >"$1"
+}
+
+# The outer rectangle of a window as "X,Y WxH": its client area grown by the
+# frame the window manager reports (_NET_FRAME_EXTENTS; none without one).
+# Usage: frame_geometry ID
+frame_geometry() {
+  local x y w h l=0 r=0 t=0 b=0 extents
+  read -r x y w h < <(xwininfo -id "$1" | awk -F: '
+    /Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+    /^ *Width/ { w = $2 } /^ *Height/ { h = $2 }
+    END { print x + 0, y + 0, w + 0, h + 0 }')
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  [ -n "$extents" ] && IFS=, read -r l r t b <<<"$extents"
+  echo "$((x - l)),$((y - t)) $((w + l + r))x$((h + t + b))"
+}
+
 # The title as an anchored pattern for xdotool search, its dots and other
 # pattern characters standing for themselves.
 _e2e_title_pattern() {
