@@ -250,11 +250,12 @@ void TForm::resizeEvent(QResizeEvent *event)
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The native window may be new at every show. Its frame may be known
-    // only once it is exposed (Wayland's decorations are made after this
-    // event), and nothing else need tell the widget.
-    // The screen changes in the middle of a move, whose new geometry is
-    // still to be applied; the window is rescaled after that.
+    // The native window may be new at every show, so both hooks are set
+    // here (neither is set twice). The screen changes in the middle of a
+    // move, whose new geometry is still to be applied; the window is
+    // rescaled after that. The frame may be known only once the window is
+    // exposed (Wayland's decorations are made after this event), and nothing
+    // else need tell the widget.
     connect(windowHandle(), &QWindow::screenChanged, this, &TForm::FollowScreen,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     windowHandle()->installEventFilter(this);

@@ -9,13 +9,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QMoveEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QTextLayout>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
