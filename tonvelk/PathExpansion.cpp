@@ -1,0 +1,103 @@
+#include "PathExpansion.h"
+
+#include "Adpcm.h"
+
+#include <algorithm>
+#include <limits>
+
+// The loops below are written for the compiler to vectorise: no branches, one
+// lane per path. On x86-64 they are built twice, for AVX2 and for the baseline
+// instruction set, and the loader picks the version the processor runs; other
+// processors get the portable build. Both give the same result: the arithmetic
+// is integer.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TONVELK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TONVELK_VECTOR_CLONES
+#endif
+
+// The arrays never overlap; saying so spares the vectorised loop run-time
+// overlap checks, of which the compiler would otherwise need too many to try.
+#if defined(__clang__)
+#define TONVELK_INDEPENDENT_ITERATIONS _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define TONVELK_INDEPENDENT_ITERATIONS _Pragma("GCC ivdep")
+#else
+#define TONVELK_INDEPENDENT_ITERATIONS
+#endif
+
+namespace tonvelk {
+namespace {
+
+// |target - decoded| is at most 65535, so its square fits 32 unsigned bits;
+// unsigned arithmetic computes it without overflow and vectorises well.
+inline std::int64_t SquaredError(std::int32_t target, std::int32_t decoded)
+{
+    const auto e = static_cast<std::uint32_t>(target - decoded);
+    return static_cast<std::int64_t>(e * e);
+}
+
+inline std::int32_t LevelOfCode(std::uint8_t code)
+{
+    return (code & detail::kNegative) != 0 ? 7 - (code & 7) : 8 + code;
+}
+
+}  // namespace
+
+TONVELK_VECTOR_CLONES
+std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
+                         const ChildArrays& children)
+{
+    const std::size_t n = paths.count;
+    const std::int32_t* __restrict predictor = paths.predictor;
+    const std::int32_t* __restrict step = paths.step;
+    const std::int64_t* __restrict cost = paths.cost;
+    std::int32_t* __restrict firstLevel = children.firstLevel;
+    std::int32_t* __restrict childPredictor = children.predictor;
+    std::int32_t* __restrict childStep = children.step;
+    std::int64_t* __restrict childCost = children.cost;
+    std::int64_t* __restrict childRank = children.rank;
+
+    // The seven levels tried are centred on the nearest code's, and shifted
+    // inward at either end so that all seven exist.
+    for (std::size_t i = 0; i < n; ++i) {
+        AdpcmState state{predictor[i], step[i]};
+        firstLevel[i] = std::clamp(LevelOfCode(EncodeSample(state, sample)) - 3, 0, 16 - std::int32_t{kTriedCodes});
+    }
+
+    // A look-ahead sample that does not exist counts nothing: its error is
+    // masked off, which keeps the loop free of branches.
+    const std::int64_t mask1 = ahead >= 1 ? -1 : 0;
+    const std::int64_t mask2 = ahead >= 2 ? -1 : 0;
+    const std::int16_t next1 = next[0];
+    const std::int16_t next2 = next[1];
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t j = 0; j < kTriedCodes; ++j) {
+        TONVELK_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t level = firstLevel[i] + static_cast<std::int32_t>(j);
+            // Levels 0-7 move down with magnitudes 7-0, levels 8-15 up with 0-7;
+            // computed without a branch, which would stop the vectorising.
+            const std::int32_t downMask = (level - 8) >> 31;
+            const std::int32_t magnitude = (level - 8) ^ downMask;
+            AdpcmState state{predictor[i], step[i]};
+            detail::Advance(state, magnitude, downMask);
+            const std::size_t c = j * n + i;
+            childPredictor[c] = state.predictor;
+            childStep[c] = state.step;
+            const std::int64_t here = cost[i] + SquaredError(sample, state.predictor);
+            childCost[c] = here;
+
+            EncodeSample(state, next1);
+            const std::int64_t error1 = SquaredError(next1, state.predictor) & mask1;
+            EncodeSample(state, next2);
+            const std::int64_t error2 = SquaredError(next2, state.predictor) & mask2;
+            const std::int64_t rank = here + error1 + error2;
+            childRank[c] = rank;
+            least = std::min(least, rank);
+        }
+    }
+    return least;
+}
+
+}  // namespace tonvelk

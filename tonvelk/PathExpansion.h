@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tonvelk {
+
+// One sample of the path search: every path tries a few codes for the sample,
+// and each try (a "child") is scored. This is the search's hot loop, kept apart
+// so that it can be built for wide vector units and picked at run time.
+
+// Each path tries the codes of seven neighbouring levels around the code
+// nearest to the sample; the far codes almost never pay off.
+inline constexpr std::size_t kTriedCodes = 7;
+
+// The codes ordered by the move they make, from -15 eighths of a step (level 0)
+// up to +15 (level 15).
+constexpr std::uint8_t CodeOfLevel(std::int32_t level)
+{
+    return static_cast<std::uint8_t>(level >= 8 ? level - 8 : 15 - level);
+}
+
+// The paths to expand, as parallel arrays of `count` entries.
+struct PathArrays {
+    const std::int32_t* predictor;
+    const std::int32_t* step;
+    const std::int64_t* cost;  // squared error so far
+    std::size_t count;
+};
+
+// The children, kTriedCodes * count entries each: child j * count + i is path
+// i trying the code of level firstLevel[i] + j.
+struct ChildArrays {
+    std::int32_t* firstLevel;  // count entries
+    std::int32_t* predictor;
+    std::int32_t* step;
+    std::int64_t* cost;  // squared error up to and including this sample
+    // cost plus the squared error of encoding the look-ahead samples greedily
+    // from the child's state: what the search ranks children by, because a
+    // code's worth often shows only a sample or two later, in the step it left.
+    std::int64_t* rank;
+};
+
+// Expands `paths` by `sample` and returns the best (least) rank of a child.
+// `ahead` (0 to 2) of the samples in `next` follow it and count toward the rank.
+std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
+                         const ChildArrays& children);
+
+}  // namespace tonvelk

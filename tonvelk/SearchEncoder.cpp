@@ -1,0 +1,260 @@
+#include "SearchEncoder.h"
+
+#include "PathExpansion.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace tonvelk {
+namespace {
+
+// The predicted sample is a 16-bit value: one table entry for each.
+constexpr std::size_t kPredictorValues = 65536;
+
+// A child's index fits 11 bits (kTriedCodes * kMaxPaths <= 2048); the rest of
+// a selection key holds its rank.
+constexpr unsigned kIndexBits = 11;
+constexpr std::uint64_t kMaxKeyRank = (std::uint64_t{1} << (64 - kIndexBits)) - 1;
+constexpr std::uint64_t kMaxKey = ~std::uint64_t{0};
+static_assert(kTriedCodes * SearchEncoder::kMaxPaths <= (1u << kIndexBits));
+
+// A selection key: the child's rank above the best one's in the high bits, its
+// index in the low ones. Plain integer comparisons order children by rank, ties
+// by index, so the choice is the same everywhere. Ranks of one sample's
+// children differ by far less than 2^53, the window's worth of squared errors.
+std::uint64_t KeyOf(std::size_t child, std::int64_t rankAboveBest)
+{
+    const auto above = std::min(static_cast<std::uint64_t>(rankAboveBest), kMaxKeyRank);
+    return (above << kIndexBits) | child;
+}
+
+std::size_t ChildOf(std::uint64_t key)
+{
+    return static_cast<std::size_t>(key & ((1u << kIndexBits) - 1));
+}
+
+}  // namespace
+
+SearchEncoder::SearchEncoder(std::size_t paths)
+    : width_(std::clamp<std::size_t>(paths, 1, kMaxPaths)),
+      predictor_(width_),
+      step_(width_),
+      cost_(width_),
+      firstLevel_(width_),
+      childPredictor_(kTriedCodes * width_),
+      childStep_(kTriedCodes * width_),
+      childCost_(kTriedCodes * width_),
+      childRank_(kTriedCodes * width_),
+      keys_(kTriedCodes * width_),
+      owner_(kPredictorValues),
+      // Two more rows than kWindow: Finish searches the last two samples
+      // before it decides.
+      code_((kWindow + 2) * width_),
+      parent_((kWindow + 2) * width_),
+      trace_(kWindow + 2),
+      ancestor_(width_)
+{
+    // Every stream starts from the decoder's initial state.
+    predictor_[0] = 0;
+    step_[0] = 127;
+    cost_[0] = 0;
+}
+
+std::size_t SearchEncoder::Encode(std::span<const std::int16_t> samples, std::span<std::uint8_t> out)
+{
+    assert(out.size() >= MaxEncodedSize(samples.size()));
+    std::size_t written = 0;
+    for (const std::int16_t sample : samples) {
+        if (waitingCount_ < 2) {
+            waiting_[waitingCount_++] = sample;
+            continue;
+        }
+        const std::int16_t current = waiting_[0];
+        waiting_[0] = waiting_[1];
+        waiting_[1] = sample;
+        Search(current, 2);
+        if (rows_ == kWindow) {
+            written += Decide(kDecideAfter, out.subspan(written));
+        }
+    }
+    return written;
+}
+
+std::size_t SearchEncoder::Finish(std::span<std::uint8_t> out)
+{
+    assert(out.size() >= MaxEncodedSize(0));
+    // The last two samples have less look-ahead.
+    for (std::size_t i = 0; i < waitingCount_; ++i) {
+        const std::int16_t current = waiting_[0];
+        waiting_[0] = waiting_[1];
+        Search(current, static_cast<int>(waitingCount_ - i - 1));
+    }
+    waitingCount_ = 0;
+    std::size_t written = Decide(rows_, out);
+    if (hasPendingCode_) {
+        out[written++] = pendingCode_;
+        hasPendingCode_ = false;
+    }
+    return written;
+}
+
+void SearchEncoder::Search(std::int16_t sample, int ahead)
+{
+    const std::int64_t least =
+        ExpandPaths({predictor_.data(), step_.data(), cost_.data(), count_}, sample, waiting_, ahead,
+                    {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childRank_.data()});
+    const std::size_t kept = Merge(Select(kTriedCodes * count_, least));
+
+    // The chosen children become the paths; the row records where each came
+    // from and the code it took. A child's index is j * count_ + parent.
+    std::uint8_t* code = &code_[rows_ * width_];
+    std::uint8_t* parent = &parent_[rows_ * width_];
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::size_t c = ChildOf(keys_[k]);
+        const std::size_t from = c % count_;
+        const std::size_t j = c / count_;
+        predictor_[k] = childPredictor_[c];
+        step_[k] = childStep_[c];
+        cost_[k] = childCost_[c];
+        parent[k] = static_cast<std::uint8_t>(from);
+        code[k] = CodeOfLevel(firstLevel_[from] + static_cast<std::int32_t>(j));
+    }
+    count_ = kept;
+    ++rows_;
+}
+
+// Puts the keys of the (at most) width_ best-ranked children first in keys_;
+// returns how many. The cut moves little from one sample to the next, so only
+// children ranked below twice the last cut are gathered for the selection; if
+// that is too few, all are.
+std::size_t SearchEncoder::Select(std::size_t children, std::int64_t least)
+{
+    const std::uint64_t limit = children > width_ ? lastCut_ : ~std::uint64_t{0};
+    std::size_t gathered = 0;
+    for (std::size_t c = 0; c < children; ++c) {
+        keys_[gathered] = KeyOf(c, childRank_[c] - least);
+        gathered += static_cast<std::size_t>(keys_[gathered] <= limit);
+    }
+    if (gathered <= width_ && gathered < children) {
+        for (std::size_t c = 0; c < children; ++c) {
+            keys_[c] = KeyOf(c, childRank_[c] - least);
+        }
+        gathered = children;
+    }
+    if (gathered <= width_) {
+        return gathered;
+    }
+    const auto cut = keys_.begin() + static_cast<std::ptrdiff_t>(width_);
+    std::nth_element(keys_.begin(), cut, keys_.begin() + static_cast<std::ptrdiff_t>(gathered));
+    lastCut_ = *cut > kMaxKey / 2 ? kMaxKey : *cut + *cut / 4;
+    return width_;
+}
+
+// Chosen children that reach the same predicted sample differ at most in their
+// step: keeping both would fill the search with near-copies, so only the better
+// ranked stays. Returns how many keys are left at the front of keys_.
+std::size_t SearchEncoder::Merge(std::size_t chosen)
+{
+    if (++stamp_ == 0x10000) {
+        std::fill(owner_.begin(), owner_.end(), 0u);
+        stamp_ = 1;
+    }
+    constexpr std::uint64_t kMerged = ~std::uint64_t{0};
+    for (std::size_t k = 0; k < chosen; ++k) {
+        std::uint32_t& owner = owner_[static_cast<std::size_t>(childPredictor_[ChildOf(keys_[k])] + 32768)];
+        const std::size_t other = owner & 0xFFFF;
+        if (owner >> 16 != stamp_ || keys_[k] < keys_[other]) {
+            if (owner >> 16 == stamp_) {
+                keys_[other] = kMerged;
+            }
+            owner = (stamp_ << 16) | static_cast<std::uint32_t>(k);
+        } else {
+            keys_[k] = kMerged;
+        }
+    }
+    return static_cast<std::size_t>(std::remove(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(chosen), kMerged) -
+                                    keys_.begin());
+}
+
+// Writes the codes of the oldest `count` rows along the path with the least
+// squared error, and drops the paths that do not share them.
+std::size_t SearchEncoder::Decide(std::size_t count, std::span<std::uint8_t> out)
+{
+    const std::size_t best =
+        static_cast<std::size_t>(std::min_element(cost_.begin(), cost_.begin() + static_cast<std::ptrdiff_t>(count_)) -
+                                 cost_.begin());
+    std::size_t column = best;
+    std::size_t decidedColumn = 0;
+    for (std::size_t row = rows_; row-- > 0;) {
+        if (row + 1 == count) {
+            decidedColumn = column;
+        }
+        trace_[row] = code_[row * width_ + column];
+        column = parent_[row * width_ + column];
+    }
+    std::size_t written = 0;
+    for (std::size_t row = 0; row < count; ++row) {
+        written += Put(trace_[row], out.subspan(written));
+    }
+
+    if (count == rows_) {
+        squaredError_ = static_cast<std::uint64_t>(cost_[best]);
+        rows_ = 0;
+        return written;
+    }
+    DropPathsNotDescendingFrom(decidedColumn, count - 1);
+    // The undecided rows move to the front; the first one's parents now point
+    // into a row that is gone, and are never followed.
+    const std::size_t keep = (rows_ - count) * width_;
+    std::memmove(code_.data(), &code_[count * width_], keep);
+    std::memmove(parent_.data(), &parent_[count * width_], keep);
+    rows_ -= count;
+    return written;
+}
+
+// Keeps only the paths whose ancestor in `row` is `column`, compacting them
+// and their entries in the last row.
+void SearchEncoder::DropPathsNotDescendingFrom(std::size_t column, std::size_t row)
+{
+    for (std::size_t i = 0; i < count_; ++i) {
+        ancestor_[i] = static_cast<std::uint8_t>(i);
+    }
+    // All paths are traced back together, one row at a time: the loads of a
+    // row do not wait on each other.
+    for (std::size_t r = rows_ - 1; r > row; --r) {
+        const std::uint8_t* parent = &parent_[r * width_];
+        for (std::size_t i = 0; i < count_; ++i) {
+            ancestor_[i] = parent[ancestor_[i]];
+        }
+    }
+    std::uint8_t* code = &code_[(rows_ - 1) * width_];
+    std::uint8_t* parent = &parent_[(rows_ - 1) * width_];
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count_; ++i) {
+        if (ancestor_[i] != column) {
+            continue;
+        }
+        predictor_[kept] = predictor_[i];
+        step_[kept] = step_[i];
+        cost_[kept] = cost_[i];
+        code[kept] = code[i];
+        parent[kept] = parent[i];
+        ++kept;
+    }
+    count_ = kept;  // never 0: the best path descends from `column`
+}
+
+std::size_t SearchEncoder::Put(std::uint8_t code, std::span<std::uint8_t> out)
+{
+    if (!hasPendingCode_) {
+        pendingCode_ = code;
+        hasPendingCode_ = true;
+        return 0;
+    }
+    out[0] = static_cast<std::uint8_t>(pendingCode_ | (code << 4));
+    hasPendingCode_ = false;
+    return 1;
+}
+
+}  // namespace tonvelk
