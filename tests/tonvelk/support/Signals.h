@@ -55,6 +55,31 @@ inline std::vector<std::int16_t> SpeechLike(std::size_t count, unsigned seed = 1
     return out;
 }
 
+// Music-like: a sequence of four-note chords on a plucked envelope, each
+// note with a few harmonics, half a second per chord.
+inline std::vector<std::int16_t> Chords(std::size_t count, unsigned seed = 1)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> root(110.0, 330.0);
+    std::vector<std::int16_t> out(count);
+    double base = root(random);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 4000 == 0 && i != 0) {
+            base = root(random);
+        }
+        const double t = static_cast<double>(i % 4000) / 8000.0;
+        const double envelope = std::exp(-3.0 * t);
+        double v = 0.0;
+        for (double ratio : {1.0, 1.26, 1.5, 2.0}) {
+            for (int h = 1; h <= 4; ++h) {
+                v += std::sin(2.0 * std::numbers::pi * base * ratio * h * t) / (h * h);
+            }
+        }
+        out[i] = ToSample(6000.0 * envelope * v);
+    }
+    return out;
+}
+
 // Uniform noise over the whole 16-bit range: the worst case for the coder.
 inline std::vector<std::int16_t> FullScaleNoise(std::size_t count, unsigned seed = 1)
 {
