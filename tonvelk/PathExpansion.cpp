@@ -62,7 +62,8 @@ std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std
     // inward at either end so that all seven exist.
     for (std::size_t i = 0; i < n; ++i) {
         AdpcmState state{predictor[i], step[i]};
-        firstLevel[i] = std::clamp(LevelOfCode(EncodeSample(state, sample)) - 3, 0, 16 - std::int32_t{kTriedCodes});
+        firstLevel[i] = std::clamp(LevelOfCode(EncodeSample(state, sample)) - std::int32_t{kNearbyLevels / 2}, 0,
+                                   16 - std::int32_t{kNearbyLevels});
     }
 
     // A look-ahead sample that does not exist counts nothing: its error is
@@ -73,9 +74,11 @@ std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std
     const std::int16_t next2 = next[1];
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
     for (std::size_t j = 0; j < kTriedCodes; ++j) {
+        const std::int32_t mask = LevelMask(j);
+        const std::int32_t offset = LevelOffset(j);
         TONVELK_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t level = firstLevel[i] + static_cast<std::int32_t>(j);
+            const std::int32_t level = (firstLevel[i] & mask) + offset;
             // Levels 0-7 move down with magnitudes 7-0, levels 8-15 up with 0-7;
             // computed without a branch, which would stop the vectorising.
             const std::int32_t downMask = (level - 8) >> 31;

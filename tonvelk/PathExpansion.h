@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -9,15 +10,32 @@ namespace tonvelk {
 // and each try (a "child") is scored. This is the search's hot loop, kept apart
 // so that it can be built for wide vector units and picked at run time.
 
-// Each path tries the codes of seven neighbouring levels around the code
-// nearest to the sample; the far codes almost never pay off.
-inline constexpr std::size_t kTriedCodes = 7;
-
 // The codes ordered by the move they make, from -15 eighths of a step (level 0)
 // up to +15 (level 15).
 constexpr std::uint8_t CodeOfLevel(std::int32_t level)
 {
     return static_cast<std::uint8_t>(level >= 8 ? level - 8 : 15 - level);
+}
+
+// Each path tries the codes of kNearbyLevels neighbouring levels around the
+// code nearest to the sample, and the two largest moves (which also grow the
+// step most) whatever the sample. Codes farther from the nearest rarely pay
+// off, except the largest: on music, growing the step ahead of an onset gains
+// up to 2 dB, which no number of nearby codes makes up for.
+inline constexpr std::size_t kNearbyLevels = 5;
+inline constexpr std::array<std::int32_t, 2> kFixedLevels = {0, 15};
+inline constexpr std::size_t kTriedCodes = kNearbyLevels + kFixedLevels.size();
+
+// Try j of a path whose nearby levels start at `firstLevel`: its level is
+// (firstLevel & LevelMask(j)) + LevelOffset(j).
+constexpr std::int32_t LevelMask(std::size_t j)
+{
+    return j < kNearbyLevels ? -1 : 0;
+}
+
+constexpr std::int32_t LevelOffset(std::size_t j)
+{
+    return j < kNearbyLevels ? static_cast<std::int32_t>(j) : kFixedLevels[j - kNearbyLevels];
 }
 
 // The paths to expand, as parallel arrays of `count` entries.
@@ -29,7 +47,7 @@ struct PathArrays {
 };
 
 // The children, kTriedCodes * count entries each: child j * count + i is path
-// i trying the code of level firstLevel[i] + j.
+// i trying its j-th code, of level (firstLevel[i] & LevelMask(j)) + LevelOffset(j).
 struct ChildArrays {
     std::int32_t* firstLevel;  // count entries
     std::int32_t* predictor;

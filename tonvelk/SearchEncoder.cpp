@@ -9,8 +9,9 @@
 namespace tonvelk {
 namespace {
 
-// The predicted sample is a 16-bit value: one table entry for each.
-constexpr std::size_t kPredictorValues = 65536;
+// Merging's hash table: a power of two, at least twice the paths.
+constexpr std::size_t kMergeTableSize = 1024;
+static_assert(kMergeTableSize >= 2 * SearchEncoder::kMaxPaths);
 
 // A child's index fits 11 bits (kTriedCodes * kMaxPaths <= 2048); the rest of
 // a selection key holds its rank.
@@ -47,7 +48,7 @@ SearchEncoder::SearchEncoder(std::size_t paths)
       childCost_(kTriedCodes * width_),
       childRank_(kTriedCodes * width_),
       keys_(kTriedCodes * width_),
-      owner_(kPredictorValues),
+      owner_(kMergeTableSize),
       // Two more rows than kWindow: Finish searches the last two samples
       // before it decides.
       code_((kWindow + 2) * width_),
@@ -118,7 +119,7 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
         step_[k] = childStep_[c];
         cost_[k] = childCost_[c];
         parent[k] = static_cast<std::uint8_t>(from);
-        code[k] = CodeOfLevel(firstLevel_[from] + static_cast<std::int32_t>(j));
+        code[k] = CodeOfLevel((firstLevel_[from] & LevelMask(j)) + LevelOffset(j));
     }
     count_ = kept;
     ++rows_;
@@ -126,34 +127,40 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
 
 // Puts the keys of the (at most) width_ best-ranked children first in keys_;
 // returns how many. The cut moves little from one sample to the next, so only
-// children ranked below twice the last cut are gathered for the selection; if
-// that is too few, all are.
+// the children ranked a little above the last cut are gathered for the
+// selection; if that is too few, the limit is raised until it is not.
 std::size_t SearchEncoder::Select(std::size_t children, std::int64_t least)
 {
-    const std::uint64_t limit = children > width_ ? lastCut_ : ~std::uint64_t{0};
+    std::uint64_t limit = children > width_ ? lastCut_ : kMaxKey;
     std::size_t gathered = 0;
-    for (std::size_t c = 0; c < children; ++c) {
-        keys_[gathered] = KeyOf(c, childRank_[c] - least);
-        gathered += static_cast<std::size_t>(keys_[gathered] <= limit);
-    }
-    if (gathered <= width_ && gathered < children) {
+    while (true) {
+        gathered = 0;
         for (std::size_t c = 0; c < children; ++c) {
-            keys_[c] = KeyOf(c, childRank_[c] - least);
+            keys_[gathered] = KeyOf(c, childRank_[c] - least);
+            gathered += static_cast<std::size_t>(keys_[gathered] <= limit);
         }
-        gathered = children;
+        if (gathered > width_ || gathered == children) {
+            break;
+        }
+        limit = limit > kMaxKey / 4 ? kMaxKey : 4 * limit;
     }
     if (gathered <= width_) {
         return gathered;
     }
     const auto cut = keys_.begin() + static_cast<std::ptrdiff_t>(width_);
     std::nth_element(keys_.begin(), cut, keys_.begin() + static_cast<std::ptrdiff_t>(gathered));
-    lastCut_ = *cut > kMaxKey / 2 ? kMaxKey : *cut + *cut / 4;
+    lastCut_ = *cut > kMaxKey / 2 ? kMaxKey : *cut + *cut / 8;
     return width_;
 }
 
 // Chosen children that reach the same predicted sample differ at most in their
 // step: keeping both would fill the search with near-copies, so only the better
 // ranked stays. Returns how many keys are left at the front of keys_.
+//
+// The children are found by predicted sample in a small open-addressing hash
+// table that stays in the fastest cache; an entry is (stamp << 16) | position
+// in keys_, and the stamp changes every sample, so the table is cleared only
+// when the stamp wraps.
 std::size_t SearchEncoder::Merge(std::size_t chosen)
 {
     if (++stamp_ == 0x10000) {
@@ -161,16 +168,27 @@ std::size_t SearchEncoder::Merge(std::size_t chosen)
         stamp_ = 1;
     }
     constexpr std::uint64_t kMerged = ~std::uint64_t{0};
+    const std::size_t mask = owner_.size() - 1;
     for (std::size_t k = 0; k < chosen; ++k) {
-        std::uint32_t& owner = owner_[static_cast<std::size_t>(childPredictor_[ChildOf(keys_[k])] + 32768)];
-        const std::size_t other = owner & 0xFFFF;
-        if (owner >> 16 != stamp_ || keys_[k] < keys_[other]) {
-            if (owner >> 16 == stamp_) {
-                keys_[other] = kMerged;
+        const std::int32_t predictor = childPredictor_[ChildOf(keys_[k])];
+        std::size_t slot = (static_cast<std::uint32_t>(predictor) * 0x9E3779B1u) >> 22 & mask;
+        while (true) {
+            std::uint32_t& owner = owner_[slot];
+            if (owner >> 16 != stamp_) {
+                owner = (stamp_ << 16) | static_cast<std::uint32_t>(k);
+                break;
             }
-            owner = (stamp_ << 16) | static_cast<std::uint32_t>(k);
-        } else {
-            keys_[k] = kMerged;
+            const std::size_t other = owner & 0xFFFF;
+            if (childPredictor_[ChildOf(keys_[other])] == predictor) {
+                if (keys_[k] < keys_[other]) {
+                    keys_[other] = kMerged;
+                    owner = (stamp_ << 16) | static_cast<std::uint32_t>(k);
+                } else {
+                    keys_[k] = kMerged;
+                }
+                break;
+            }
+            slot = (slot + 1) & mask;
         }
     }
     return static_cast<std::size_t>(std::remove(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(chosen), kMerged) -

@@ -14,14 +14,15 @@ namespace tonvelk {
 // samples the search scored.
 //
 // The search keeps up to `paths` candidate code sequences ("paths"), each with
-// the decoder state it leads to. For every sample each path tries seven codes;
-// the children are ranked by their squared error so far plus that of encoding
-// the next two samples greedily from their state; children that reach the same
-// predicted sample are merged (the better one stays), and the best `paths`
-// children go on. Codes are decided in batches, along the path with the least
-// squared error, once they lie kDecideAfter samples back; paths that disagree
-// with a decision are dropped. So the memory stays fixed, and the output lags
-// the input by up to kWindow samples.
+// the decoder state it leads to. For every sample each path tries seven codes
+// (see PathExpansion.h); the children are ranked by their squared error so far
+// plus that of encoding the next two samples greedily from their state, which
+// shows what a code did to the step; the best `paths` children go on, and of
+// those that reach the same predicted sample only the better ranked. Codes are
+// decided in batches, along the path with the least squared error, once they
+// lie kDecideAfter samples back; paths that disagree with a decision are
+// dropped. So the memory stays fixed, and the output lags the input by up to
+// kWindow samples.
 class SearchEncoder {
 public:
     // Paths kept by the default setting, and by the wider "best" one.
@@ -76,9 +77,7 @@ private:
     std::vector<std::uint64_t> keys_;
     std::uint64_t lastCut_ = ~std::uint64_t{0};
 
-    // For merging: per predicted sample, (stamp << 16) | child of this sample
-    // that reached it; the stamp changes every sample, so the table is cleared
-    // only when the stamp wraps.
+    // Merging's hash table (see Merge).
     std::vector<std::uint32_t> owner_;
     std::uint32_t stamp_ = 0;
 

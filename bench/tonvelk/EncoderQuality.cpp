@@ -1,0 +1,384 @@
+// The encoders' quality and speed on a set of materials, with ffmpeg's trellis
+// encoder as an independent reference. Our encoders run in this process and
+// are timed by CPU time; ffmpeg runs as a child, timed by its CPU time minus
+// that of the same run without the trellis (start-up, reading, writing).
+
+#include "EncoderQuality.h"
+
+#include "Adpcm.h"
+#include "SearchEncoder.h"
+#include "support/Signals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Samples = std::vector<std::int16_t>;
+using tonvelk::fixtures::ToSample;
+
+constexpr std::size_t kRate = 8000;
+constexpr std::size_t kMaterialSamples = 12 * kRate;
+// ffmpeg's widest trellis is slow: it and the comparison with it get a clip.
+constexpr std::size_t kClipSamples = 3 * kRate;
+
+// Sound effects: a falling laser zap, an explosion of decaying low-passed
+// noise, a rising power-up arpeggio and clicks, one after another.
+Samples SoundEffects(std::size_t count)
+{
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    Samples out(count);
+    double phase = 0.0;
+    double low = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = i % (2 * kRate);
+        const double t = static_cast<double>(at) / kRate;
+        double v = 0.0;
+        if (t < 0.4) {  // zap: 2500 Hz down to 200 Hz, square-ish
+            phase += 2.0 * std::numbers::pi * (2500.0 - 5750.0 * t) / kRate;
+            v = 14000.0 * std::tanh(3.0 * std::sin(phase)) * (1.0 - t / 0.4);
+        } else if (t < 1.2) {  // explosion
+            low += 0.15 * (noise(random) - low);
+            v = 60000.0 * low * std::exp(-4.0 * (t - 0.4));
+        } else if (t < 1.8) {  // power-up: four rising notes
+            const double f = 440.0 * std::pow(2.0, std::floor((t - 1.2) / 0.15) / 3.0);
+            phase += 2.0 * std::numbers::pi * f / kRate;
+            v = 9000.0 * (std::sin(phase) + 0.5 * std::sin(3.0 * phase));
+        } else {  // clicks
+            v = at % 200 < 3 ? 20000.0 : 0.0;
+        }
+        out[i] = ToSample(v);
+    }
+    return out;
+}
+
+// Pink noise (Paul Kellet's filter of white noise), at a moderate level.
+Samples PinkNoise(std::size_t count)
+{
+    std::mt19937 random(3);
+    std::normal_distribution<double> white(0.0, 1.0);
+    double b[7] = {};
+    Samples out(count);
+    for (auto& s : out) {
+        const double w = white(random);
+        b[0] = 0.99886 * b[0] + w * 0.0555179;
+        b[1] = 0.99332 * b[1] + w * 0.0750759;
+        b[2] = 0.96900 * b[2] + w * 0.1538520;
+        b[3] = 0.86650 * b[3] + w * 0.3104856;
+        b[4] = 0.55000 * b[4] + w * 0.5329522;
+        b[5] = -0.7616 * b[5] - w * 0.0168980;
+        const double pink = b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + w * 0.5362;
+        b[6] = w * 0.115926;
+        s = ToSample(2500.0 * pink);
+    }
+    return out;
+}
+
+// ---- Running a child program --------------------------------------------
+
+struct ChildRun {
+    int status = -1;
+    double cpuSeconds = 0.0;
+};
+
+ChildRun Run(const std::vector<std::string>& args, const fs::path& output = "/dev/null")
+{
+    std::vector<char*> argv;
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ChildRun result;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+std::vector<std::uint8_t> ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteRaw(const fs::path& path, const Samples& samples)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (std::int16_t s : samples) {
+        const auto v = static_cast<std::uint16_t>(s);
+        out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
+    }
+}
+
+// The payload of a WAV file's data chunk (ffmpeg writes its ADPCM output in
+// a WAV container), or nothing.
+std::vector<std::uint8_t> WavData(const std::vector<std::uint8_t>& file)
+{
+    const auto u32 = [&](std::size_t at) {
+        return std::uint32_t{file[at]} | std::uint32_t{file[at + 1]} << 8 | std::uint32_t{file[at + 2]} << 16 |
+               std::uint32_t{file[at + 3]} << 24;
+    };
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        const std::size_t size = u32(at + 4);
+        if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                       "data")) {
+            const std::size_t end = std::min(file.size(), at + 8 + size);
+            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8), file.begin() + static_cast<std::ptrdiff_t>(end)};
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// ---- Measuring ----------------------------------------------------------
+
+double SnrDb(const Samples& original, const std::vector<std::uint8_t>& bytes)
+{
+    Samples decoded(2 * bytes.size());
+    tonvelk::AdpcmDecoder decoder;
+    decoder.Decode(bytes, decoded);
+    if (decoded.size() < original.size()) {
+        return -99.0;
+    }
+    double signal = 0.0;
+    double noise = 0.0;
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        const double e = static_cast<double>(original[i]) - decoded[i];
+        signal += static_cast<double>(original[i]) * original[i];
+        noise += e * e;
+    }
+    return 10.0 * std::log10(signal / std::max(noise, 1.0));
+}
+
+struct Result {
+    double snrDb = 0.0;
+    double microsecondsPerSample = 0.0;
+};
+
+template <typename Encoder>
+Result Measure(Encoder encoder, const Samples& samples)
+{
+    std::vector<std::uint8_t> bytes(Encoder::MaxEncodedSize(samples.size()));
+    const std::clock_t start = std::clock();
+    std::size_t n = encoder.Encode(samples, bytes);
+    n += encoder.Finish(std::span(bytes).subspan(n));
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    bytes.resize(n);
+    return {SnrDb(samples, bytes), seconds * 1e6 / static_cast<double>(samples.size())};
+}
+
+// ffmpeg has an encoder for this very format; which of its ADPCM encoders it
+// is, is found out the honest way: the one whose output our decoder plays back
+// as the input.
+std::optional<std::string> FindReferenceEncoder(const fs::path& dir)
+{
+    std::FILE* list = ::popen("ffmpeg -hide_banner -encoders 2>/dev/null", "r");
+    if (list == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+        char flags[16];
+        char name[128];
+        if (std::sscanf(line, " %15s %127s", flags, name) == 2 && std::string(name).starts_with("adpcm_")) {
+            names.push_back(name);
+        }
+    }
+    ::pclose(list);
+
+    const Samples probe = tonvelk::fixtures::SpeechLike(kRate);
+    WriteRaw(dir / "probe.raw", probe);
+    for (const auto& name : names) {
+        const fs::path out = dir / "probe.wav";
+        fs::remove(out);
+        const ChildRun run = Run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i",
+                                  (dir / "probe.raw").string(), "-c:a", name, "-f", "wav", out.string()});
+        if (run.status == 0 && SnrDb(probe, WavData(ReadFile(out))) > 15.0) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+struct Reference {
+    std::string encoder;
+    fs::path dir;
+
+    ChildRun Encode(const fs::path& raw, int trellis, const fs::path& out) const
+    {
+        return Run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", raw.string(), "-c:a",
+                    encoder, "-trellis", std::to_string(trellis), "-f", "wav", out.string()});
+    }
+
+    std::optional<Result> Measure(const Samples& samples, int trellis) const
+    {
+        const fs::path raw = dir / "material.raw";
+        const fs::path out = dir / "material.wav";
+        WriteRaw(raw, samples);
+        const ChildRun baseline = Encode(raw, 0, out);
+        const ChildRun run = Encode(raw, trellis, out);
+        if (baseline.status != 0 || run.status != 0) {
+            return std::nullopt;
+        }
+        const double seconds = std::max(0.0, run.cpuSeconds - baseline.cpuSeconds);
+        return Result{SnrDb(samples, WavData(ReadFile(out))), seconds * 1e6 / static_cast<double>(samples.size())};
+    }
+};
+
+struct Material {
+    std::string name;
+    Samples samples;
+    bool speech;
+};
+
+// Speech from the espeak-ng synthesiser, if installed, resampled to 8 kHz by
+// ffmpeg: a voice with real formants and consonants.
+std::optional<Samples> SynthesisedVoice(const fs::path& dir)
+{
+    const fs::path wav = dir / "voice.wav";
+    const fs::path raw = dir / "voice.raw";
+    const char* text =
+        "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
+        "How much wood would a woodchuck chuck, if a woodchuck could chuck wood?";
+    if (Run({"espeak-ng", "-w", wav.string(), text}).status != 0 ||
+        Run({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-ar", "8000", "-ac", "1", "-f", "s16le", raw.string()})
+                .status != 0) {
+        return std::nullopt;
+    }
+    const auto bytes = ReadFile(raw);
+    Samples out(bytes.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return out;
+}
+
+std::vector<Material> Materials(const fs::path& dir)
+{
+    using namespace tonvelk::fixtures;
+    std::vector<Material> all = {
+        {"synthetic speech", SpeechLike(kMaterialSamples, 2), true},
+        {"chords", Chords(kMaterialSamples, 2), false},
+        {"sound effects", SoundEffects(kMaterialSamples), false},
+        {"pink noise", PinkNoise(kMaterialSamples), false},
+        {"sweep", Sweep(kMaterialSamples, 20000.0), false},
+    };
+    if (auto voice = SynthesisedVoice(dir)) {
+        all.insert(all.begin() + 1, {"espeak-ng voice", std::move(*voice), true});
+    } else {
+        std::printf("(espeak-ng not installed: no synthesised-voice material)\n");
+    }
+    return all;
+}
+
+const char* Verdict(bool met)
+{
+    return met ? "ok" : "MISSED";
+}
+
+}  // namespace
+
+bool PrintEncoderQuality(const fs::path& dir)
+{
+    const auto materials = Materials(dir);
+    const std::optional<std::string> found = FindReferenceEncoder(dir);
+    const std::optional<Reference> reference =
+        found ? std::optional<Reference>(Reference{*found, dir}) : std::nullopt;
+    if (!reference) {
+        std::printf("(ffmpeg or its encoder for this format not found: no reference columns)\n");
+    }
+
+    std::printf("Decoded SNR in dB (%zu s each; the last two columns on the first %zu s)\n", kMaterialSamples / kRate,
+                kClipSamples / kRate);
+    std::printf("%-18s %8s %8s %8s %9s | %8s %9s\n", "material", "--fast", "high", "best", "trellis8", "best",
+                "trellis16");
+    bool ok = true;
+    double time[5] = {};  // greedy, high, best, trellis 8, trellis 16: µs per sample, summed
+    std::string missed;
+    for (const auto& m : materials) {
+        const Samples clip(m.samples.begin(), m.samples.begin() + static_cast<std::ptrdiff_t>(kClipSamples));
+        const Result greedy = Measure(tonvelk::AdpcmEncoder(), m.samples);
+        const Result high = Measure(tonvelk::SearchEncoder(tonvelk::SearchEncoder::kHighPaths), m.samples);
+        const Result best = Measure(tonvelk::SearchEncoder(tonvelk::SearchEncoder::kBestPaths), m.samples);
+        const Result bestClip = Measure(tonvelk::SearchEncoder(tonvelk::SearchEncoder::kBestPaths), clip);
+        std::optional<Result> t8, t16;
+        if (reference) {
+            t8 = reference->Measure(m.samples, 8);
+            t16 = reference->Measure(clip, 16);
+        }
+        const auto cell = [](const std::optional<Result>& r) { return r ? r->snrDb : std::nan(""); };
+        std::printf("%-18s %8.2f %8.2f %8.2f %9.2f | %8.2f %9.2f\n", m.name.c_str(), greedy.snrDb, high.snrDb,
+                    best.snrDb, cell(t8), bestClip.snrDb, cell(t16));
+        time[0] += greedy.microsecondsPerSample;
+        time[1] += high.microsecondsPerSample;
+        time[2] += best.microsecondsPerSample;
+        time[3] += t8 ? t8->microsecondsPerSample : 0.0;
+        time[4] += t16 ? t16->microsecondsPerSample : 0.0;
+
+        const auto check = [&](bool met, const std::string& what) {
+            if (!met) {
+                ok = false;
+                missed += "  " + m.name + ": " + what + "\n";
+            }
+        };
+        if (m.speech) {
+            check(high.snrDb >= greedy.snrDb + 2.5, "high < --fast + 2.5 dB");
+        }
+        if (t8) {
+            check(high.snrDb >= t8->snrDb, "high < trellis 8");
+        }
+        if (t16) {
+            check(bestClip.snrDb >= t16->snrDb, "best < trellis 16");
+        }
+    }
+    const double n = static_cast<double>(materials.size());
+    std::printf("\nMicroseconds per sample (mean over the materials; CPU time)\n");
+    std::printf("  --fast %.3f   high %.3f   best %.3f", time[0] / n, time[1] / n, time[2] / n);
+    if (reference) {
+        std::printf("   trellis8 %.3f   trellis16 %.3f", time[3] / n, time[4] / n);
+    }
+    std::printf("\n\nGoals\n");
+    if (reference) {
+        const bool fastEnough = time[1] <= time[3] / 5.0;
+        const bool bestFastEnough = time[2] <= time[3];
+        ok = ok && fastEnough && bestFastEnough;
+        std::printf("  high: time <= 1/5 of trellis 8's (%.3f <= %.3f)     %s\n", time[1] / n, time[3] / n / 5.0,
+                    Verdict(fastEnough));
+        std::printf("  best: time <= trellis 8's (%.3f <= %.3f)            %s\n", time[2] / n, time[3] / n,
+                    Verdict(bestFastEnough));
+    }
+    std::printf("  high >= trellis 8, best >= trellis 16 on every material, high >= --fast + 2.5 dB on speech: %s\n%s",
+                Verdict(missed.empty()), missed.c_str());
+    return ok;
+}
