@@ -9,9 +9,9 @@
 namespace tonvelk {
 namespace {
 
-// Merging's hash table: a power of two, at least twice the paths.
-constexpr std::size_t kMergeTableSize = 1024;
-static_assert(kMergeTableSize >= 2 * SearchEncoder::kMaxPaths);
+// Merging's hash table: 2^kMergeTableBits entries, four per path.
+constexpr unsigned kMergeTableBits = 10;
+static_assert((std::size_t{1} << kMergeTableBits) >= 4 * SearchEncoder::kMaxPaths);
 
 // A child's index fits 11 bits (kTriedCodes * kMaxPaths <= 2048); the rest of
 // a selection key holds its rank.
@@ -19,6 +19,7 @@ constexpr unsigned kIndexBits = 11;
 constexpr std::uint64_t kMaxKeyRank = (std::uint64_t{1} << (64 - kIndexBits)) - 1;
 constexpr std::uint64_t kMaxKey = ~std::uint64_t{0};
 static_assert(kTriedCodes * SearchEncoder::kMaxPaths <= (1u << kIndexBits));
+static_assert(SearchEncoder::kMaxPaths % 8 == 0);
 
 // A selection key: the child's rank above the best one's in the high bits, its
 // index in the low ones. Plain integer comparisons order children by rank, ties
@@ -30,6 +31,19 @@ std::uint64_t KeyOf(std::size_t child, std::int64_t rankAboveBest)
     return (above << kIndexBits) | child;
 }
 
+// Paths are expanded in whole vectors of this many.
+constexpr std::size_t kLanes = 8;
+
+constexpr std::size_t Padded(std::size_t paths)
+{
+    return (paths + kLanes - 1) / kLanes * kLanes;
+}
+
+constexpr std::size_t ChildCapacity(std::size_t paths)
+{
+    return kTriedCodes * Padded(std::min(paths, SearchEncoder::kMaxPaths));
+}
+
 std::size_t ChildOf(std::uint64_t key)
 {
     return static_cast<std::size_t>(key & ((1u << kIndexBits) - 1));
@@ -39,16 +53,16 @@ std::size_t ChildOf(std::uint64_t key)
 
 SearchEncoder::SearchEncoder(std::size_t paths)
     : width_(std::clamp<std::size_t>(paths, 1, kMaxPaths)),
-      predictor_(width_),
-      step_(width_),
-      cost_(width_),
-      firstLevel_(width_),
-      childPredictor_(kTriedCodes * width_),
-      childStep_(kTriedCodes * width_),
-      childCost_(kTriedCodes * width_),
-      childRank_(kTriedCodes * width_),
-      keys_(kTriedCodes * width_),
-      owner_(kMergeTableSize),
+      predictor_(Padded(width_)),
+      step_(Padded(width_)),
+      cost_(Padded(width_)),
+      firstLevel_(Padded(width_)),
+      childPredictor_(ChildCapacity(width_)),
+      childStep_(ChildCapacity(width_)),
+      childCost_(ChildCapacity(width_)),
+      childRank_(ChildCapacity(width_)),
+      keys_(ChildCapacity(width_)),
+      owner_(std::size_t{1} << kMergeTableBits),
       // Two more rows than kWindow: Finish searches the last two samples
       // before it decides.
       code_((kWindow + 2) * width_),
@@ -102,19 +116,26 @@ std::size_t SearchEncoder::Finish(std::span<std::uint8_t> out)
 
 void SearchEncoder::Search(std::int16_t sample, int ahead)
 {
+    // The paths are padded with copies of the first to a whole number of
+    // vectors, so the expansion has no leftover lanes to do one by one; the
+    // copies' children are never chosen.
+    const std::size_t stride = Padded(count_);
+    std::fill(predictor_.begin() + static_cast<std::ptrdiff_t>(count_), predictor_.begin() + static_cast<std::ptrdiff_t>(stride), predictor_[0]);
+    std::fill(step_.begin() + static_cast<std::ptrdiff_t>(count_), step_.begin() + static_cast<std::ptrdiff_t>(stride), step_[0]);
+    std::fill(cost_.begin() + static_cast<std::ptrdiff_t>(count_), cost_.begin() + static_cast<std::ptrdiff_t>(stride), cost_[0]);
     const std::int64_t least =
-        ExpandPaths({predictor_.data(), step_.data(), cost_.data(), count_}, sample, waiting_, ahead,
+        ExpandPaths({predictor_.data(), step_.data(), cost_.data(), stride}, sample, waiting_, ahead,
                     {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childRank_.data()});
-    const std::size_t kept = Merge(Select(kTriedCodes * count_, least));
+    const std::size_t kept = Merge(Select(stride, least));
 
     // The chosen children become the paths; the row records where each came
-    // from and the code it took. A child's index is j * count_ + parent.
+    // from and the code it took. A child's index is j * stride + parent.
     std::uint8_t* code = &code_[rows_ * width_];
     std::uint8_t* parent = &parent_[rows_ * width_];
     for (std::size_t k = 0; k < kept; ++k) {
         const std::size_t c = ChildOf(keys_[k]);
-        const std::size_t from = c % count_;
-        const std::size_t j = c / count_;
+        const std::size_t from = c % stride;
+        const std::size_t j = c / stride;
         predictor_[k] = childPredictor_[c];
         step_[k] = childStep_[c];
         cost_[k] = childCost_[c];
@@ -129,15 +150,18 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
 // returns how many. The cut moves little from one sample to the next, so only
 // the children ranked a little above the last cut are gathered for the
 // selection; if that is too few, the limit is raised until it is not.
-std::size_t SearchEncoder::Select(std::size_t children, std::int64_t least)
+std::size_t SearchEncoder::Select(std::size_t stride, std::int64_t least)
 {
+    const std::size_t children = kTriedCodes * count_;
     std::uint64_t limit = children > width_ ? lastCut_ : kMaxKey;
     std::size_t gathered = 0;
     while (true) {
         gathered = 0;
-        for (std::size_t c = 0; c < children; ++c) {
-            keys_[gathered] = KeyOf(c, childRank_[c] - least);
-            gathered += static_cast<std::size_t>(keys_[gathered] <= limit);
+        for (std::size_t j = 0; j < kTriedCodes; ++j) {
+            for (std::size_t c = j * stride; c < j * stride + count_; ++c) {
+                keys_[gathered] = KeyOf(c, childRank_[c] - least);
+                gathered += static_cast<std::size_t>(keys_[gathered] <= limit);
+            }
         }
         if (gathered > width_ || gathered == children) {
             break;
@@ -157,10 +181,13 @@ std::size_t SearchEncoder::Select(std::size_t children, std::int64_t least)
 // step: keeping both would fill the search with near-copies, so only the better
 // ranked stays. Returns how many keys are left at the front of keys_.
 //
-// The children are found by predicted sample in a small open-addressing hash
-// table that stays in the fastest cache; an entry is (stamp << 16) | position
-// in keys_, and the stamp changes every sample, so the table is cleared only
-// when the stamp wraps.
+// The children are found by predicted sample in a small hash table that stays
+// in the fastest cache. An entry holds a stamp, which changes every sample (so
+// the table is cleared only when the stamp wraps), the position in keys_ of the
+// child that owns it, and that child's predicted sample. Two predicted samples
+// that share an entry are rare (the table has four entries per path) and are
+// then both kept: a missed merge costs nothing but a little width. This way
+// the loop has no branch that depends on the data.
 std::size_t SearchEncoder::Merge(std::size_t chosen)
 {
     if (++stamp_ == 0x10000) {
@@ -168,28 +195,19 @@ std::size_t SearchEncoder::Merge(std::size_t chosen)
         stamp_ = 1;
     }
     constexpr std::uint64_t kMerged = ~std::uint64_t{0};
-    const std::size_t mask = owner_.size() - 1;
+    const std::uint64_t stamp = std::uint64_t{stamp_} << 48;
+    // Where the "loser" is marked when nothing merges: past the chosen keys.
+    const std::size_t nowhere = keys_.size() - 1;
     for (std::size_t k = 0; k < chosen; ++k) {
-        const std::int32_t predictor = childPredictor_[ChildOf(keys_[k])];
-        std::size_t slot = (static_cast<std::uint32_t>(predictor) * 0x9E3779B1u) >> 22 & mask;
-        while (true) {
-            std::uint32_t& owner = owner_[slot];
-            if (owner >> 16 != stamp_) {
-                owner = (stamp_ << 16) | static_cast<std::uint32_t>(k);
-                break;
-            }
-            const std::size_t other = owner & 0xFFFF;
-            if (childPredictor_[ChildOf(keys_[other])] == predictor) {
-                if (keys_[k] < keys_[other]) {
-                    keys_[other] = kMerged;
-                    owner = (stamp_ << 16) | static_cast<std::uint32_t>(k);
-                } else {
-                    keys_[k] = kMerged;
-                }
-                break;
-            }
-            slot = (slot + 1) & mask;
-        }
+        const auto predictor = static_cast<std::uint32_t>(childPredictor_[ChildOf(keys_[k])]);
+        std::uint64_t& entry = owner_[(predictor * 0x9E3779B1u) >> (32 - kMergeTableBits)];
+        const std::size_t other = static_cast<std::size_t>(entry >> 32) & 0xFFFF;
+        const bool live = (entry & (std::uint64_t{0xFFFF} << 48)) == stamp;
+        const bool same = live && static_cast<std::uint32_t>(entry) == predictor;
+        const bool wins = !same || keys_[k] < keys_[other];
+        keys_[!same ? nowhere : wins ? other : k] = kMerged;
+        const std::uint64_t mine = stamp | std::uint64_t{k} << 32 | predictor;
+        entry = (!live || (same && wins)) ? mine : entry;
     }
     return static_cast<std::size_t>(std::remove(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(chosen), kMerged) -
                                     keys_.begin());

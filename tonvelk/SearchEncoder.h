@@ -26,7 +26,7 @@ namespace tonvelk {
 class SearchEncoder {
 public:
     // Paths kept by the default setting, and by the wider "best" one.
-    static constexpr std::size_t kHighPaths = 16;
+    static constexpr std::size_t kHighPaths = 24;
     static constexpr std::size_t kBestPaths = 256;
     static constexpr std::size_t kMaxPaths = 256;
 
@@ -58,7 +58,7 @@ public:
 
 private:
     void Search(std::int16_t sample, int ahead);
-    std::size_t Select(std::size_t children, std::int64_t least);
+    std::size_t Select(std::size_t stride, std::int64_t least);
     std::size_t Merge(std::size_t chosen);
     std::size_t Decide(std::size_t count, std::span<std::uint8_t> out);
     void DropPathsNotDescendingFrom(std::size_t column, std::size_t row);
@@ -78,7 +78,7 @@ private:
     std::uint64_t lastCut_ = ~std::uint64_t{0};
 
     // Merging's hash table (see Merge).
-    std::vector<std::uint32_t> owner_;
+    std::vector<std::uint64_t> owner_;
     std::uint32_t stamp_ = 0;
 
     // The undecided codes, one row per sample and a column per path: the code

@@ -162,7 +162,7 @@ TEST(SearchEncoder, SoundsBetterThanTheNearestCode)
         double highGainDb;
     } cases[] = {
         {"speech_like", SpeechLike(8000), 2.5},
-        {"chords", Chords(8000), 0.5},
+        {"chords", Chords(8000), 1.5},
     };
     for (const auto& c : cases) {
         const double greedy = SignalToNoiseDb(c.samples, Greedy(c.samples));
