@@ -6,12 +6,12 @@
 #include <limits>
 
 // The loops below are written for the compiler to vectorise: no branches, one
-// lane per path. On x86-64 they are built twice, for AVX2 and for the baseline
-// instruction set, and the loader picks the version the processor runs; other
-// processors get the portable build. Both give the same result: the arithmetic
-// is integer.
+// lane per path. On x86-64 (with GCC) they are built three times, for AVX-512
+// (x86-64-v4), for AVX2 and for the baseline instruction set, and the loader
+// picks the widest the processor runs; other processors and compilers get the
+// portable build. All give the same result: the arithmetic is integer.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TONVELK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define TONVELK_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define TONVELK_VECTOR_CLONES
 #endif
