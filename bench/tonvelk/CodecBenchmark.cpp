@@ -3,6 +3,7 @@
 
 #include "Adpcm.h"
 #include "ByteSource.h"
+#include "SearchEncoder.h"
 #include "WavReader.h"
 #include "support/Signals.h"
 #include "support/WavBuilder.h"
@@ -25,6 +26,25 @@ void BM_Encode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kSamples));
 }
 BENCHMARK(BM_Encode);
+
+// The search encoder on ten seconds of speech-like audio, by number of paths.
+void BM_SearchEncode(benchmark::State& state)
+{
+    const auto samples = tonvelk::fixtures::SpeechLike(8000 * 10);
+    const auto paths = static_cast<std::size_t>(state.range(0));
+    std::vector<std::uint8_t> out(tonvelk::SearchEncoder::MaxEncodedSize(samples.size()));
+    for (auto _ : state) {
+        tonvelk::SearchEncoder encoder(paths);
+        const std::size_t n = encoder.Encode(samples, out);
+        benchmark::DoNotOptimize(encoder.Finish(std::span(out).subspan(n)));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
+}
+BENCHMARK(BM_SearchEncode)
+    ->Arg(tonvelk::SearchEncoder::kHighPaths)
+    ->Arg(tonvelk::SearchEncoder::kBestPaths)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Decode(benchmark::State& state)
 {
