@@ -45,8 +45,8 @@ inline std::int32_t LevelOfCode(std::uint8_t code)
 }  // namespace
 
 TONVELK_VECTOR_CLONES
-std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
-                         const ChildArrays& children)
+void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
+                 const ChildArrays& children)
 {
     const std::size_t n = paths.count;
     const std::int32_t* __restrict predictor = paths.predictor;
@@ -56,7 +56,7 @@ std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std
     std::int32_t* __restrict childPredictor = children.predictor;
     std::int32_t* __restrict childStep = children.step;
     std::int64_t* __restrict childCost = children.cost;
-    std::int64_t* __restrict childRank = children.rank;
+    std::uint64_t* __restrict childKey = children.key;
 
     // The seven levels tried are centred on the nearest code's, and shifted
     // inward at either end so that all seven exist.
@@ -96,11 +96,14 @@ std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std
             EncodeSample(state, next2);
             const std::int64_t error2 = SquaredError(next2, state.predictor) & mask2;
             const std::int64_t rank = here + error1 + error2;
-            childRank[c] = rank;
+            childKey[c] = static_cast<std::uint64_t>(rank);  // the rank, until the best is known
             least = std::min(least, rank);
         }
     }
-    return least;
+    TONVELK_INDEPENDENT_ITERATIONS
+    for (std::size_t c = 0; c < kTriedCodes * n; ++c) {
+        childKey[c] = SelectionKey(c, static_cast<std::int64_t>(childKey[c]) - least);
+    }
 }
 
 }  // namespace tonvelk

@@ -53,15 +53,35 @@ struct ChildArrays {
     std::int32_t* predictor;
     std::int32_t* step;
     std::int64_t* cost;  // squared error up to and including this sample
-    // cost plus the squared error of encoding the look-ahead samples greedily
-    // from the child's state: what the search ranks children by, because a
-    // code's worth often shows only a sample or two later, in the step it left.
-    std::int64_t* rank;
+    // The selection key (see SelectionKey) of each child's rank: its cost
+    // plus the squared error of encoding the look-ahead samples greedily from
+    // its state. The search ranks children so because a code's worth often
+    // shows only a sample or two later, in the step it left.
+    std::uint64_t* key;
 };
 
-// Expands `paths` by `sample` and returns the best (least) rank of a child.
-// `ahead` (0 to 2) of the samples in `next` follow it and count toward the rank.
-std::int64_t ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
-                         const ChildArrays& children);
+// A child's selection key: its rank above the best child's in the high bits,
+// its index in the low kIndexBits. Plain integer comparisons order children by
+// rank, ties by index, so the choice is the same on every processor. Ranks of
+// one sample's children differ by far less than the 2^53 that fit: at most
+// the window's worth of squared errors.
+inline constexpr unsigned kIndexBits = 11;
+inline constexpr std::uint64_t kMaxKeyRank = (std::uint64_t{1} << (64 - kIndexBits)) - 1;
+
+constexpr std::uint64_t SelectionKey(std::size_t child, std::int64_t rankAboveBest)
+{
+    const auto above = static_cast<std::uint64_t>(rankAboveBest);
+    return ((above < kMaxKeyRank ? above : kMaxKeyRank) << kIndexBits) | child;
+}
+
+constexpr std::size_t ChildOfKey(std::uint64_t key)
+{
+    return static_cast<std::size_t>(key & ((std::uint64_t{1} << kIndexBits) - 1));
+}
+
+// Expands `paths` by `sample`. `ahead` (0 to 2) of the samples in `next` follow
+// it and count toward the rank.
+void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
+                 const ChildArrays& children);
 
 }  // namespace tonvelk

@@ -13,23 +13,8 @@ namespace {
 constexpr unsigned kMergeTableBits = 10;
 static_assert((std::size_t{1} << kMergeTableBits) >= 4 * SearchEncoder::kMaxPaths);
 
-// A child's index fits 11 bits (kTriedCodes * kMaxPaths <= 2048); the rest of
-// a selection key holds its rank.
-constexpr unsigned kIndexBits = 11;
-constexpr std::uint64_t kMaxKeyRank = (std::uint64_t{1} << (64 - kIndexBits)) - 1;
 constexpr std::uint64_t kMaxKey = ~std::uint64_t{0};
 static_assert(kTriedCodes * SearchEncoder::kMaxPaths <= (1u << kIndexBits));
-static_assert(SearchEncoder::kMaxPaths % 8 == 0);
-
-// A selection key: the child's rank above the best one's in the high bits, its
-// index in the low ones. Plain integer comparisons order children by rank, ties
-// by index, so the choice is the same everywhere. Ranks of one sample's
-// children differ by far less than 2^53, the window's worth of squared errors.
-std::uint64_t KeyOf(std::size_t child, std::int64_t rankAboveBest)
-{
-    const auto above = std::min(static_cast<std::uint64_t>(rankAboveBest), kMaxKeyRank);
-    return (above << kIndexBits) | child;
-}
 
 // Paths are expanded in whole vectors of this many.
 constexpr std::size_t kLanes = 8;
@@ -44,9 +29,47 @@ constexpr std::size_t ChildCapacity(std::size_t paths)
     return kTriedCodes * Padded(std::min(paths, SearchEncoder::kMaxPaths));
 }
 
-std::size_t ChildOf(std::uint64_t key)
+// Moves the `wanted` smallest of `keys` (all different) to its front, in no
+// particular order; `scratch` holds as many. A quickselect whose partition has
+// no branch that depends on the data: each key is written both at the low and
+// at the high end of `scratch`, and only one end moves on. std::nth_element's
+// comparisons mispredict on about every other key here, which made it the
+// search's most costly step.
+void SelectSmallest(std::span<std::uint64_t> keys, std::size_t wanted, std::span<std::uint64_t> scratch)
 {
-    return static_cast<std::size_t>(key & ((1u << kIndexBits) - 1));
+    // The candidates are keys[found, found + n); those before are chosen.
+    std::size_t found = 0;
+    std::size_t n = keys.size();
+    while (n > wanted && wanted > 0) {
+        std::uint64_t* candidates = keys.data() + found;
+        if (n < 3) {  // two keys, one wanted
+            candidates[0] = std::min(candidates[0], candidates[1]);
+            return;
+        }
+        // The median of three: neither the least nor the greatest key, so both
+        // sides get at least one and every round makes progress.
+        const std::uint64_t a = candidates[0], b = candidates[n / 2], c = candidates[n - 1];
+        const std::uint64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        std::size_t low = 0;
+        std::size_t high = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint64_t key = candidates[i];
+            const bool below = key <= pivot;
+            scratch[low] = key;
+            scratch[high - 1] = key;
+            low += static_cast<std::size_t>(below);
+            high -= static_cast<std::size_t>(!below);
+        }
+        if (low <= wanted) {  // the whole low side is chosen; look on in the high side
+            std::copy_n(scratch.begin(), n, candidates);
+            found += low;
+            wanted -= low;
+            n -= low;
+        } else {  // the chosen are all in the low side
+            std::copy_n(scratch.begin(), low, candidates);
+            n = low;
+        }
+    }
 }
 
 }  // namespace
@@ -60,8 +83,9 @@ SearchEncoder::SearchEncoder(std::size_t paths)
       childPredictor_(ChildCapacity(width_)),
       childStep_(ChildCapacity(width_)),
       childCost_(ChildCapacity(width_)),
-      childRank_(ChildCapacity(width_)),
+      childKey_(ChildCapacity(width_)),
       keys_(ChildCapacity(width_)),
+      scratch_(ChildCapacity(width_)),
       owner_(std::size_t{1} << kMergeTableBits),
       // Two more rows than kWindow: Finish searches the last two samples
       // before it decides.
@@ -123,17 +147,16 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
     std::fill(predictor_.begin() + static_cast<std::ptrdiff_t>(count_), predictor_.begin() + static_cast<std::ptrdiff_t>(stride), predictor_[0]);
     std::fill(step_.begin() + static_cast<std::ptrdiff_t>(count_), step_.begin() + static_cast<std::ptrdiff_t>(stride), step_[0]);
     std::fill(cost_.begin() + static_cast<std::ptrdiff_t>(count_), cost_.begin() + static_cast<std::ptrdiff_t>(stride), cost_[0]);
-    const std::int64_t least =
-        ExpandPaths({predictor_.data(), step_.data(), cost_.data(), stride}, sample, waiting_, ahead,
-                    {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childRank_.data()});
-    const std::size_t kept = Merge(Select(stride, least));
+    ExpandPaths({predictor_.data(), step_.data(), cost_.data(), stride}, sample, waiting_, ahead,
+                {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childKey_.data()});
+    const std::size_t kept = Merge(Select(stride));
 
     // The chosen children become the paths; the row records where each came
     // from and the code it took. A child's index is j * stride + parent.
     std::uint8_t* code = &code_[rows_ * width_];
     std::uint8_t* parent = &parent_[rows_ * width_];
     for (std::size_t k = 0; k < kept; ++k) {
-        const std::size_t c = ChildOf(keys_[k]);
+        const std::size_t c = ChildOfKey(keys_[k]);
         const std::size_t from = c % stride;
         const std::size_t j = c / stride;
         predictor_[k] = childPredictor_[c];
@@ -150,7 +173,7 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
 // returns how many. The cut moves little from one sample to the next, so only
 // the children ranked a little above the last cut are gathered for the
 // selection; if that is too few, the limit is raised until it is not.
-std::size_t SearchEncoder::Select(std::size_t stride, std::int64_t least)
+std::size_t SearchEncoder::Select(std::size_t stride)
 {
     const std::size_t children = kTriedCodes * count_;
     std::uint64_t limit = children > width_ ? lastCut_ : kMaxKey;
@@ -159,21 +182,22 @@ std::size_t SearchEncoder::Select(std::size_t stride, std::int64_t least)
         gathered = 0;
         for (std::size_t j = 0; j < kTriedCodes; ++j) {
             for (std::size_t c = j * stride; c < j * stride + count_; ++c) {
-                keys_[gathered] = KeyOf(c, childRank_[c] - least);
+                keys_[gathered] = childKey_[c];
                 gathered += static_cast<std::size_t>(keys_[gathered] <= limit);
             }
         }
         if (gathered > width_ || gathered == children) {
             break;
         }
-        limit = limit > kMaxKey / 4 ? kMaxKey : 4 * limit;
+        // (+ one rank step: a limit of 0 would stay 0)
+        limit = limit > kMaxKey / 8 ? kMaxKey : 4 * limit + (std::uint64_t{1} << kIndexBits);
     }
     if (gathered <= width_) {
         return gathered;
     }
-    const auto cut = keys_.begin() + static_cast<std::ptrdiff_t>(width_);
-    std::nth_element(keys_.begin(), cut, keys_.begin() + static_cast<std::ptrdiff_t>(gathered));
-    lastCut_ = *cut > kMaxKey / 2 ? kMaxKey : *cut + *cut / 8;
+    SelectSmallest(std::span(keys_).first(gathered), width_, scratch_);
+    const std::uint64_t cut = *std::max_element(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(width_));
+    lastCut_ = cut > kMaxKey / 2 ? kMaxKey : cut + cut / 8;
     return width_;
 }
 
@@ -199,7 +223,7 @@ std::size_t SearchEncoder::Merge(std::size_t chosen)
     // Where the "loser" is marked when nothing merges: past the chosen keys.
     const std::size_t nowhere = keys_.size() - 1;
     for (std::size_t k = 0; k < chosen; ++k) {
-        const auto predictor = static_cast<std::uint32_t>(childPredictor_[ChildOf(keys_[k])]);
+        const auto predictor = static_cast<std::uint32_t>(childPredictor_[ChildOfKey(keys_[k])]);
         std::uint64_t& entry = owner_[(predictor * 0x9E3779B1u) >> (32 - kMergeTableBits)];
         const std::size_t other = static_cast<std::size_t>(entry >> 32) & 0xFFFF;
         const bool live = (entry & (std::uint64_t{0xFFFF} << 48)) == stamp;

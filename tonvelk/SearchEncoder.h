@@ -58,7 +58,7 @@ public:
 
 private:
     void Search(std::int16_t sample, int ahead);
-    std::size_t Select(std::size_t stride, std::int64_t least);
+    std::size_t Select(std::size_t stride);
     std::size_t Merge(std::size_t chosen);
     std::size_t Decide(std::size_t count, std::span<std::uint8_t> out);
     void DropPathsNotDescendingFrom(std::size_t column, std::size_t row);
@@ -73,8 +73,9 @@ private:
 
     // Their children while a sample is searched (see PathExpansion.h).
     std::vector<std::int32_t> firstLevel_, childPredictor_, childStep_;
-    std::vector<std::int64_t> childCost_, childRank_;
-    std::vector<std::uint64_t> keys_;
+    std::vector<std::int64_t> childCost_;
+    std::vector<std::uint64_t> childKey_;
+    std::vector<std::uint64_t> keys_, scratch_;
     std::uint64_t lastCut_ = ~std::uint64_t{0};
 
     // Merging's hash table (see Merge).

@@ -185,16 +185,27 @@ struct Result {
     double microsecondsPerSample = 0.0;
 };
 
-template <typename Encoder>
-Result Measure(Encoder encoder, const Samples& samples)
+// Timings are the best of kRepeats runs (ffmpeg's slow trellis 16: one), for
+// ours and ffmpeg's alike: the machine may be busy with other work.
+constexpr int kRepeats = 3;
+
+template <typename Encoder, typename... Settings>
+Result Measure(const Samples& samples, Settings... settings)
 {
-    std::vector<std::uint8_t> bytes(Encoder::MaxEncodedSize(samples.size()));
-    const std::clock_t start = std::clock();
-    std::size_t n = encoder.Encode(samples, bytes);
-    n += encoder.Finish(std::span(bytes).subspan(n));
-    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    bytes.resize(n);
-    return {SnrDb(samples, bytes), seconds * 1e6 / static_cast<double>(samples.size())};
+    Result result{0.0, 1e300};
+    for (int run = 0; run < kRepeats; ++run) {
+        Encoder encoder(settings...);
+        std::vector<std::uint8_t> bytes(Encoder::MaxEncodedSize(samples.size()));
+        const std::clock_t start = std::clock();
+        std::size_t n = encoder.Encode(samples, bytes);
+        n += encoder.Finish(std::span(bytes).subspan(n));
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        bytes.resize(n);
+        result.snrDb = SnrDb(samples, bytes);
+        result.microsecondsPerSample =
+            std::min(result.microsecondsPerSample, seconds * 1e6 / static_cast<double>(samples.size()));
+    }
+    return result;
 }
 
 // ffmpeg has an encoder for this very format; which of its ADPCM encoders it
@@ -241,17 +252,20 @@ struct Reference {
                     encoder, "-trellis", std::to_string(trellis), "-f", "wav", out.string()});
     }
 
-    std::optional<Result> Measure(const Samples& samples, int trellis) const
+    std::optional<Result> Measure(const Samples& samples, int trellis, int repeats) const
     {
         const fs::path raw = dir / "material.raw";
         const fs::path out = dir / "material.wav";
         WriteRaw(raw, samples);
-        const ChildRun baseline = Encode(raw, 0, out);
-        const ChildRun run = Encode(raw, trellis, out);
-        if (baseline.status != 0 || run.status != 0) {
-            return std::nullopt;
+        double seconds = 1e300;
+        for (int run = 0; run < repeats; ++run) {
+            const ChildRun baseline = Encode(raw, 0, out);
+            const ChildRun search = Encode(raw, trellis, out);
+            if (baseline.status != 0 || search.status != 0) {
+                return std::nullopt;
+            }
+            seconds = std::min(seconds, std::max(0.0, search.cpuSeconds - baseline.cpuSeconds));
         }
-        const double seconds = std::max(0.0, run.cpuSeconds - baseline.cpuSeconds);
         return Result{SnrDb(samples, WavData(ReadFile(out))), seconds * 1e6 / static_cast<double>(samples.size())};
     }
 };
@@ -328,14 +342,14 @@ bool PrintEncoderQuality(const fs::path& dir)
     std::string missed;
     for (const auto& m : materials) {
         const Samples clip(m.samples.begin(), m.samples.begin() + static_cast<std::ptrdiff_t>(kClipSamples));
-        const Result greedy = Measure(tonvelk::AdpcmEncoder(), m.samples);
-        const Result high = Measure(tonvelk::SearchEncoder(tonvelk::SearchEncoder::kHighPaths), m.samples);
-        const Result best = Measure(tonvelk::SearchEncoder(tonvelk::SearchEncoder::kBestPaths), m.samples);
-        const Result bestClip = Measure(tonvelk::SearchEncoder(tonvelk::SearchEncoder::kBestPaths), clip);
+        const Result greedy = Measure<tonvelk::AdpcmEncoder>(m.samples);
+        const Result high = Measure<tonvelk::SearchEncoder>(m.samples, tonvelk::SearchEncoder::kHighPaths);
+        const Result best = Measure<tonvelk::SearchEncoder>(m.samples, tonvelk::SearchEncoder::kBestPaths);
+        const Result bestClip = Measure<tonvelk::SearchEncoder>(clip, tonvelk::SearchEncoder::kBestPaths);
         std::optional<Result> t8, t16;
         if (reference) {
-            t8 = reference->Measure(m.samples, 8);
-            t16 = reference->Measure(clip, 16);
+            t8 = reference->Measure(m.samples, 8, kRepeats);
+            t16 = reference->Measure(clip, 16, 1);
         }
         const auto cell = [](const std::optional<Result>& r) { return r ? r->snrDb : std::nan(""); };
         std::printf("%-18s %8.2f %8.2f %8.2f %9.2f | %8.2f %9.2f\n", m.name.c_str(), greedy.snrDb, high.snrDb,
@@ -363,7 +377,7 @@ bool PrintEncoderQuality(const fs::path& dir)
         }
     }
     const double n = static_cast<double>(materials.size());
-    std::printf("\nMicroseconds per sample (mean over the materials; CPU time)\n");
+    std::printf("\nMicroseconds per sample (mean over the materials; CPU time, best of %d runs)\n", kRepeats);
     std::printf("  --fast %.3f   high %.3f   best %.3f", time[0] / n, time[1] / n, time[2] / n);
     if (reference) {
         std::printf("   trellis8 %.3f   trellis16 %.3f", time[3] / n, time[4] / n);
