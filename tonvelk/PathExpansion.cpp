@@ -95,7 +95,7 @@ void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_
             const std::int64_t error1 = SquaredError(next1, state.predictor) & mask1;
             EncodeSample(state, next2);
             const std::int64_t error2 = SquaredError(next2, state.predictor) & mask2;
-            const std::int64_t rank = here + error1 + error2;
+            const std::int64_t rank = here + (error1 >> 1) + (error2 >> 2);  // see ChildArrays::key
             childKey[c] = static_cast<std::uint64_t>(rank);  // the rank, until the best is known
             least = std::min(least, rank);
         }

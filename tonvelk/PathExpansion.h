@@ -54,9 +54,11 @@ struct ChildArrays {
     std::int32_t* step;
     std::int64_t* cost;  // squared error up to and including this sample
     // The selection key (see SelectionKey) of each child's rank: its cost
-    // plus the squared error of encoding the look-ahead samples greedily from
-    // its state. The search ranks children so because a code's worth often
-    // shows only a sample or two later, in the step it left.
+    // plus the squared errors of encoding the look-ahead samples greedily from
+    // its state, the first at half weight and the second at a quarter. The
+    // search ranks children so because a code's worth often shows only a
+    // sample or two later, in the step it left; the weights, falling with
+    // distance, did best in measurements.
     std::uint64_t* key;
 };
 

@@ -16,8 +16,8 @@ namespace tonvelk {
 // The search keeps up to `paths` candidate code sequences ("paths"), each with
 // the decoder state it leads to. For every sample each path tries seven codes
 // (see PathExpansion.h); the children are ranked by their squared error so far
-// plus that of encoding the next two samples greedily from their state, which
-// shows what a code did to the step; the best `paths` children go on, and of
+// plus part of that of encoding the next two samples greedily from their state,
+// which shows what a code did to the step; the best `paths` children go on, and of
 // those that reach the same predicted sample only the better ranked. Codes are
 // decided in batches, along the path with the least squared error, once they
 // lie kDecideAfter samples back; paths that disagree with a decision are
