@@ -144,9 +144,10 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
     // vectors, so the expansion has no leftover lanes to do one by one; the
     // copies' children are never chosen.
     const std::size_t stride = Padded(count_);
-    std::fill(predictor_.begin() + static_cast<std::ptrdiff_t>(count_), predictor_.begin() + static_cast<std::ptrdiff_t>(stride), predictor_[0]);
-    std::fill(step_.begin() + static_cast<std::ptrdiff_t>(count_), step_.begin() + static_cast<std::ptrdiff_t>(stride), step_[0]);
-    std::fill(cost_.begin() + static_cast<std::ptrdiff_t>(count_), cost_.begin() + static_cast<std::ptrdiff_t>(stride), cost_[0]);
+    const auto pad = [this, stride](auto& values) { std::fill_n(values.data() + count_, stride - count_, values[0]); };
+    pad(predictor_);
+    pad(step_);
+    pad(cost_);
     ExpandPaths({predictor_.data(), step_.data(), cost_.data(), stride}, sample, waiting_, ahead,
                 {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childKey_.data()});
     const std::size_t kept = Merge(Select(stride));
