@@ -13,16 +13,40 @@ enum class Applies { Always, ToEncoding };
 struct Option {
     OptionDescription description;
     Applies applies;
-    void (*apply)(Arguments&);
+    // Takes the option's value (empty for an option without one); false when
+    // the value is not one it knows.
+    bool (*apply)(Arguments&, std::string_view value);
 };
 
+bool SetQuality(Arguments& a, std::string_view quality)
+{
+    constexpr std::pair<std::string_view, EncoderKind> kQualities[] = {
+        {"fast", EncoderKind::Fast}, {"high", EncoderKind::High}, {"best", EncoderKind::Best}};
+    for (const auto& [name, kind] : kQualities) {
+        if (quality == name) {
+            a.encode.encoder = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Every option there is. A new one is a line here (and its effect in
-// EncodeOptions); the parser and --help pick it up.
-constexpr std::array<Option, 2> kOptions = {{
+// EncodeOptions); the parser and --help pick it up. Of several --fast and
+// --quality, the last counts.
+constexpr std::array<Option, 4> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
-     Applies::Always, [](Arguments& a) { a.action = Arguments::Action::Decode; }},
+     Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
-     Applies::ToEncoding, [](Arguments& a) { a.encode.strict = true; }},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
+    {{"--quality", "how the codes are chosen: fast takes the nearest code for\n"
+                   "each sample (the classic bytes, at once); high, the default,\n"
+                   "searches for the codes that sound closest to the input (about\n"
+                   "1 us a sample); best searches wider (about 8 us a sample)",
+      "fast|high|best"},
+     Applies::ToEncoding, SetQuality},
+    {{"--fast", "the same as --quality fast"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
 }};
 
 const Option* FindOption(std::string_view name)
@@ -61,13 +85,25 @@ Arguments ParseArguments(std::span<const std::string> arguments)
         throw UsageError{};
     }
     const auto paths = arguments.last(2);
+    const auto options = arguments.first(arguments.size() - 2);
     std::vector<const Option*> given;
-    for (const std::string& argument : arguments.first(arguments.size() - 2)) {
-        const Option* option = FindOption(argument);
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const Option* option = FindOption(options[i]);
         if (option == nullptr) {
-            throw UsageError{"unknown option '" + Printable(argument) + "'"};
+            throw UsageError{"unknown option '" + Printable(options[i]) + "'"};
         }
-        option->apply(parsed);
+        const std::string name(option->description.name);
+        const std::string values(option->description.value);
+        std::string_view value;
+        if (!values.empty()) {
+            if (i + 1 == options.size()) {
+                throw UsageError{name + " needs one of " + values};
+            }
+            value = options[++i];
+        }
+        if (!option->apply(parsed, value)) {
+            throw UsageError{name + " takes " + values + ", not '" + Printable(value) + "'"};
+        }
         given.push_back(option);
     }
     if (parsed.action == Arguments::Action::Decode) {

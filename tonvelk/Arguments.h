@@ -22,7 +22,8 @@ struct Arguments {
 // An option of the command line, for the parser and for --help.
 struct OptionDescription {
     std::string_view name;
-    std::string_view meaning;
+    std::string_view meaning;  // lines separated by '\n'
+    std::string_view value = {};  // what follows the option, if anything
 };
 
 std::span<const OptionDescription> OptionDescriptions();

@@ -11,7 +11,7 @@ namespace tonvelk {
 struct EncodeOptions {
     // Take only 16-bit mono 8000 Hz PCM WAV, refusing everything else.
     bool strict = false;
-    EncoderKind encoder = EncoderKind::Adpcm;
+    EncoderKind encoder = EncoderKind::High;
 };
 
 // Encodes the sound file `input` into headerless 4-bit ADPCM at `output`:

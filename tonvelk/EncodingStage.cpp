@@ -1,6 +1,7 @@
 #include "EncodingStage.h"
 
 #include "Adpcm.h"
+#include "SearchEncoder.h"
 
 #include <stdexcept>
 
@@ -9,8 +10,14 @@ namespace tonvelk {
 std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, ByteWriter write)
 {
     switch (kind) {
-    case EncoderKind::Adpcm:
+    case EncoderKind::Fast:
         return std::make_unique<EncodingStageFor<AdpcmEncoder>>(std::move(write));
+    case EncoderKind::High:
+        return std::make_unique<EncodingStageFor<SearchEncoder>>(std::move(write),
+                                                                 SearchEncoder(SearchEncoder::kHighPaths));
+    case EncoderKind::Best:
+        return std::make_unique<EncodingStageFor<SearchEncoder>>(std::move(write),
+                                                                 SearchEncoder(SearchEncoder::kBestPaths));
     }
     throw std::logic_error("unknown encoder");
 }

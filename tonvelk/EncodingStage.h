@@ -11,9 +11,12 @@
 
 namespace tonvelk {
 
-// The encoders the converter can end its chain with.
+// The encoders the converter can end its chain with: all write the device's
+// 4-bit ADPCM, and differ in how they choose the codes.
 enum class EncoderKind {
-    Adpcm,  // the device's 4-bit ADPCM, sample by sample
+    Fast,  // the nearest code for each sample (AdpcmEncoder)
+    High,  // a search for the codes that sound closest (SearchEncoder, kHighPaths)
+    Best,  // the same search, wider (SearchEncoder, kBestPaths)
 };
 
 // Where encoded bytes go: the output file for the program, a counter for the
@@ -36,7 +39,10 @@ public:
 template <class Encoder>
 class EncodingStageFor final : public EncodingStage {
 public:
-    explicit EncodingStageFor(ByteWriter write) : write_(std::move(write)) {}
+    explicit EncodingStageFor(ByteWriter write, Encoder encoder = Encoder())
+        : encoder_(std::move(encoder)), write_(std::move(write))
+    {
+    }
 
     void Write(std::span<const std::int16_t> samples) override
     {

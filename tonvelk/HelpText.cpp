@@ -27,6 +27,26 @@ std::string WrappedList(const std::vector<std::string>& items, const std::string
     return text + line + "\n";
 }
 
+// The options, each with its value and meaning, the meanings lined up in a
+// column; an option too long for its place has its meaning on the next line.
+std::string OptionTable()
+{
+    constexpr std::size_t kColumn = 12;
+    const std::string indent(kColumn, ' ');
+    std::string text;
+    for (const OptionDescription& option : OptionDescriptions()) {
+        const std::string head =
+            "  " + std::string(option.name) + (option.value.empty() ? "" : " ") + std::string(option.value);
+        text += head + (head.size() + 2 <= kColumn ? std::string(kColumn - head.size(), ' ') : "\n" + indent);
+        std::string_view meaning = option.meaning;
+        for (std::size_t end; (end = meaning.find('\n')) != std::string_view::npos; meaning.remove_prefix(end + 1)) {
+            text += std::string(meaning.substr(0, end)) + "\n" + indent;
+        }
+        text += std::string(meaning) + "\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string HelpText()
@@ -40,10 +60,7 @@ std::string HelpText()
             "and writes it to OUTPUT.\n"
             "\n"
             "Options:\n";
-    for (const OptionDescription& option : OptionDescriptions()) {
-        text << "  " << option.name << std::string(option.name.size() < 10 ? 10 - option.name.size() : 1, ' ')
-             << option.meaning << "\n";
-    }
+    text << OptionTable();
     text << "The last two arguments are always INPUT and OUTPUT, even when they look\n"
             "like options.\n"
             "\n"

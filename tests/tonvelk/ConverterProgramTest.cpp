@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -305,6 +306,10 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"--help", "--version", "x"}, "unknown option '--help'; "},
         {{"--strict", "--fast\n", "in.wav", "out.bin"}, "unknown option '--fast?'; "},
         {{"--strict", "--decode", "in.bin", "out.wav"}, "--strict does not go with --decode; "},
+        {{"--fast", "--decode", "in.bin", "out.wav"}, "--fast does not go with --decode; "},
+        {{"--quality", "in.wav", "out.bin"}, "--quality needs one of fast|high|best; "},
+        {{"--quality", "loud", "in.wav", "out.bin"}, "--quality takes fast|high|best, not 'loud'; "},
+        {{"--quality", "--fast", "in.wav", "out.bin"}, "--quality takes fast|high|best, not '--fast'; "},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);
@@ -321,6 +326,7 @@ TEST(Converter, HelpDocumentsUsageFormatsAndExitStatus)
     EXPECT_EQ(r.err, "");
     // The formats come from libsndfile at run time; these two every build has.
     for (const char* part : {"Usage: tonvelk.exe [OPTION...] INPUT OUTPUT\n", "  --decode  ", "  --strict  ",
+                             "  --fast  ", "  --quality fast|high|best\n",
                              "WAV (Microsoft)", "FLAC (Free Lossless Audio Codec)", "mixed down to mono",
                              "resampled to 8000 Hz", "the earlier sample in the low\nfour bits",
                              "  0  the output was written completely\n", "  1  the input cannot be read",
@@ -344,6 +350,10 @@ TEST(Converter, TakesOptionLikeNamesAsPaths)
     const Names cases[] = {{"--help", "out.bin"},      {"in.wav", "--version"},
                            {"-h", "--decode"},         {"-", "--"},
                            {"--strict", "--strict", "out.bin"},   {"--strict", "--decode", "--strict"}};
+    TempDir plain;
+    WriteFile(plain / "in.wav", PcmWav(kKnownSamples));
+    ASSERT_EQ(RunConverter({plain / "in.wav", plain / "out.bin"}).exitStatus, 0);
+    const Bytes expected = ReadFile(plain / "out.bin");
     for (const Names& args : cases) {
         TempDir dir;
         const std::string& input = args[args.size() - 2];
@@ -351,7 +361,7 @@ TEST(Converter, TakesOptionLikeNamesAsPaths)
         const RunResult r = RunConverter(args, InDirectory(dir));
         EXPECT_EQ(r.exitStatus, 0) << args[0] << " " << args[1] << ": " << r.err;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(ReadFile(dir / args.back()), kKnownBytes);
+        EXPECT_EQ(ReadFile(dir / args.back()), expected);
     }
     TempDir dir;
     WriteFile(dir / "--help", kKnownBytes);
@@ -362,12 +372,15 @@ TEST(Converter, TakesOptionLikeNamesAsPaths)
 
 // --- Successful conversions ---------------------------------------------------
 
-TEST(Converter, EncodesTheKnownAnswerAndDecodesItBack)
+// --fast is the formula the README gives, byte for byte.
+TEST(Converter, EncodesTheKnownAnswerWithFastAndDecodesItBack)
 {
     TempDir dir;
     WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
-    ASSERT_EQ(RunConverter({dir / "in.wav", dir / "in.wav.bin"}).exitStatus, 0);
+    ASSERT_EQ(RunConverter({"--fast", dir / "in.wav", dir / "in.wav.bin"}).exitStatus, 0);
     EXPECT_EQ(ReadFile(dir / "in.wav.bin"), kKnownBytes);
+    ASSERT_EQ(RunConverter({"--quality", "fast", dir / "in.wav", dir / "fast.bin"}).exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir / "fast.bin"), kKnownBytes);
 
     const RunResult decode = RunConverter({"--decode", dir / "in.wav.bin", dir / "back.wav"});
     ASSERT_EQ(decode.exitStatus, 0) << decode.err;
@@ -378,8 +391,40 @@ TEST(Converter, EncodesTheKnownAnswerAndDecodesItBack)
     const Bytes expectedHeader = Truncated(PcmWav(std::vector<std::int16_t>(10)), 44);
     EXPECT_EQ(Truncated(wav, 44), expectedHeader);
 
-    ASSERT_EQ(RunConverter({dir / "back.wav", dir / "again.bin"}).exitStatus, 0);
+    ASSERT_EQ(RunConverter({"--fast", dir / "back.wav", dir / "again.bin"}).exitStatus, 0);
     EXPECT_EQ(ReadFile(dir / "again.bin"), kKnownBytes);
+}
+
+// The window program's conversions use the default: the search. Every setting
+// writes the same format, which --decode plays, and the searches come closer
+// to the input (the margins are far below what they gain, about 6 dB).
+TEST(Converter, SearchesByDefaultAndWiderWithQualityBest)
+{
+    TempDir dir;
+    const auto samples = SpeechLike(8000 + 1);
+    WriteFile(dir / "in.wav", PcmWav(samples));
+    const auto snrDb = [&](const Names& options) {
+        Names args = options;
+        args.insert(args.end(), {dir / "in.wav", dir / "out.bin"});
+        EXPECT_EQ(RunConverter(args).exitStatus, 0);
+        EXPECT_EQ(ReadFile(dir / "out.bin").size(), 4001u);
+        EXPECT_EQ(RunConverter({"--decode", dir / "out.bin", dir / "out.wav"}).exitStatus, 0);
+        const Bytes wav = ReadFile(dir / "out.wav");
+        double signal = 0.0;
+        double noise = 0.0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto decoded = static_cast<std::int16_t>(wav[44 + 2 * i] | wav[44 + 2 * i + 1] << 8);
+            signal += static_cast<double>(samples[i]) * samples[i];
+            noise += (static_cast<double>(samples[i]) - decoded) * (static_cast<double>(samples[i]) - decoded);
+        }
+        return 10.0 * std::log10(signal / noise);
+    };
+    const double fast = snrDb({"--fast"});
+    const double high = snrDb({});
+    EXPECT_EQ(snrDb({"--quality", "high"}), high);
+    const double best = snrDb({"--quality", "best"});
+    EXPECT_GT(high, fast + 2.0);
+    EXPECT_GE(best, high - 0.1);
 }
 
 TEST(Converter, RoundTripsSpeechLikeAudioThroughTheProgram)
@@ -410,7 +455,7 @@ TEST(Converter, WarnsAboutADataSizeLargerThanTheFileAndConvertsWhatIsThere)
 {
     TempDir dir;
     WriteFile(dir / "in.wav", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kKnownSamples), 0xFFFFFFFFu}}));
-    for (const Names& options : {Names{}, Names{"--strict"}}) {
+    for (const Names& options : {Names{"--fast"}, Names{"--fast", "--strict"}}) {
         Names args = options;
         args.insert(args.end(), {dir / "in.wav", dir / "out.bin"});
         const RunResult r = RunConverter(args);
@@ -458,7 +503,7 @@ TEST(Converter, ReplacesASymlinkAtTheOutputInsteadOfFollowingIt)
     for (const auto& c : cases) {
         ::unlink((dir / "out.bin").c_str());
         ASSERT_EQ(::symlink(c.target, (dir / "out.bin").c_str()), 0);
-        const RunResult r = RunConverter({dir / "in.wav", dir / "out.bin"});
+        const RunResult r = RunConverter({"--fast", dir / "in.wav", dir / "out.bin"});
         EXPECT_EQ(r.exitStatus, 0) << c.target << ": " << r.err;
         struct stat info {};
         ASSERT_EQ(::lstat((dir / "out.bin").c_str(), &info), 0);
