@@ -278,14 +278,14 @@ struct Material {
 
 // Speech from the espeak-ng synthesiser, if installed, resampled to 8 kHz by
 // ffmpeg: a voice with real formants and consonants.
-std::optional<Samples> SynthesisedVoice(const fs::path& dir)
+std::optional<Samples> SynthesisedVoice(const fs::path& dir, bool withFfmpeg)
 {
     const fs::path wav = dir / "voice.wav";
     const fs::path raw = dir / "voice.raw";
     const char* text =
         "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
         "How much wood would a woodchuck chuck, if a woodchuck could chuck wood?";
-    if (Run({"espeak-ng", "-w", wav.string(), text}).status != 0 ||
+    if (!withFfmpeg || Run({"espeak-ng", "-w", wav.string(), text}).status != 0 ||
         Run({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-ar", "8000", "-ac", "1", "-f", "s16le", raw.string()})
                 .status != 0) {
         return std::nullopt;
@@ -298,7 +298,7 @@ std::optional<Samples> SynthesisedVoice(const fs::path& dir)
     return out;
 }
 
-std::vector<Material> Materials(const fs::path& dir)
+std::vector<Material> Materials(const fs::path& dir, bool withFfmpeg)
 {
     using namespace tonvelk::fixtures;
     std::vector<Material> all = {
@@ -308,10 +308,10 @@ std::vector<Material> Materials(const fs::path& dir)
         {"pink noise", PinkNoise(kMaterialSamples), false},
         {"sweep", Sweep(kMaterialSamples, 20000.0), false},
     };
-    if (auto voice = SynthesisedVoice(dir)) {
+    if (auto voice = SynthesisedVoice(dir, withFfmpeg)) {
         all.insert(all.begin() + 1, {"espeak-ng voice", std::move(*voice), true});
     } else {
-        std::printf("(espeak-ng not installed: no synthesised-voice material)\n");
+        std::printf("(no synthesised voice among the materials: it needs espeak-ng and ffmpeg)\n");
     }
     return all;
 }
@@ -323,10 +323,10 @@ const char* Verdict(bool met)
 
 }  // namespace
 
-bool PrintEncoderQuality(const fs::path& dir)
+bool PrintEncoderQuality(const fs::path& dir, bool withFfmpeg)
 {
-    const auto materials = Materials(dir);
-    const std::optional<std::string> found = FindReferenceEncoder(dir);
+    const auto materials = Materials(dir, withFfmpeg);
+    const std::optional<std::string> found = withFfmpeg ? FindReferenceEncoder(dir) : std::nullopt;
     const std::optional<Reference> reference =
         found ? std::optional<Reference>(Reference{*found, dir}) : std::nullopt;
     if (!reference) {

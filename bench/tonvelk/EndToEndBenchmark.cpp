@@ -1,13 +1,20 @@
-// End-to-end benchmark of the built converter, run as a child process.
-//  - The exact path: generates an hour of varied 8 kHz audio and a 1 GiB
-//    input, and prints nanoseconds per sample, throughput and the child's
-//    peak memory. Goals: at most 8 ns per sample, peak memory under 16 MiB.
+// Benchmark of the converter.
+//  - The encoders (EncoderQuality.cpp): the decoded SNR and time per sample of
+//    --fast, high and best on a set of materials, beside ffmpeg's trellis
+//    encoder for the same format.
+//  - The exact path, end to end with the built converter run as a child
+//    process: generates an hour of varied 8 kHz audio and a 1 GiB input and
+//    prints nanoseconds per sample, throughput and the child's peak memory
+//    with --fast (goals: at most 8 ns per sample, peak memory under 16 MiB);
+//    then the search settings on a 5-second sound effect (goal: well under a
+//    second) and on longer inputs (goal: peak memory under 16 MiB).
 //  - The resampled path (ResampledBenchmark.cpp): 11 minutes of 44.1 kHz
 //    stereo against ffmpeg, and how well tones above 4 kHz are removed.
 //
 // Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]
-//                      [--only exact|resampled] [--without-ffmpeg]
+//                      [--only encoders|exact|resampled] [--without-ffmpeg]
 
+#include "EncoderQuality.h"
 #include "Measure.h"
 #include "ResampledBenchmark.h"
 #include "WavWriter.h"
@@ -37,6 +44,8 @@ using tonvelk::fixtures::ToSample;
 constexpr std::size_t kRate = 8000;
 constexpr std::size_t kSegment = 10 * kRate;  // content changes every 10 seconds
 constexpr double kGoalNsPerSample = 8.0;
+// "Well under a second" for 5 seconds of sound: a fifth of a second.
+constexpr double kGoalFiveSecondsNsPerSample = 0.2e9 / (5 * 8000);
 constexpr double kGoalPeakMiB = 16.0;
 
 // One 10-second segment; `kind` cycles through speech-like, sweep, music-like
@@ -124,7 +133,7 @@ void WriteWav(const fs::path& path, const std::vector<std::int16_t>& audio, std:
 }
 
 bool Report(const std::string& what, const std::string& converter, const std::vector<std::string>& args,
-            std::uint64_t samples, std::uint64_t inputBytes, int runs)
+            std::uint64_t samples, std::uint64_t inputBytes, int runs, double goalNsPerSample = kGoalNsPerSample)
 {
     bool ok = true;
     double best = 1e300;
@@ -140,37 +149,55 @@ bool Report(const std::string& what, const std::string& converter, const std::ve
     }
     const double ns = best * 1e9 / static_cast<double>(samples);
     const double mbps = static_cast<double>(inputBytes) / 1e6 / best;
-    std::printf("%-28s %12llu samples %8.3f s %7.2f ns/sample %8.1f MB/s  peak %6.2f MiB  %s\n", what.c_str(),
-                static_cast<unsigned long long>(samples), best, ns, mbps, peak,
-                ns <= kGoalNsPerSample && peak < kGoalPeakMiB ? "goal met" : "GOAL MISSED");
-    ok = ns <= kGoalNsPerSample && peak < kGoalPeakMiB;
+    ok = ns <= goalNsPerSample && peak < kGoalPeakMiB;
+    std::printf("%-32s %11llu samples %8.3f s %8.2f ns/sample %8.1f MB/s  peak %6.2f MiB  %s\n", what.c_str(),
+                static_cast<unsigned long long>(samples), best, ns, mbps, peak, ok ? "goal met" : "GOAL MISSED");
     return ok;
 }
 
 bool BenchmarkExactPath(const std::string& converter, const fs::path& dir, int runs)
 {
-    std::cout << "Goals: <= " << kGoalNsPerSample << " ns/sample, peak memory < " << kGoalPeakMiB
+    std::cout << "Goals: --fast <= " << kGoalNsPerSample << " ns/sample; by default a 5-second sound in well under a "
+              << "second (" << kGoalFiveSecondsNsPerSample << " ns/sample); peak memory < " << kGoalPeakMiB
               << " MiB; time is the best of " << runs << " runs, end to end (start, read, encode, write, sync)\n\n";
 
     const std::uint64_t hourSamples = 3600 * kRate;
     const std::uint64_t gibSamples = (std::uint64_t{1} << 30) / 2;
+    const std::uint64_t effectSamples = 5 * kRate;
+    const std::uint64_t twoMinuteSamples = 120 * kRate;
     {
         // Freed before any conversion: the converter is a fork of this process,
         // and its peak memory would otherwise count these pages too.
         const std::vector<std::int16_t> hour = OneHour();
         WriteWav(dir / "hour.wav", hour, hourSamples);
         WriteWav(dir / "gib.wav", hour, gibSamples);
+        WriteWav(dir / "effect.wav", Segment(3, 17), effectSamples);
+        WriteWav(dir / "two-minutes.wav", hour, twoMinuteSamples);
     }
+    const auto in = [&dir](const char* name) { return (dir / name).string(); };
 
     bool ok = true;
-    ok &= Report("encode 1 hour (57.6 MB)", converter, {(dir / "hour.wav").string(), (dir / "hour.bin").string()},
-                 hourSamples, 44 + hourSamples * 2, runs);
-    ok &= Report("decode 1 hour", converter, {"--decode", (dir / "hour.bin").string(), (dir / "hour-back.wav").string()},
-                 hourSamples, fs::file_size(dir / "hour.bin"), runs);
-    ok &= Report("encode 1 GiB (18.6 hours)", converter, {(dir / "gib.wav").string(), (dir / "gib.bin").string()},
-                 gibSamples, 44 + gibSamples * 2, runs);
+    ok &= Report("--fast, 1 hour (57.6 MB)", converter, {"--fast", in("hour.wav"), in("hour.bin")}, hourSamples,
+                 44 + hourSamples * 2, runs);
+    ok &= Report("--decode, 1 hour", converter, {"--decode", in("hour.bin"), in("hour-back.wav")}, hourSamples,
+                 fs::file_size(dir / "hour.bin"), runs);
+    ok &= Report("--fast, 1 GiB (18.6 hours)", converter, {"--fast", in("gib.wav"), in("gib.bin")}, gibSamples,
+                 44 + gibSamples * 2, runs);
+    // The search settings: the default's speed on a short sound (best's is
+    // shown, for those who will wait), and memory on longer ones (one run
+    // each: there only the peak memory has a goal).
+    constexpr double kNoTimeGoal = 1e9;
+    ok &= Report("high, 5-second sound effect", converter, {in("effect.wav"), in("effect.bin")}, effectSamples,
+                 44 + effectSamples * 2, runs, kGoalFiveSecondsNsPerSample);
+    ok &= Report("best, 5-second sound effect", converter, {"--quality", "best", in("effect.wav"), in("effect.bin")},
+                 effectSamples, 44 + effectSamples * 2, runs, kNoTimeGoal);
+    ok &= Report("high, 1 hour", converter, {in("hour.wav"), in("hour.bin")}, hourSamples, 44 + hourSamples * 2, 1,
+                 kNoTimeGoal);
+    ok &= Report("best, 2 minutes", converter, {"--quality", "best", in("two-minutes.wav"), in("two.bin")},
+                 twoMinuteSamples, 44 + twoMinuteSamples * 2, 1, kNoTimeGoal);
     std::cout << "\n";
-    for (const char* name : {"hour.wav", "hour.bin", "hour-back.wav", "gib.wav", "gib.bin"}) {
+    for (const char* name : {"hour.wav", "hour.bin", "hour-back.wav", "gib.wav", "gib.bin", "effect.wav", "effect.bin",
+                             "two-minutes.wav", "two.bin"}) {
         fs::remove(dir / name);
     }
     return ok;
@@ -200,7 +227,7 @@ int main(int argc, char* argv[])
             ffmpeg = false;
         } else {
             std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]\n"
-                         "                     [--only exact|resampled] [--without-ffmpeg]\n";
+                         "                     [--only encoders|exact|resampled] [--without-ffmpeg]\n";
             return 2;
         }
     }
@@ -213,6 +240,10 @@ int main(int argc, char* argv[])
     std::cout << "Converter: " << converter << "\nFiles in: " << dir << " (removed afterwards)\n\n";
 
     bool ok = true;
+    if (only.empty() || only == "encoders") {
+        ok &= PrintEncoderQuality(dir, ffmpeg);
+        std::cout << "\n";
+    }
     if (only.empty() || only == "exact") {
         ok &= BenchmarkExactPath(converter, dir, runs);
     }

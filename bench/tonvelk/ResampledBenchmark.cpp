@@ -137,7 +137,8 @@ bool BenchmarkCdAudio(const Setup& setup)
                 megabytes, setup.runs, kGoalTimeRatio, kGoalPeakMiB);
     // The two programs take turns, so a machine that gets busier or quieter
     // during the runs treats both alike.
-    const std::vector<std::string> ourArguments = {in.string(), (setup.dir / "cd.bin").string()};
+    // --fast: ffmpeg's encoder picks the nearest code too, so both do the same job.
+    const std::vector<std::string> ourArguments = {"--fast", in.string(), (setup.dir / "cd.bin").string()};
     const std::vector<std::string> theirArguments = FfmpegArguments(in, setup.dir / "cd-ffmpeg.bin");
     Measurement ours{1e300, 0, 0};
     Measurement theirs{1e300, 0, 0};
@@ -173,7 +174,7 @@ bool BenchmarkResamplingQuality(const Setup& setup)
     for (const double frequency : {1000.0, 3400.0, 4400.0, 5000.0, 9000.0, 15000.0}) {
         const fs::path in = setup.dir / "tone.wav";
         WriteTone(in, frequency);
-        if (Measure(setup.converter, {in.string(), (setup.dir / "tone.bin").string()}).status != 0) {
+        if (Measure(setup.converter, {"--fast", in.string(), (setup.dir / "tone.bin").string()}).status != 0) {
             std::printf("  tonvelk.exe failed on the %.0f Hz tone\n", frequency);
             return false;
         }

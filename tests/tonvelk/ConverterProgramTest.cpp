@@ -605,11 +605,12 @@ TEST(Converter, TwoConvertersOnOneOutputLeaveOneCompleteFile)
 {
     TempDir dir;
     WriteFile(dir / "in.wav", PcmWav(SpeechLike(400000)));
-    ASSERT_EQ(RunConverter({dir / "in.wav", dir / "expected.bin"}).exitStatus, 0);
+    // --fast: quick enough to repeat, and the output file is what counts here.
+    ASSERT_EQ(RunConverter({"--fast", dir / "in.wav", dir / "expected.bin"}).exitStatus, 0);
     const Bytes expected = ReadFile(dir / "expected.bin");
     for (int round = 0; round < 5; ++round) {
-        const Child a = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"});
-        const Child b = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"});
+        const Child a = Start(ConverterPath(), {"--fast", dir / "in.wav", dir / "out.bin"});
+        const Child b = Start(ConverterPath(), {"--fast", dir / "in.wav", dir / "out.bin"});
         const RunResult ra = Wait(a);
         const RunResult rb = Wait(b);
         EXPECT_EQ(ra.exitStatus, 0) << ra.err;
