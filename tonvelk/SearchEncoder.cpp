@@ -234,8 +234,14 @@ std::size_t SearchEncoder::Merge(std::size_t chosen)
         const std::uint64_t mine = stamp | std::uint64_t{k} << 32 | predictor;
         entry = (!live || (same && wins)) ? mine : entry;
     }
-    return static_cast<std::size_t>(std::remove(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(chosen), kMerged) -
-                                    keys_.begin());
+    // Compacting without a branch, like the gathering in Select.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < chosen; ++k) {
+        const std::uint64_t key = keys_[k];
+        keys_[kept] = key;
+        kept += static_cast<std::size_t>(key != kMerged);
+    }
+    return kept;
 }
 
 // Writes the codes of the oldest `count` rows along the path with the least
