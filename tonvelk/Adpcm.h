@@ -30,10 +30,11 @@ constexpr std::int32_t kMinStep = 127;
 constexpr std::int32_t kMaxStep = 24576;
 
 // Applies one code, given as its magnitude m (0-7) and a mask that is all
-// ones when the code moves down (bit 3 set) and 0 otherwise. This is the
-// decoder's form of the update; EncodeSample computes the same state in an order
-// that keeps its per-sample chain short.
-inline void Advance(AdpcmState& state, std::int32_t magnitude, std::int32_t downMask)
+// ones when the code moves down (bit 3 set) and 0 otherwise, with the step
+// scale kStepScale256[m] worked out by the caller. This is the decoder's form
+// of the update; EncodeSample computes the same state in an order that keeps
+// its per-sample chain short.
+inline void AdvanceScaled(AdpcmState& state, std::int32_t magnitude, std::int32_t downMask, std::int32_t scale)
 {
     // trunc(s * D / 8) moves by the same amount up or down, so it is computed
     // on the magnitude (never negative, so the shift is the division).
@@ -43,15 +44,26 @@ inline void Advance(AdpcmState& state, std::int32_t magnitude, std::int32_t down
     const std::int32_t up = std::min(state.predictor + move, std::int32_t{32767});
     const std::int32_t down = std::max(state.predictor - move, std::int32_t{-32768});
     state.predictor = up ^ ((up ^ down) & downMask);
-    // kStepScale256[m] as 230 plus the growth for each of 4 ... 7 that m
-    // reaches: comparisons instead of a table load let loops over many states
-    // (the search encoder's) vectorise.
+    state.step = std::clamp((state.step * scale) >> 8, kMinStep, kMaxStep);
+}
+
+// The decoder's update: the scale from the table, one load, which keeps the
+// decoder's per-sample chain short.
+inline void Advance(AdpcmState& state, std::int32_t magnitude, std::int32_t downMask)
+{
+    AdvanceScaled(state, magnitude, downMask, kStepScale256[static_cast<std::size_t>(magnitude)]);
+}
+
+// kStepScale256[m] as 230 plus the growth for each of 4 ... 7 that m reaches:
+// comparisons instead of a table load, so that loops over many states (the
+// search encoder's) vectorise.
+inline std::int32_t StepScale256(std::int32_t magnitude)
+{
     const auto growth = [magnitude](std::size_t k) {
         const std::int32_t reached = -static_cast<std::int32_t>(magnitude >= static_cast<std::int32_t>(k));
         return reached & (kStepScale256[k] - kStepScale256[k - 1]);
     };
-    const std::int32_t scale = kStepScale256[0] + growth(4) + growth(5) + growth(6) + growth(7);
-    state.step = std::clamp((state.step * scale) >> 8, kMinStep, kMaxStep);
+    return kStepScale256[0] + growth(4) + growth(5) + growth(6) + growth(7);
 }
 
 }  // namespace detail

@@ -84,7 +84,7 @@ void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_
             const std::int32_t downMask = (level - 8) >> 31;
             const std::int32_t magnitude = (level - 8) ^ downMask;
             AdpcmState state{predictor[i], step[i]};
-            detail::Advance(state, magnitude, downMask);
+            detail::AdvanceScaled(state, magnitude, downMask, detail::StepScale256(magnitude));
             const std::size_t c = j * n + i;
             childPredictor[c] = state.predictor;
             childStep[c] = state.step;
