@@ -208,40 +208,6 @@ Result Measure(const Samples& samples, Settings... settings)
     return result;
 }
 
-// ffmpeg has an encoder for this very format; which of its ADPCM encoders it
-// is, is found out the honest way: the one whose output our decoder plays back
-// as the input.
-std::optional<std::string> FindReferenceEncoder(const fs::path& dir)
-{
-    std::FILE* list = ::popen("ffmpeg -hide_banner -encoders 2>/dev/null", "r");
-    if (list == nullptr) {
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof line, list) != nullptr) {
-        char flags[16];
-        char name[128];
-        if (std::sscanf(line, " %15s %127s", flags, name) == 2 && std::string(name).starts_with("adpcm_")) {
-            names.push_back(name);
-        }
-    }
-    ::pclose(list);
-
-    const Samples probe = tonvelk::fixtures::SpeechLike(kRate);
-    WriteRaw(dir / "probe.raw", probe);
-    for (const auto& name : names) {
-        const fs::path out = dir / "probe.wav";
-        fs::remove(out);
-        const ChildRun run = Run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i",
-                                  (dir / "probe.raw").string(), "-c:a", name, "-f", "wav", out.string()});
-        if (run.status == 0 && SnrDb(probe, WavData(ReadFile(out))) > 15.0) {
-            return name;
-        }
-    }
-    return std::nullopt;
-}
-
 struct Reference {
     std::string encoder;
     fs::path dir;
@@ -323,12 +289,46 @@ const char* Verdict(bool met)
 
 }  // namespace
 
-bool PrintEncoderQuality(const fs::path& dir, bool withFfmpeg)
+// ffmpeg has an encoder for this very format; which of its ADPCM encoders it
+// is, is found out the honest way: the one whose output our decoder plays back
+// as the input.
+std::optional<std::string> FindReferenceEncoder(const fs::path& dir)
 {
+    std::FILE* list = ::popen("ffmpeg -hide_banner -encoders 2>/dev/null", "r");
+    if (list == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, list) != nullptr) {
+        char flags[16];
+        char name[128];
+        if (std::sscanf(line, " %15s %127s", flags, name) == 2 && std::string(name).starts_with("adpcm_")) {
+            names.push_back(name);
+        }
+    }
+    ::pclose(list);
+
+    const Samples probe = tonvelk::fixtures::SpeechLike(kRate);
+    WriteRaw(dir / "probe.raw", probe);
+    for (const auto& name : names) {
+        const fs::path out = dir / "probe.wav";
+        fs::remove(out);
+        const ChildRun run = Run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i",
+                                  (dir / "probe.raw").string(), "-c:a", name, "-f", "wav", out.string()});
+        if (run.status == 0 && SnrDb(probe, WavData(ReadFile(out))) > 15.0) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
+
+bool PrintEncoderQuality(const fs::path& dir, const std::string& ffmpegEncoder)
+{
+    const bool withFfmpeg = !ffmpegEncoder.empty();
     const auto materials = Materials(dir, withFfmpeg);
-    const std::optional<std::string> found = withFfmpeg ? FindReferenceEncoder(dir) : std::nullopt;
     const std::optional<Reference> reference =
-        found ? std::optional<Reference>(Reference{*found, dir}) : std::nullopt;
+        withFfmpeg ? std::optional<Reference>(Reference{ffmpegEncoder, dir}) : std::nullopt;
     if (!reference) {
         std::printf("(ffmpeg or its encoder for this format not found: no reference columns)\n");
     }

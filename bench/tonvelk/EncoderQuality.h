@@ -1,10 +1,17 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
+
+// ffmpeg has an encoder for this very format. Which of its ADPCM encoders it
+// is, is found by trying each on a probe in `dir`; empty when ffmpeg or the
+// encoder is missing.
+std::optional<std::string> FindReferenceEncoder(const std::filesystem::path& dir);
 
 // Prints the decoded signal-to-noise ratio and the time per sample of each
 // encoder setting (greedy, high, best) on a set of materials, beside ffmpeg's
-// trellis encoder for the same format when ffmpeg is installed and wanted, and
-// whether the goals are met. Scratch files go to `dir`. Returns true if every
-// goal that could be measured is met.
-bool PrintEncoderQuality(const std::filesystem::path& dir, bool withFfmpeg);
+// trellis search with `ffmpegEncoder` (none when empty), and whether the goals
+// are met. Scratch files go to `dir`. Returns true if every goal that could be
+// measured is met.
+bool PrintEncoderQuality(const std::filesystem::path& dir, const std::string& ffmpegEncoder);

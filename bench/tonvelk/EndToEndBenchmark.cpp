@@ -239,16 +239,20 @@ int main(int argc, char* argv[])
     const fs::path dir = pattern;
     std::cout << "Converter: " << converter << "\nFiles in: " << dir << " (removed afterwards)\n\n";
 
+    const std::string ffmpegEncoder = ffmpeg ? FindReferenceEncoder(dir).value_or("") : "";
+    if (ffmpeg && ffmpegEncoder.empty()) {
+        std::cout << "(ffmpeg or its encoder for this format not found: no side-by-side figures)\n\n";
+    }
     bool ok = true;
     if (only.empty() || only == "encoders") {
-        ok &= PrintEncoderQuality(dir, ffmpeg);
+        ok &= PrintEncoderQuality(dir, ffmpegEncoder);
         std::cout << "\n";
     }
     if (only.empty() || only == "exact") {
         ok &= BenchmarkExactPath(converter, dir, runs);
     }
     if (only.empty() || only == "resampled") {
-        const tonvelk::bench::Setup setup{converter, dir, runs, ffmpeg};
+        const tonvelk::bench::Setup setup{converter, dir, runs, ffmpegEncoder};
         ok &= tonvelk::bench::BenchmarkCdAudio(setup);
         ok &= tonvelk::bench::BenchmarkResamplingQuality(setup);
     }

@@ -25,16 +25,12 @@ constexpr double kGoalTimeRatio = 0.5;
 constexpr double kGoalPeakMiB = 24.0;
 constexpr double kFullScale = 32768.0;
 
-// ffmpeg's encoder for this very format: its output is byte for byte ours.
-const std::vector<std::string> kFfmpegEncode = {"-map", "0:a", "-ac", "1", "-ar", "8000",
-                                                "-c:a", "adpcm_yamaha", "-f", "data"};
-
-std::vector<std::string> FfmpegArguments(const fs::path& in, const fs::path& out)
+// ffmpeg resampling to 8 kHz mono and encoding with its encoder for this
+// format, whose nearest-code output is byte for byte ours.
+std::vector<std::string> FfmpegArguments(const Setup& setup, const fs::path& in, const fs::path& out)
 {
-    std::vector<std::string> args = {"-nostdin", "-v", "error", "-y", "-i", in.string()};
-    args.insert(args.end(), kFfmpegEncode.begin(), kFfmpegEncode.end());
-    args.push_back(out.string());
-    return args;
+    return {"-nostdin", "-v", "error", "-y", "-i", in.string(), "-map", "0:a", "-ac", "1", "-ar", "8000",
+            "-c:a", setup.ffmpegEncoder, "-f", "data", out.string()};
 }
 
 // Music-like stereo: a slowly changing chord, different in each channel,
@@ -127,6 +123,7 @@ bool KeepBest(Measurement& best, const Measurement& run, const char* name)
 
 bool BenchmarkCdAudio(const Setup& setup)
 {
+    const bool withFfmpeg = !setup.ffmpegEncoder.empty();
     constexpr std::size_t kSeconds = 11 * 60;
     const fs::path in = setup.dir / "cd.wav";
     WriteCdAudio(in, kSeconds);
@@ -139,19 +136,19 @@ bool BenchmarkCdAudio(const Setup& setup)
     // during the runs treats both alike.
     // --fast: ffmpeg's encoder picks the nearest code too, so both do the same job.
     const std::vector<std::string> ourArguments = {"--fast", in.string(), (setup.dir / "cd.bin").string()};
-    const std::vector<std::string> theirArguments = FfmpegArguments(in, setup.dir / "cd-ffmpeg.bin");
+    const std::vector<std::string> theirArguments = FfmpegArguments(setup, in, setup.dir / "cd-ffmpeg.bin");
     Measurement ours{1e300, 0, 0};
     Measurement theirs{1e300, 0, 0};
     for (int run = 0; run < setup.runs; ++run) {
         if (!KeepBest(ours, Measure(setup.converter, ourArguments), "tonvelk.exe") ||
-            (setup.withFfmpeg && !KeepBest(theirs, Measure("ffmpeg", theirArguments), "ffmpeg"))) {
+            (withFfmpeg && !KeepBest(theirs, Measure("ffmpeg", theirArguments), "ffmpeg"))) {
             return false;
         }
     }
     std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "tonvelk.exe", ours.seconds,
                 megabytes / ours.seconds, ours.peakMiB);
     bool ok = ours.peakMiB <= kGoalPeakMiB;
-    if (setup.withFfmpeg) {
+    if (withFfmpeg) {
         std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "ffmpeg", theirs.seconds,
                     megabytes / theirs.seconds, theirs.peakMiB);
         const double ratio = ours.seconds / theirs.seconds;
@@ -167,9 +164,10 @@ bool BenchmarkCdAudio(const Setup& setup)
 
 bool BenchmarkResamplingQuality(const Setup& setup)
 {
+    const bool withFfmpeg = !setup.ffmpegEncoder.empty();
     std::printf("44.1 kHz stereo tones at -1 dBFS, converted and decoded (level of the middle second)\n"
                 "goals: 1 and 3.4 kHz within 1 dB of -1 dBFS; 4.4, 5, 9 and 15 kHz at most -60 dBFS\n");
-    std::printf("  %8s  %12s  %12s\n", "tone", "tonvelk.exe", setup.withFfmpeg ? "ffmpeg" : "");
+    std::printf("  %8s  %12s  %12s\n", "tone", "tonvelk.exe", withFfmpeg ? "ffmpeg" : "");
     bool ok = true;
     for (const double frequency : {1000.0, 3400.0, 4400.0, 5000.0, 9000.0, 15000.0}) {
         const fs::path in = setup.dir / "tone.wav";
@@ -182,8 +180,8 @@ bool BenchmarkResamplingQuality(const Setup& setup)
         const bool passes = frequency < 4000.0 ? std::abs(level + 1.0) <= 1.0 : level <= -60.0;
         ok = ok && passes;
         std::printf("  %6.0f Hz  %7.1f dBFS ", frequency, level);
-        if (setup.withFfmpeg &&
-            Measure("ffmpeg", FfmpegArguments(in, setup.dir / "tone-ffmpeg.bin")).status == 0) {
+        if (withFfmpeg &&
+            Measure("ffmpeg", FfmpegArguments(setup, in, setup.dir / "tone-ffmpeg.bin")).status == 0) {
             std::printf(" %7.1f dBFS ", LevelDbfs(DecodeFile(setup.dir / "tone-ffmpeg.bin")));
         }
         std::printf("  %s\n", passes ? "goal met" : "GOAL MISSED");

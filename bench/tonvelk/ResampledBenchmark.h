@@ -9,7 +9,9 @@ struct Setup {
     std::string converter;      // the tonvelk.exe under test
     std::filesystem::path dir;  // where the generated files go
     int runs = 3;
-    bool withFfmpeg = false;    // run ffmpeg on the same jobs, side by side
+    // ffmpeg's encoder for this format (FindReferenceEncoder), run on the same
+    // jobs side by side; empty: ffmpeg is not run.
+    std::string ffmpegEncoder;
 };
 
 // 11 minutes of 44.1 kHz stereo 16-bit WAV to 4-bit ADPCM: wall time and peak
