@@ -7,6 +7,7 @@
 
 #include "Adpcm.h"
 #include "SearchEncoder.h"
+#include "support/Decoding.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -162,22 +163,11 @@ std::vector<std::uint8_t> WavData(const std::vector<std::uint8_t>& file)
 
 // ---- Measuring ----------------------------------------------------------
 
+// -99 dB where the stream is too short to hold the material (a failed run).
 double SnrDb(const Samples& original, const std::vector<std::uint8_t>& bytes)
 {
-    Samples decoded(2 * bytes.size());
-    tonvelk::AdpcmDecoder decoder;
-    decoder.Decode(bytes, decoded);
-    if (decoded.size() < original.size()) {
-        return -99.0;
-    }
-    double signal = 0.0;
-    double noise = 0.0;
-    for (std::size_t i = 0; i < original.size(); ++i) {
-        const double e = static_cast<double>(original[i]) - decoded[i];
-        signal += static_cast<double>(original[i]) * original[i];
-        noise += e * e;
-    }
-    return 10.0 * std::log10(signal / std::max(noise, 1.0));
+    const Samples decoded = tonvelk::fixtures::DecodeAdpcm(bytes);
+    return decoded.size() < original.size() ? -99.0 : tonvelk::fixtures::SignalToNoiseDb(original, decoded);
 }
 
 struct Result {

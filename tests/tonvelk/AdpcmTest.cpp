@@ -1,4 +1,5 @@
 #include "Adpcm.h"
+#include "support/Decoding.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +31,7 @@ std::vector<std::uint8_t> Encode(const std::vector<std::int16_t>& samples, std::
 
 std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& bytes)
 {
-    std::vector<std::int16_t> samples(2 * bytes.size());
-    AdpcmDecoder decoder;
-    decoder.Decode(bytes, samples);
-    return samples;
-}
-
-double SignalToNoiseDb(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& decoded)
-{
-    double signal = 0.0;
-    double noise = 0.0;
-    for (std::size_t i = 0; i < original.size(); ++i) {
-        const double e = static_cast<double>(original[i]) - decoded[i];
-        signal += static_cast<double>(original[i]) * original[i];
-        noise += e * e;
-    }
-    return 10.0 * std::log10(signal / noise);
+    return fixtures::DecodeAdpcm(bytes);
 }
 
 TEST(Adpcm, EncodesTheKnownAnswer)
@@ -164,7 +150,7 @@ TEST(Adpcm, DecodedAudioStaysCloseToTheOriginal)
     };
     for (const auto& c : cases) {
         const auto decoded = Decode(Encode(c.samples));
-        const double snr = SignalToNoiseDb(c.samples, decoded);
+        const double snr = fixtures::SignalToNoiseDb(c.samples, decoded);
         EXPECT_GE(snr, c.floorDb) << c.name;
         std::cout << "[          ] " << c.name << ": " << snr << " dB\n";
     }

@@ -1,5 +1,6 @@
 #include "Adpcm.h"
 #include "SearchEncoder.h"
+#include "support/Decoding.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +56,7 @@ std::vector<std::uint8_t> Greedy(const std::vector<std::int16_t>& samples)
 
 std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& bytes)
 {
-    std::vector<std::int16_t> samples(2 * bytes.size());
-    AdpcmDecoder decoder;
-    decoder.Decode(bytes, samples);
-    return samples;
+    return fixtures::DecodeAdpcm(bytes);
 }
 
 std::uint64_t SquaredError(const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& decoded)
@@ -73,11 +71,7 @@ std::uint64_t SquaredError(const std::vector<std::int16_t>& original, const std:
 
 double SignalToNoiseDb(const std::vector<std::int16_t>& original, const std::vector<std::uint8_t>& bytes)
 {
-    double signal = 0.0;
-    for (std::int16_t x : original) {
-        signal += static_cast<double>(x) * x;
-    }
-    return 10.0 * std::log10(signal / static_cast<double>(SquaredError(original, Decode(bytes))));
+    return fixtures::SignalToNoiseDb(original, Decode(bytes));
 }
 
 std::vector<std::int16_t> Square(std::size_t count, std::size_t halfPeriod)

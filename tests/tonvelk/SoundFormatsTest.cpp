@@ -4,6 +4,7 @@
 // Damaged files of those formats are refused, never converted in part.
 
 #include "Adpcm.h"
+#include "support/Decoding.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"
 #include "support/TempDir.h"
@@ -88,9 +89,7 @@ Bytes Encoded(const std::vector<float>& sound)
 
 std::vector<std::int16_t> Decoded(const Bytes& encoded)
 {
-    std::vector<std::int16_t> samples(2 * encoded.size());
-    AdpcmDecoder().Decode(encoded, samples);
-    return samples;
+    return fixtures::DecodeAdpcm(encoded);
 }
 
 // Signal to noise, in dB, of `decoded` against `reference` over their common
