@@ -11,6 +11,7 @@ namespace tonvelk {
 namespace {
 
 using fixtures::FullScaleNoise;
+using fixtures::NamedSignal;
 using fixtures::SpeechLike;
 using fixtures::Sweep;
 
@@ -98,17 +99,6 @@ TEST(Adpcm, BlockBoundariesDoNotChangeTheOutput)
     for (std::size_t block : {1u, 2u, 3u, 7u, 64u, 1023u}) {
         EXPECT_EQ(Encode(samples, block), whole) << "block of " << block;
     }
-}
-
-struct NamedSignal {
-    const char* name;
-    std::vector<std::int16_t> samples;
-};
-
-// Test lists and failure messages name a case, not its bytes.
-void PrintTo(const NamedSignal& value, std::ostream* out)
-{
-    *out << value.name;
 }
 
 class AdpcmRoundTrip : public testing::TestWithParam<NamedSignal> {};

@@ -14,6 +14,7 @@ namespace {
 
 using fixtures::Chords;
 using fixtures::FullScaleNoise;
+using fixtures::NamedSignal;
 using fixtures::SpeechLike;
 using fixtures::Sweep;
 
@@ -81,16 +82,6 @@ std::vector<std::int16_t> Square(std::size_t count, std::size_t halfPeriod)
         v[i] = (i / halfPeriod) % 2 != 0 ? std::int16_t{32767} : std::int16_t{-32768};
     }
     return v;
-}
-
-struct NamedSignal {
-    const char* name;
-    std::vector<std::int16_t> samples;
-};
-
-void PrintTo(const NamedSignal& value, std::ostream* out)
-{
-    *out << value.name;
 }
 
 class SearchEncoderStream : public testing::TestWithParam<NamedSignal> {};

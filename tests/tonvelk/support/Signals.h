@@ -6,10 +6,23 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <vector>
 
 namespace tonvelk::fixtures {
+
+// A signal with a name, for tables of test cases.
+struct NamedSignal {
+    const char* name;
+    std::vector<std::int16_t> samples;
+};
+
+// Test lists and failure messages name a case, not its samples.
+inline void PrintTo(const NamedSignal& value, std::ostream* out)
+{
+    *out << value.name;
+}
 
 inline std::int16_t ToSample(double value)
 {
