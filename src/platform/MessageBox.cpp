@@ -100,6 +100,9 @@ public:
                                                                          : activeRect);
             if (monitor >= 0)
                 new WrappedText(label, monitors.at(monitor).width() / 2);
+            // Where the caption makes the box wider than the text, the text
+            // stays at the left, as in any box.
+            layout()->setAlignment(label, Qt::AlignLeft | Qt::AlignVCenter);
         }
         placer = [monitors, activeRect](QSize outer) {
             return Placement::OnScreen(
@@ -120,15 +123,15 @@ protected:
         frame->Prepare();
     }
 
-    // Qt sizes the box again at every layout request, for its own wrapping
-    // and a caption width of its own; the box keeps the size this one needs.
+    // Qt sizes a shown box again at every layout request, for its own
+    // wrapping and a caption width of its own; this one keeps the size its
+    // text as shown and its caption need, without a detour through Qt's.
     bool event(QEvent *event) override
     {
-        const bool handled = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && isVisible()) {
-            FitTextAndCaption();
-            QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
-        }
+        if (event->type() != QEvent::LayoutRequest || !isVisible())
+            return QMessageBox::event(event);
+        const bool handled = QDialog::event(event);
+        FitTextAndCaption();
         return handled;
     }
 
