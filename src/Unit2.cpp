@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "platform/Application.h"
+
 #include <QApplication>
 
 TForm2 *Form2 = nullptr;
@@ -18,8 +20,6 @@ TForm2::TForm2(QWidget *parent) : TForm(parent)
 void TForm2::Show()
 {
     if (!isVisible()) {
-        // Placed before the native window exists: Qt then asks the window
-        // manager to put the frame, not the client area, at that position.
         PlaceForShow();
         BelongToMainForm();
         showNormal();
@@ -28,6 +28,11 @@ void TForm2::Show()
         raise();
         return;
     }
+    // OK shows its focus mark when About was opened from the keyboard. Qt's
+    // styles draw the mark only in a window flagged as driven by the
+    // keyboard; Qt flags a window only when Tab or a shortcut moves the focus
+    // in it, and takes the flag away whenever the window is shown.
+    setAttribute(Qt::WA_KeyboardFocusChange, TApplication::KeyboardInUse());
     raise();
     activateWindow();
     Button1->setFocus(Qt::ActiveWindowFocusReason);
@@ -46,6 +51,7 @@ void TForm2::changeEvent(QEvent *event)
     // window is active.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Button1->setFocus(Qt::ActiveWindowFocusReason);
+
 }
 
 void TForm2::setVisible(bool visible)

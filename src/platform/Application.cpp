@@ -22,8 +22,19 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
 }
 
+bool TApplication::keyboardInUse = false;
+
+bool TApplication::KeyboardInUse()
+{
+    return keyboardInUse;
+}
+
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress)
+        keyboardInUse = true;
+    else if (event->type() == QEvent::MouseButtonPress)
+        keyboardInUse = false;
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &error) {

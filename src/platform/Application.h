@@ -22,4 +22,11 @@ public:
     // The first form created. Closing it ends the program; closing any other
     // form only hides it (see TForm). Secondary forms belong to it.
     QPointer<TForm> MainForm;
+
+    // Whether the user's latest press was a key rather than a mouse button:
+    // a window opened then shows where the keyboard focus is.
+    static bool KeyboardInUse();
+
+private:
+    static bool keyboardInUse;
 };

@@ -6,6 +6,7 @@
 #include "platform/Geometry.h"
 #include "platform/Placement.h"
 #include "platform/Resources.h"
+#include "platform/WindowFrame.h"
 
 #include <QFontMetrics>
 #include <QIcon>
@@ -53,7 +54,9 @@ void TForm::FinishForm()
     ApplyFont();
     MoveControlsOntoCanvas();
     ApplyColor();
-    resize(Geometry::ClientSizeForOuter(OpeningSize(), {}, ControlExtent()));
+    frame = new TWindowFrame(this, WindowFrame::TKeep::OuterSize);
+    frame->SetNeeded(ControlExtent());
+    frame->ResizeOuter(OpeningSize());
     ApplyPlacement();
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
 }
@@ -199,23 +202,33 @@ void TForm::ApplyPlacement()
     position = TPosition::poDesigned;
     const QVariant left = property("Left");
     const QVariant top = property("Top");
-    if (left.isValid() && top.isValid())
-        move(left.toInt(), top.toInt());   // the outer frame's top-left corner
+    if (!left.isValid() || !top.isValid())
+        return;
+    // The outer frame's top-left corner, unless the window, grown with its
+    // text, would not lie wholly on the screen there.
+    const QPoint designed(left.toInt(), top.toInt());
+    frame->PlaceBy([designed](QSize outer) {
+        return Placement::OnScreen(Placement::AvailableAreas(), QRect(designed, outer));
+    });
 }
 
 void TForm::PlaceForShow()
 {
-    if (position != TPosition::poScreenCenter)
+    if (position != TPosition::poScreenCenter || !frame)
         return;
     const QWidget *active = QApplication::activeWindow();
     const QRect activeRect = active && active != this ? active->frameGeometry() : QRect();
-    // The first show uses the outer size the window opens at (the stored
-    // one, scaled with the controls): the frame may not be known before the
-    // window is first mapped, and the form keeps the outer size anyway.
-    move(shownBefore ? Placement::LaterShowPosition(Placement::Monitors(), activeRect,
-                                                    frameGeometry())
-                     : Placement::FirstShowPosition(Placement::Monitors(), activeRect,
-                                                    OpeningSize()));
+    const QList<QRect> monitors = Placement::Monitors();
+    // Where it was left, by its outer rectangle as this form last saw it,
+    // never as Qt converts it for a hidden window.
+    const QRect lastLeft = shownBefore ? frame->OuterRect() : QRect();
+    frame->PlaceBy([monitors, activeRect, lastLeft](QSize outer) {
+        const QPoint place = lastLeft.isValid()
+                                 ? Placement::LaterShowPosition(monitors, activeRect,
+                                                                QRect(lastLeft.topLeft(), outer))
+                                 : Placement::FirstShowPosition(monitors, activeRect, outer);
+        return Placement::OnScreen(Placement::AvailableAreas(), QRect(place, outer));
+    });
     shownBefore = true;
 }
 
@@ -244,61 +257,19 @@ void TForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (scroller)
         scroller->setGeometry(rect());
-    FollowFrame();
 }
 
 void TForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The native window may be new at every show, so both hooks are set
-    // here (neither is set twice). The screen changes in the middle of a
-    // move, whose new geometry is still to be applied; the window is
-    // rescaled after that. The frame may be known only once the window is
-    // exposed (Wayland's decorations are made after this event), and nothing
-    // else need tell the widget.
+    // The native window may be new at every show, so the hook is set here
+    // (never twice). The screen changes in the middle of a move, whose new
+    // geometry is still to be applied; the window is rescaled after that.
     connect(windowHandle(), &QWindow::screenChanged, this, &TForm::FollowScreen,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    windowHandle()->installEventFilter(this);
     FollowScreen();
-    FollowFrame();
-}
-
-bool TForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
-        FollowFrame();
-    return QWidget::eventFilter(watched, event);
-}
-
-void TForm::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    FollowFrame();
-}
-
-void TForm::FollowFrame()
-{
-    // The frame is known only once the window system has framed the window:
-    // on X11 when the window manager has reparented it, on Wayland when Qt
-    // has made its decorations. When it changes, the client area changes the
-    // other way, so the outer size stays, but never so far that the controls
-    // no longer fit where they did. Nothing else resizes the window: a size
-    // the user gave it stays. A hidden, maximised or full-screen window is
-    // the window system's to size, and its frame (none while it is hidden)
-    // says nothing about the next show.
-    if (!windowHandle() || !canvas || !isVisible()
-        || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-        return;
-    const QMargins frame = windowHandle()->frameMargins();
-    if (frame.isNull() || frame == accountedFrame)
-        return;
-    const QSize client = size();
-    const QSize outer = client.grownBy(accountedFrame);
-    const QSize extent = ControlExtent();
-    const QSize needed(client.width() >= extent.width() ? extent.width() : 0,
-                       client.height() >= extent.height() ? extent.height() : 0);
-    accountedFrame = frame;
-    resize(Geometry::ClientSizeForOuter(outer, frame, needed));
+    if (frame)
+        frame->Prepare();
 }
 
 void TForm::FollowScreen()
@@ -312,6 +283,7 @@ void TForm::FollowScreen()
     const QSize extent = ControlExtent();
     const QSize client = size();
     LayOutControls();
+    frame->SetNeeded(ControlExtent());
     QSize scaled = Geometry::Rescale(client, before, textHeight);
     if (client.width() >= extent.width())
         scaled.setWidth(std::max(scaled.width(), ControlExtent().width()));

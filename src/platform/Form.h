@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class TWindowFrame;
 
 // The base of every window class. A window is described by data: a Qt
 // Designer .ui file in resources/ named after the window's module (Unit1.ui
@@ -18,7 +19,8 @@ class QScrollArea;
 //
 // Window properties Qt has no name for are dynamic properties in the .ui
 // (<property name="..." stdset="0">):
-//   Position  "poDesigned" (the default): the window opens at Left, Top.
+//   Position  "poDesigned" (the default): the window opens at Left, Top,
+//             or just far enough from there to lie wholly on the screen.
 //             "poScreenCenter": PlaceForShow centres it on its first show
 //             and keeps it where it was left afterwards.
 //   Left, Top the designed position of the window's outer frame.
@@ -73,8 +75,8 @@ protected:
 
     // Before a show of a secondary window: moves a "poScreenCenter" window to
     // where the placement rules put it (Placement::FirstShowPosition, then
-    // LaterShowPosition), relative to the active window. A designed window
-    // stays where it is.
+    // LaterShowPosition, then OnScreen), relative to the active window. A
+    // designed window stays where it is.
     void PlaceForShow();
 
     // Before a show of a secondary window: makes it transient for the
@@ -83,11 +85,9 @@ protected:
     // for dialog-typed windows only.
     void BelongToMainForm();
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     void ApplyFont();
@@ -96,16 +96,14 @@ private:
     void ApplyColor();
     void KeepTextReadable();
     void ApplyPlacement();
-    void FollowFrame();
     void FollowScreen();
 
     QScrollArea *scroller = nullptr;
     QWidget *canvas = nullptr;
+    TWindowFrame *frame = nullptr;
     QSize designedSize;
     TPosition position = TPosition::poDesigned;
     bool shownBefore = false;
     int designPointSize = 0;
     int textHeight = 0;
-    // The frame the client size last allowed for.
-    QMargins accountedFrame;
 };

@@ -3,72 +3,136 @@
 #include "platform/Application.h"
 #include "platform/Placement.h"
 #include "platform/Text.h"
+#include "platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
-#include <QMoveEvent>
+#include <QPainter>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QShowEvent>
 #include <QTextLayout>
-#include <QWidget>
-#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
-// The box's text as given, before it was wrapped for the screen.
-constexpr char WholeTextProperty[] = "WholeText";
+// Shows the label's text wrapped once, at the width given: between words
+// where it can, and inside a word too long for a line (a deep folder's
+// path), where Qt's label would run past the screen's edge. The label keeps
+// the text exactly as given, so a screen reader reads what the converter
+// wrote and nothing it did not; the breaks exist only on the screen.
+class WrappedText : public QObject {
+public:
+    WrappedText(QLabel *watched, int width)
+        : QObject(watched), label(watched), lines(WrapLines(watched->text(), watched->font(), width))
+    {
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString &line : std::as_const(lines))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const QMargins margins = label->contentsMargins();
+        label->setFixedSize(margins.left() + Indent() + widest + margins.right(),
+                            margins.top() + int(lines.size()) * metrics.lineSpacing()
+                                + margins.bottom());
+        label->installEventFilter(this);
+    }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != label || event->type() != QEvent::Paint)
+            return false;
+        QPainter painter(label);
+        painter.setFont(label->font());
+        painter.setPen(label->palette().color(label->foregroundRole()));
+        const QFontMetrics metrics(label->font());
+        const QRect area = label->contentsRect();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            painter.drawText(QPoint(area.left() + Indent(),
+                                    area.top() + int(i) * metrics.lineSpacing() + metrics.ascent()),
+                             lines.at(i));
+        }
+        return true;
+    }
+
+private:
+    int Indent() const { return std::max(0, label->indent()); }
+
+    QLabel *label;
+    QStringList lines;
+};
+
+// The platform's simple message box: one OK button, the application title as
+// caption, a close button and no other in the title bar, the text wrapped
+// once at half the screen's width, the box as large as the text and the
+// caption need, centred on the screen by its frame and wholly on it.
+//
 // Ctrl+C copies the whole box, caption, text and button, as plain text in
 // the layout users know from other systems' message boxes; Qt does this
 // only on Windows. It lets a user pass on the converter's reason word for
 // word.
-//
-// It also centres itself by its frame once it has its final size, which Qt
-// settles only as the box is shown.
-class CopyableMessageBox : public QMessageBox {
+class MessageBox : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
-
-    // Where to centre it: the monitors, the active window's rectangle, and
-    // the frame it is expected to get.
-    void CentreBy(const QList<QRect> &screens, const QRect &active, const QMargins &frame)
+    MessageBox(Icon icon, const QString &text)
+        : QMessageBox(icon, TApplication::Title(), text, QMessageBox::Ok, nullptr,
+                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint),
+          frame(new TWindowFrame(this, WindowFrame::TKeep::ClientSize))
     {
-        monitors = screens;
-        activeRect = active;
-        expectedFrame = frame;
-        Centre();
+        setWindowModality(Qt::ApplicationModal);
+        auto *ok = qobject_cast<QPushButton *>(button(QMessageBox::Ok));
+        setDefaultButton(ok);
+        setEscapeButton(ok);
+        setTextFormat(Qt::PlainText);
+
+        // The monitor the user is looking at: the active window's.
+        const QWidget *active = QApplication::activeWindow();
+        const QRect activeRect = active ? active->frameGeometry() : QRect();
+        const QList<QRect> monitors = Placement::Monitors();
+        if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            label->setTextInteractionFlags(Qt::NoTextInteraction);
+            const qsizetype monitor = Placement::MonitorOf(monitors, activeRect.isEmpty()
+                                                                         ? monitors.value(0)
+                                                                         : activeRect);
+            if (monitor >= 0)
+                new WrappedText(label, monitors.at(monitor).width() / 2);
+            // Where the caption makes the box wider than the text, the text
+            // stays at the left, as in any box.
+            layout()->setAlignment(label, Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        placer = [monitors, activeRect](QSize outer) {
+            return Placement::OnScreen(
+                Placement::AvailableAreas(),
+                QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
+        };
     }
 
 protected:
     void showEvent(QShowEvent *event) override
     {
+        // Qt sizes the box as it is shown, for its own wrapping; it is sized
+        // again here for the text as shown and for the caption, and only
+        // then placed, before it is mapped.
         QMessageBox::showEvent(event);
-        CentreShown();
+        FitTextAndCaption();
+        frame->PlaceBy(placer);
+        frame->Prepare();
     }
 
-    // Qt settles the box's size while it is shown, in steps.
-    void resizeEvent(QResizeEvent *event) override
+    // Qt sizes a shown box again at every layout request, for its own
+    // wrapping and a caption width of its own; this one keeps the size its
+    // text as shown and its caption need, without a detour through Qt's.
+    bool event(QEvent *event) override
     {
-        QMessageBox::resizeEvent(event);
-        if (isVisible())
-            CentreShown();
-    }
-
-    // Once the window manager has framed the box (which moves it), its own
-    // frame is known; where it differs from the one expected (no resize
-    // border on a box of fixed size, say), the box is centred again.
-    void moveEvent(QMoveEvent *event) override
-    {
-        QMessageBox::moveEvent(event);
-        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-        if (isVisible() && !frame.isNull() && frame != expectedFrame) {
-            expectedFrame = frame;
-            Centre();
-        }
+        if (event->type() != QEvent::LayoutRequest || !isVisible())
+            return QMessageBox::event(event);
+        const bool handled = QDialog::event(event);
+        FitTextAndCaption();
+        return handled;
     }
 
     void keyPressEvent(QKeyEvent *event) override
@@ -79,8 +143,7 @@ protected:
             for (const QAbstractButton *button : this->buttons())
                 buttons += button->text().remove(QLatin1Char('&')) + QLatin1String("   ");
             QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule
-                                                  + property(WholeTextProperty).toString()
-                                                  + QLatin1Char('\n') + rule + buttons
+                                                  + text() + QLatin1Char('\n') + rule + buttons
                                                   + QLatin1Char('\n') + rule);
             return;
         }
@@ -88,65 +151,38 @@ protected:
     }
 
 private:
-    void CentreShown()
+    void FitTextAndCaption()
     {
-        Centre();
-        // Before the window is on the screen, a widget's move asks for the
-        // client area's position; the native window is told again that the
-        // position is its frame's.
-        if (windowHandle() && !windowHandle()->isExposed())
-            windowHandle()->setFramePosition(pos());
+        layout()->activate();
+        // The caption in a title bar's usual font (bold, at least 14 pixels).
+        // Title bars centre it, and some draw a window menu and three buttons
+        // of about a line's height beside it even where a box asks for a
+        // close button only (Qt's own on Wayland): room for those on both
+        // sides.
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        titleFont.setPixelSize(std::max(14, QFontMetrics(titleFont).height() - 2));
+        const QFontMetrics title(titleFont);
+        const int width = std::max(layout()->totalMinimumSize().width(),
+                                   title.horizontalAdvance(windowTitle()) + 10 * title.height());
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                         : layout()->totalMinimumSize().height();
+        setFixedSize(width, height);
     }
 
-    void Centre()
-    {
-        move(Placement::FirstShowPosition(monitors, activeRect, size().grownBy(expectedFrame)));
-    }
-
-    QList<QRect> monitors;
-    QRect activeRect;
-    QMargins expectedFrame;
+    TWindowFrame *frame;
+    TWindowFrame::TPlacer placer;
 };
 
 void RunBox(QMessageBox::Icon icon, const QString &text)
 {
-    CopyableMessageBox box(icon, TApplication::Title(), text, QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    auto *ok = qobject_cast<QPushButton *>(box.button(QMessageBox::Ok));
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.setTextFormat(Qt::PlainText);
-
-    // The monitor the user is looking at: the active window's.
-    const QWidget *active = QApplication::activeWindow();
-    const QRect activeRect = active ? active->frameGeometry() : QRect();
-    const QList<QRect> monitors = Placement::Monitors();
-    const qsizetype monitor = activeRect.isEmpty() ? 0 : Placement::MonitorOf(monitors, activeRect);
-
-    // Wrapped at half that monitor's width, a path too long for a line
-    // included; Qt's own wrapping breaks only between words, and a long
-    // reason (a deep folder) ran past the screen's edge.
-    box.setProperty(WholeTextProperty, text);
-    if (monitor >= 0) {
-        const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        box.setText(WrapToWidth(text, label ? label->font() : box.font(),
-                                monitors[monitor].width() / 2));
-    }
-
-    // Centred by its frame, as every window is placed here. The frame is
-    // not known before the box is shown; the active window's, drawn by the
-    // same window manager, stands in for it. An explicit position is kept
-    // by exec().
-    box.adjustSize();
-    box.CentreBy(monitors, activeRect,
-                 active && active->windowHandle() ? active->windowHandle()->frameMargins()
-                                                  : QMargins());
+    MessageBox box(icon, text);
     box.exec();
 }
 
 } // namespace
 
-QString WrapToWidth(const QString &text, const QFont &font, int width)
+QStringList WrapLines(const QString &text, const QFont &font, int width)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -171,7 +207,7 @@ QString WrapToWidth(const QString &text, const QFont &font, int width)
         if (!any)
             lines.append(QString());
     }
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 void ShowMessage(const QString &text)

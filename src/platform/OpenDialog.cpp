@@ -1,12 +1,12 @@
 #include "platform/OpenDialog.h"
 
 #include "platform/Placement.h"
+#include "platform/WindowFrame.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
-#include <QWindow>
 
 TOpenDialog::TOpenDialog(QWidget *ownerWindow) : QObject(ownerWindow), owner(ownerWindow)
 {
@@ -49,10 +49,13 @@ void TOpenDialog::Place()
 {
     if (!owner || !owner->screen())
         return;
+    if (!frame)
+        frame = new TWindowFrame(dialog, WindowFrame::TKeep::ClientSize);
     dialog->adjustSize();
-    // Not yet shown, the dialog has no frame; its owner's is the best guess.
-    const QMargins frame = owner->windowHandle() ? owner->windowHandle()->frameMargins()
-                                                 : QMargins();
-    const QSize outer = dialog->size().grownBy(frame);
-    dialog->move(Placement::DialogPosition(owner->screen()->availableGeometry(), outer));
+    const QRect area = owner->screen()->availableGeometry();
+    frame->PlaceBy([area](QSize outer) {
+        return Placement::OnScreen(area, QRect(Placement::DialogPosition(area, outer), outer));
+    });
+    dialog->winId();   // the native window, whose frame can then be foreseen
+    frame->Prepare();
 }

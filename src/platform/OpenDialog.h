@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFileDialog;
+class TWindowFrame;
 
 // The open-file dialog component of a window: no window of its own until
 // first run, then one Qt file dialog kept for the window's lifetime (building
@@ -11,8 +12,8 @@ class QFileDialog;
 // name confirmed last (its own FileName, never the caller's text), accepts
 // any name (neither the file nor its folder has to exist), lists every file,
 // has the default title, takes one file and has a size grip. It is modal to
-// the whole application and placed on the monitor that shows its owner
-// (Placement::DialogPosition).
+// the whole application and placed by its frame on the monitor that shows its
+// owner (Placement::DialogPosition), wholly on that monitor's free area.
 class TOpenDialog : public QObject {
     Q_OBJECT
 public:
@@ -34,4 +35,5 @@ private:
 
     QWidget *owner;
     QFileDialog *dialog = nullptr;
+    TWindowFrame *frame = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/Placement.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 #include <algorithm>
@@ -19,6 +20,19 @@ QList<QRect> Monitors()
             monitors.append(screen->geometry());
     }
     return monitors;
+}
+
+QList<QRect> AvailableAreas()
+{
+    QList<QRect> areas;
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas.append(primary->availableGeometry());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            areas.append(screen->availableGeometry());
+    }
+    return areas;
 }
 
 QPoint CentredOn(const QRect &monitor, QSize window)
@@ -93,13 +107,10 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
 
     const QRect &from = monitors[source];
     const QRect &to = monitors[target];
-    QPoint topLeft = to.topLeft() + (lastLeft.topLeft() - from.topLeft());
-    // Pull the window back until its right and bottom edges are on the
-    // monitor, but never past the monitor's left or top edge: a window larger
-    // than the monitor keeps its title bar reachable.
-    topLeft.rx() = std::max(to.left(), std::min(topLeft.x(), to.right() + 1 - lastLeft.width()));
-    topLeft.ry() = std::max(to.top(), std::min(topLeft.y(), to.bottom() + 1 - lastLeft.height()));
-    return topLeft;
+    // Pulled back until its right and bottom edges are on the monitor, but
+    // never past the monitor's left or top edge.
+    const QPoint topLeft = to.topLeft() + (lastLeft.topLeft() - from.topLeft());
+    return OnScreen(to, QRect(topLeft, lastLeft.size()));
 }
 
 QPoint DialogPosition(const QRect &workArea, QSize window)
@@ -107,6 +118,28 @@ QPoint DialogPosition(const QRect &workArea, QSize window)
     const int freeWidth = std::max(0, workArea.width() - window.width());
     const int freeHeight = std::max(0, workArea.height() - window.height());
     return workArea.topLeft() + QPoint(freeWidth / 2, freeHeight / 3);
+}
+
+QPoint OnScreen(const QRect &area, const QRect &window)
+{
+    // Left or up as far as the right and bottom edges need, then right or
+    // down as far as the left and top edges need: the second wins when the
+    // window is larger than the area.
+    QPoint topLeft = window.topLeft();
+    topLeft.rx() = std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - window.width()));
+    topLeft.ry() = std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - window.height()));
+    return topLeft;
+}
+
+QPoint OnScreen(const QList<QRect> &areas, const QRect &window)
+{
+    QRegion all;
+    for (const QRect &area : areas)
+        all += area;
+    if (all.intersected(window) == QRegion(window))
+        return window.topLeft();
+    const qsizetype area = MonitorOf(areas, window);
+    return area < 0 ? window.topLeft() : OnScreen(areas[area], window);
 }
 
 } // namespace Placement

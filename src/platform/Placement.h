@@ -16,6 +16,10 @@ namespace Placement {
 // expect.
 QList<QRect> Monitors();
 
+// The monitors' available areas (without panels and docks), in the order of
+// Monitors().
+QList<QRect> AvailableAreas();
+
 // The top-left corner that centres a window of the given outer size on a
 // monitor: half the free space on each axis, any half pixel dropped, and
 // never left of or above the monitor's own origin.
@@ -42,5 +46,16 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
 // across, a third of the free height above it, never left of or above the
 // area's origin.
 QPoint DialogPosition(const QRect &workArea, QSize window);
+
+// The last rule of every placement: a window that lies wholly on the area
+// keeps its position; otherwise it moves just enough to lie wholly on it,
+// axis by axis. A window larger than the area on an axis is pinned to the
+// area's left or top edge, so its title bar stays reachable.
+QPoint OnScreen(const QRect &area, const QRect &window);
+
+// The same over several monitors: a window wholly on their areas (across two
+// of them, say) stays; any other goes onto the area of the monitor that shows
+// most of it (the nearest one when it is on none). Without areas, it stays.
+QPoint OnScreen(const QList<QRect> &areas, const QRect &window);
 
 } // namespace Placement

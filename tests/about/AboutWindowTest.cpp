@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
 
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void webAddressReadable_data();
     void webAddressReadable();
     void followsMainWindowToItsMonitor();
+    void focusMarkWhenOpenedFromTheKeyboard_data();
+    void focusMarkWhenOpenedFromTheKeyboard();
 
 private:
     void ShowAndWait();
@@ -370,6 +373,34 @@ void AboutWindowTest::followsMainWindowToItsMonitor()
     ShowAndWait();
     QCOMPARE(Form2->pos(), primary.topLeft() + QPoint(std::min(offset.x(), primary.width() - 340),
                                                       offset.y()));
+}
+
+// OK, which has the focus, shows the focus mark when About was opened from
+// the keyboard, and not when it was opened with the mouse.
+void AboutWindowTest::focusMarkWhenOpenedFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("keyboard") << true;
+    QTest::newRow("mouse") << false;
+}
+
+void AboutWindowTest::focusMarkWhenOpenedFromTheKeyboard()
+{
+    QFETCH(bool, keyboard);
+    for (int again = 0; again < 2; ++again) {   // the first show and a later one
+        if (keyboard)
+            QTest::keyClick(main, Qt::Key_Shift);
+        else
+            QTest::mouseClick(main, Qt::LeftButton);
+        ShowAndWait();
+        QVERIFY(Form2->Button1->hasFocus());
+        QStyleOptionButton option;
+        option.initFrom(Form2->Button1);
+        QCOMPARE(bool(option.state & QStyle::State_KeyboardFocusChange), keyboard);
+        Form2->Button1Click();
+        main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), main);
+    }
 }
 
 TONVELK_TEST_MAIN(AboutWindowTest)

@@ -1,4 +1,5 @@
 #include "platform/Placement.h"
+#include "platform/WindowFrame.h"
 
 #include <QTest>
 
@@ -18,6 +19,12 @@ private Q_SLOTS:
     void laterShow();
     void dialogPosition_data();
     void dialogPosition();
+    void onScreen_data();
+    void onScreen();
+    void onScreenOfItsMonitor();
+    void frameArithmetic();
+    void refitted_data();
+    void refitted();
 };
 
 void PlacementTest::centredOn_data()
@@ -189,6 +196,122 @@ void PlacementTest::dialogPosition()
     QFETCH(QSize, dialog);
     QFETCH(QPoint, position);
     QCOMPARE(Placement::DialogPosition(monitor, dialog), position);
+}
+
+// The last rule of every placement: where the window lies wholly on the
+// area, it stays; otherwise it moves just enough.
+void PlacementTest::onScreen_data()
+{
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("expected");
+
+    const QRect screen(0, 0, 1024, 768);
+    QTest::newRow("fits: the designed place stays") << screen << QRect(315, 233, 389, 131)
+                                                    << QPoint(315, 233);
+    QTest::newRow("touching the right and bottom edges")
+        << screen << QRect(635, 637, 389, 131) << QPoint(635, 637);
+    QTest::newRow("scale 1.5: past the right edge") << QRect(0, 0, 683, 512)
+                                                    << QRect(315, 233, 389, 131) << QPoint(294, 233);
+    QTest::newRow("scale 2: past the right edge") << QRect(0, 0, 512, 384)
+                                                  << QRect(315, 233, 389, 131) << QPoint(123, 233);
+    QTest::newRow("192 dpi fonts: twice the size") << screen << QRect(315, 233, 778, 262)
+                                                   << QPoint(246, 233);
+    QTest::newRow("past the bottom") << screen << QRect(100, 600, 340, 364) << QPoint(100, 404);
+    QTest::newRow("left of and above the area") << screen << QRect(-50, -20, 340, 364)
+                                                << QPoint(0, 0);
+    QTest::newRow("below a panel") << QRect(0, 30, 1024, 738) << QRect(342, 10, 340, 364)
+                                   << QPoint(342, 30);
+    QTest::newRow("wider than the area: its left edge") << QRect(0, 0, 300, 768)
+                                                        << QRect(100, 200, 340, 364)
+                                                        << QPoint(0, 200);
+    QTest::newRow("larger than the area: its top-left corner")
+        << QRect(0, 0, 300, 300) << QRect(100, 200, 340, 364) << QPoint(0, 0);
+    QTest::newRow("area with its own origin") << QRect(1024, -100, 1280, 1024)
+                                              << QRect(2200, 850, 340, 364)
+                                              << QPoint(1024 + 1280 - 340, -100 + 1024 - 364);
+}
+
+void PlacementTest::onScreen()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(Placement::OnScreen(area, window), expected);
+}
+
+void PlacementTest::onScreenOfItsMonitor()
+{
+    // Across two monitors it stays; partly off them, it goes onto the one
+    // that shows most of it, not the primary one.
+    QCOMPARE(Placement::OnScreen(SideBySide, QRect(1900, 100, 340, 364)), QPoint(2048 - 340, 100));
+    QCOMPARE(Placement::OnScreen(SideBySide, QRect(900, 100, 340, 364)), QPoint(900, 100));
+    QCOMPARE(Placement::OnScreen(SideBySide, QRect(900, 500, 340, 364)), QPoint(900 + 124, 768 - 364));
+    QCOMPARE(Placement::OnScreen(LeftOfPrimary, QRect(-100, 600, 340, 364)), QPoint(0, 768 - 364));
+    QCOMPARE(Placement::OnScreen(SideBySide, QRect(3000, 900, 340, 364)),
+             QPoint(2048 - 340, 768 - 364));
+    QCOMPARE(Placement::OnScreen(QList<QRect>{}, QRect(3000, 900, 340, 364)), QPoint(3000, 900));
+}
+
+// The outer rectangle and the client rectangle, one from the other.
+void PlacementTest::frameArithmetic()
+{
+    const QMargins openbox(1, 21, 1, 4);
+    QCOMPARE(WindowFrame::OuterRect(QRect(316, 254, 387, 106), openbox), QRect(315, 233, 389, 131));
+    QCOMPARE(WindowFrame::ClientRect(QPoint(315, 233), QSize(387, 106), openbox),
+             QRect(316, 254, 387, 106));
+    QCOMPARE(WindowFrame::OuterRect(QRect(315, 233, 389, 131), {}), QRect(315, 233, 389, 131));
+    QCOMPARE(WindowFrame::ClientRect(QPoint(-10, -20), QSize(10, 10), {}), QRect(-10, -20, 10, 10));
+}
+
+// A window's client rectangle once its frame is known to be another than the
+// one it was placed for: the outer top-left corner stays, and so does the
+// outer size (a form) or the client size (a box).
+void PlacementTest::refitted_data()
+{
+    using WindowFrame::TKeep;
+    QTest::addColumn<QRect>("client");
+    QTest::addColumn<QMargins>("before");
+    QTest::addColumn<QMargins>("now");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<QSize>("needed");
+    QTest::addColumn<QRect>("expected");
+
+    const QMargins openbox(1, 21, 1, 4);
+    const QMargins wayland(4, 31, 4, 4);
+    const int outerSize = int(TKeep::OuterSize);
+    const int clientSize = int(TKeep::ClientSize);
+    QTest::newRow("no frame predicted, the window manager's measured")
+        << QRect(315, 233, 389, 131) << QMargins() << openbox << outerSize << QSize(379, 101)
+        << QRect(316, 254, 387, 106);
+    QTest::newRow("predicted right: nothing moves")
+        << QRect(316, 254, 387, 106) << openbox << openbox << outerSize << QSize(379, 101)
+        << QRect(316, 254, 387, 106);
+    QTest::newRow("a thicker frame grows the window rather than hide controls")
+        << QRect(316, 254, 387, 106) << openbox << wayland << outerSize << QSize(379, 101)
+        << QRect(319, 264, 381, 101);
+    QTest::newRow("a box keeps its client size")
+        << QRect(400, 300, 250, 120) << QMargins() << openbox << clientSize << QSize()
+        << QRect(401, 321, 250, 120);
+    QTest::newRow("a box's frame thinner than predicted")
+        << QRect(401, 321, 250, 120) << openbox << QMargins(1, 21, 1, 1) << clientSize << QSize()
+        << QRect(401, 321, 250, 120);
+}
+
+void PlacementTest::refitted()
+{
+    QFETCH(QRect, client);
+    QFETCH(QMargins, before);
+    QFETCH(QMargins, now);
+    QFETCH(int, keep);
+    QFETCH(QSize, needed);
+    QFETCH(QRect, expected);
+    const QRect got =
+        WindowFrame::Refitted(client, before, now, WindowFrame::TKeep(keep), needed);
+    QCOMPARE(got, expected);
+    // The frame applied once: the outer top-left corner is where it was.
+    QCOMPARE(WindowFrame::OuterRect(got, now).topLeft(),
+             WindowFrame::OuterRect(client, before).topLeft());
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

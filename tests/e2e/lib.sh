@@ -29,6 +29,22 @@ fail() {
   exit 1
 }
 
+# Runs COMMAND [ARG...] until it succeeds, every tenth of a second, for at
+# most SECONDS (whole or decimal); its status is that of the last run. On a
+# loaded machine a window, a server or a frame takes as long as it takes:
+# tests wait for what they need rather than sleep a fixed time.
+# Usage: retry SECONDS COMMAND [ARG...]
+retry() {
+  local limit start
+  limit=$(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }')   # in microseconds
+  shift
+  start=${EPOCHREALTIME/./}
+  until "$@"; do
+    [ $((${EPOCHREALTIME/./} - start)) -lt "$limit" ] || return 1
+    sleep 0.1
+  done
+}
+
 # Runs COMMAND [ARG...] when the script ends, the latest registered first.
 at_exit() {
   _e2e_exit_commands+=("$(printf '%q ' "$@")")
@@ -77,12 +93,7 @@ start_xvfb() {
   start_background _e2e_xvfb \
     Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log"
   # Xvfb writes the display number once it accepts connections.
-  for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
-    kill -0 "$_e2e_xvfb" 2>/dev/null || { cat "$dir/xvfb.log" >&2; fail "Xvfb did not start"; }
-    sleep 0.1
-  done
-  [ -s "$dir/display" ] || fail "Xvfb did not start"
+  retry 20 test -s "$dir/display" || { cat "$dir/xvfb.log" >&2; fail "Xvfb did not start"; }
   export DISPLAY=":$(head -n1 "$dir/display")"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 }
@@ -93,12 +104,11 @@ start_window_manager() {
   local config=/etc/xdg/openbox/rc.xml
   [ -f "$config" ] || config=/dev/null
   start_background _e2e_wm openbox --sm-disable --config-file "$config" 2>/dev/null
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$_e2e_wm" 2>/dev/null || fail "openbox did not start"
-    sleep 0.1
-  done
-  fail "openbox did not take the screen"
+  retry 20 _e2e_window_manager_running || fail "openbox did not take the screen"
+}
+
+_e2e_window_manager_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Starts a Wayland compositor of its own: weston without a display
@@ -116,12 +126,7 @@ start_weston() {
   start_background _e2e_weston weston --backend=headless-backend.so --use-pixman --debug \
     --width=1024 --height=768 --socket="$WAYLAND_DISPLAY" --config="$dir/weston.ini" \
     >"$dir/weston.log" 2>&1
-  for _ in $(seq 100); do
-    [ -S "$dir/$WAYLAND_DISPLAY" ] && break
-    kill -0 "$_e2e_weston" 2>/dev/null || { cat "$dir/weston.log" >&2; fail "weston did not start"; }
-    sleep 0.1
-  done
-  [ -S "$dir/$WAYLAND_DISPLAY" ] || fail "weston did not start"
+  retry 20 test -S "$dir/$WAYLAND_DISPLAY" || { cat "$dir/weston.log" >&2; fail "weston did not start"; }
   export QT_QPA_PLATFORM=wayland
   unset DISPLAY
 }
@@ -146,12 +151,7 @@ start_session_bus() {
   at_exit rm -rf "$dir"
   start_background _e2e_bus dbus-daemon --session --nofork --nopidfile --print-address=3 \
     3>"$dir/address" 2>/dev/null
-  for _ in $(seq 100); do
-    [ -s "$dir/address" ] && break
-    kill -0 "$_e2e_bus" 2>/dev/null || fail "the session bus did not start"
-    sleep 0.1
-  done
-  [ -s "$dir/address" ] || fail "the session bus did not start"
+  retry 20 test -s "$dir/address" || fail "the session bus did not start"
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/address")
   export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
@@ -194,28 +194,37 @@ _e2e_title_pattern() {
   printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\\.*^$+?(){}|]/\\&/g')"
 }
 
+# Prints the id of a visible window whose title matches the pattern; fails
+# when there is none.
+_e2e_visible_window() {
+  local id
+  id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) || true
+  [ -n "$id" ] && echo "$id"
+}
+
+_e2e_no_visible_window() {
+  ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1
+}
+
 # Waits until a visible window has exactly this title and prints its id.
-# Usage: wait_for_window TITLE [SECONDS]   (default 10)
+# Usage: wait_for_window TITLE [SECONDS]   (default 20)
 wait_for_window() {
-  local pattern id tries=$((${2:-10} * 10))
-  pattern=$(_e2e_title_pattern "$1")
-  for _ in $(seq "$tries"); do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  retry "${2:-20}" _e2e_visible_window "$(_e2e_title_pattern "$1")"
 }
 
 # Waits until no visible window has this title. Usage: wait_until_gone TITLE
 wait_until_gone() {
-  local pattern
-  pattern=$(_e2e_title_pattern "$1")
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
+  retry 10 _e2e_no_visible_window "$(_e2e_title_pattern "$1")"
+}
+
+# Whether a window's outer rectangle (frame_geometry) lies wholly on a
+# screen of the given size. Usage: on_screen ID WIDTH HEIGHT
+on_screen() {
+  local place size x y w h
+  read -r place size < <(frame_geometry "$1")
+  IFS=, read -r x y <<<"$place"
+  IFS=x read -r w h <<<"$size"
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$2" ] && [ $((y + h)) -le "$3" ]
 }
 
 # How many visible windows have exactly this title. Usage: count_windows TITLE

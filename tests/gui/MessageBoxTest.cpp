@@ -18,7 +18,8 @@ private Q_SLOTS:
     void ctrlCCopiesTheWholeBox();
     void wrapToWidth_data();
     void wrapToWidth();
-    void longReasonWrappedAtHalfTheScreen();
+    void wrappedOnceAtHalfTheScreen_data();
+    void wrappedOnceAtHalfTheScreen();
 };
 
 void MessageBoxTest::dismissedBy_data()
@@ -121,8 +122,8 @@ void MessageBoxTest::wrapToWidth()
     QFETCH(int, lines);
     const QFont font = QApplication::font();
     const int width = 300;
-    const QString wrapped = WrapToWidth(text, font, width);
-    const QStringList got = wrapped.split(QLatin1Char('\n'));
+    const QStringList got = WrapLines(text, font, width);
+    const QString wrapped = got.join(QLatin1Char('\n'));
     if (lines < 0)
         QCOMPARE(wrapped, text);
     else
@@ -136,23 +137,52 @@ void MessageBoxTest::wrapToWidth()
              original.remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
 }
 
-// The box with a long reason stays on the screen, about half its width,
-// centred; Ctrl+C and the catcher still get the text as given.
-void MessageBoxTest::longReasonWrappedAtHalfTheScreen()
+// Wrapped once, on the screen only: the label holds the text as given (a
+// screen reader reads no inserted line breaks) and shows it in lines at most
+// half the screen wide; the box is as large as the text needs (a short one
+// under half the screen wide), centred and wholly on the screen, and at least
+// as wide as its caption.
+void MessageBoxTest::wrappedOnceAtHalfTheScreen_data()
 {
-    const QString text = QStringLiteral("tonvelk.exe: /home/user/")
-                         + QStringLiteral("deeper/").repeated(80) + QStringLiteral("x.wav: gone");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isLong");
+    QTest::newRow("short") << QStringLiteral("Conversion completed.") << false;
+    QTest::newRow("a deep path, no blank to break at")
+        << QStringLiteral("tonvelk.exe: /home/user/") + QStringLiteral("deeper/").repeated(80)
+               + QStringLiteral("x.wav: gone")
+        << true;
+    QTest::newRow("the conversion error with a long reason")
+        << QStringLiteral("Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.\n\n"
+                          "tonvelk.exe: /srv/recordings/2025/")
+               + QStringLiteral("a-rather-deep-folder-name/").repeated(6)
+               + QStringLiteral("missing.wav: No such file or directory")
+        << true;
+}
+
+void MessageBoxTest::wrappedOnceAtHalfTheScreen()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isLong);
     MessageBoxCatcher catcher;
     ShowMessage(text);
     QCOMPARE(catcher.shown.size(), 1);
     const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
     QCOMPARE(box.text, text);
+    QCOMPARE(box.labelText, text);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY2(box.textWidth <= screen.width() / 2, qPrintable(QString::number(box.textWidth)));
+    if (isLong)
+        QVERIFY(box.textWidth >= screen.width() / 2 - 100);
+    else
+        QVERIFY2(box.frame.width() < screen.width() / 2, qPrintable(QString::number(box.frame.width())));
     QVERIFY2(screen.contains(box.frame), "runs past the screen");
-    QVERIFY2(box.frame.width() <= screen.width() / 2 + 100, qPrintable(QString::number(box.frame.width())));
-    QVERIFY(box.frame.width() >= screen.width() / 2 - 100);
     QVERIFY(qAbs(box.frame.center().x() - screen.center().x()) <= 2);
     QVERIFY(qAbs(box.frame.center().y() - screen.center().y()) <= 2);
+    QVERIFY(box.frame.width() > QFontMetrics(QApplication::font()).horizontalAdvance(box.title));
+    // A message box has no use for minimise and maximise buttons, which on
+    // some desktops squeeze its caption.
+    QVERIFY(box.flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(box.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 }
 
 TONVELK_TEST_MAIN(MessageBoxTest)

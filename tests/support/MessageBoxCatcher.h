@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 // Answers every message box the moment it is shown, the way a user would (by
 // a key press on the box, Enter unless told otherwise), and keeps what it
@@ -24,6 +27,9 @@ public:
         QRect frame;           // where the box stood, outer rectangle
         int buttonCount = 0;
         bool dismissed = false;   // the key closed the box
+        Qt::WindowFlags flags;
+        QString labelText;     // what the box's label holds, as a screen reader reads it
+        int textWidth = 0;     // how wide the label shows its text
     };
 
     explicit MessageBoxCatcher(Qt::Key dismissKey = Qt::Key_Enter) : key(dismissKey)
@@ -40,16 +46,26 @@ protected:
         auto *box = qobject_cast<QMessageBox *>(watched);
         if (!box || event->type() != QEvent::Show)
             return false;
-        // The text as given; the box shows it wrapped to the screen's width.
-        const QVariant whole = box->property("WholeText");
-        shown.append({box->windowTitle(), whole.isValid() ? whole.toString() : box->text(),
-                      box->icon(), box->windowModality(),
-                      box->frameGeometry(), int(box->buttons().size()), false});
+        Shown seen;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.modality = box->windowModality();
+        seen.buttonCount = int(box->buttons().size());
+        seen.flags = box->windowFlags();
+        shown.append(seen);
         const qsizetype index = shown.size() - 1;
-        // Answered once the box's own modal loop runs. The key goes where a
-        // real key press would: to the widget with the focus in the box.
-        // The box lives on until its modal loop, which runs this, returns.
+        // Answered once the box's own modal loop runs, when it has its place
+        // and size. The key goes where a real key press would: to the widget
+        // with the focus in the box. The box lives on until its modal loop,
+        // which runs this, returns.
         QTimer::singleShot(0, box, [this, box, index] {
+            shown[index].frame = box->frameGeometry();
+            if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                shown[index].labelText = label->text();
+                shown[index].textWidth =
+                    label->contentsRect().width() - std::max(0, label->indent());
+            }
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
             QTest::keyClick(target, key);
             if (box->isVisible()) {

@@ -1,0 +1,232 @@
+#include "platform/WindowFrame.h"
+
+#include "platform/Geometry.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace WindowFrame {
+
+QRect OuterRect(const QRect &client, const QMargins &frame)
+{
+    return client.marginsAdded(frame);
+}
+
+QRect ClientRect(QPoint outerTopLeft, const QSize &client, const QMargins &frame)
+{
+    return {outerTopLeft + QPoint(frame.left(), frame.top()), client};
+}
+
+QRect Refitted(const QRect &client, const QMargins &before, const QMargins &now, TKeep keep,
+               const QSize &needed)
+{
+    if (now == before)
+        return client;
+    const QRect outer = OuterRect(client, before);
+    const QSize size = keep == TKeep::ClientSize
+                           ? client.size()
+                           : Geometry::ClientSizeForOuter(outer.size(), now, needed);
+    return ClientRect(outer.topLeft(), size, now);
+}
+
+} // namespace WindowFrame
+
+namespace {
+
+// The frame the window system last gave any of the program's windows: the
+// best guess for the next one where nothing better is known.
+QMargins lastMeasured;
+
+// One X11 request's reply, freed when it goes.
+template<typename Reply>
+using XReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_atom_t Atom(xcb_connection_t *connection, const char *name)
+{
+    const XReply<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection,
+                              xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name),
+                              nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The 32-bit values of a window's property, empty when it has none.
+QList<quint32> Property(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                        xcb_atom_t type)
+{
+    const XReply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, window, property, type, 0, 1024),
+                               nullptr),
+        &std::free);
+    QList<quint32> values;
+    if (!reply || reply->format != 32)
+        return values;
+    const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    for (int i = 0; i < count; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+// On X11, the frame the window manager will give the window, asked for before
+// the window is mapped (_NET_REQUEST_FRAME_EXTENTS of the EWMH): the manager
+// answers by setting _NET_FRAME_EXTENTS on the window, usually within a
+// millisecond or two. Nothing when the manager does not offer the request
+// (or there is none), or does not answer within a fifth of a second.
+std::optional<QMargins> AnnouncedFrame(QWindow *window)
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
+    if (!Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM)
+             .contains(request))
+        return std::nullopt;
+
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = request;
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200) {
+        const QList<quint32> values = Property(connection, id, extents, XCB_ATOM_CARDINAL);
+        // Left, right, top, bottom, in the screen's pixels; Qt's own scaling
+        // (QT_SCALE_FACTOR) divides them as it divides every length.
+        if (values.size() == 4) {
+            const qreal ratio = window->devicePixelRatio();
+            const auto logical = [ratio](quint32 length) { return qRound(length / ratio); };
+            return QMargins(logical(values[0]), logical(values[2]), logical(values[1]),
+                            logical(values[3]));
+        }
+        QThread::msleep(1);
+    }
+    return std::nullopt;
+}
+
+bool SizedByTheWindowSystem(const QWidget *window)
+{
+    return window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+} // namespace
+
+TWindowFrame::TWindowFrame(QWidget *watched, WindowFrame::TKeep keeps)
+    : QObject(watched), window(watched), keep(keeps)
+{
+    window->installEventFilter(this);
+}
+
+QRect TWindowFrame::Client() const
+{
+    if (!leftAt.isValid())
+        return window->geometry();
+    return WindowFrame::ClientRect(leftAt.topLeft(), window->size(), frame);
+}
+
+QRect TWindowFrame::OuterRect() const
+{
+    return WindowFrame::OuterRect(Client(), frame);
+}
+
+void TWindowFrame::ResizeOuter(const QSize &outer)
+{
+    window->setGeometry(WindowFrame::ClientRect(
+        OuterRect().topLeft(), Geometry::ClientSizeForOuter(outer, frame, needed), frame));
+}
+
+void TWindowFrame::PlaceBy(TPlacer rule)
+{
+    placer = std::move(rule);
+    Refit(frame, needed);
+}
+
+void TWindowFrame::Prepare()
+{
+    Refit(measured ? frame : Predict(), needed);
+    leftAt = QRect();
+    // The frame is known only once the window system has framed the window
+    // (on Wayland when Qt has made its decorations, after this); the native
+    // window may be new at every show.
+    if (window->windowHandle())
+        window->windowHandle()->installEventFilter(this);
+}
+
+QMargins TWindowFrame::Predict() const
+{
+    QWindow *handle = window->windowHandle();
+    if (!handle)
+        return lastMeasured;
+    if (const std::optional<QMargins> announced = AnnouncedFrame(handle))
+        return *announced;
+    // Qt draws the frame itself on Wayland, and may know it already.
+    const QMargins own = handle->frameMargins();
+    return own.isNull() ? lastMeasured : own;
+}
+
+bool TWindowFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == window && type == QEvent::Hide)
+        leftAt = OuterRect();
+    if ((watched == window && (type == QEvent::Move || type == QEvent::Resize))
+        || (watched == window->windowHandle() && type == QEvent::Expose))
+        Measure();
+    return QObject::eventFilter(watched, event);
+}
+
+void TWindowFrame::Measure()
+{
+    // A hidden window has no frame (and says nothing about its next show); a
+    // minimised, maximised or full-screen one is the window system's to size.
+    if (!window->isVisible() || !window->windowHandle() || SizedByTheWindowSystem(window))
+        return;
+    const QMargins now = window->windowHandle()->frameMargins();
+    if (now.isNull())
+        return;
+    lastMeasured = now;
+    measured = true;
+    if (now != frame) {
+        // Never below the controls where they fitted so far; where the user
+        // made the window smaller than they need, that size stays.
+        const QSize client = window->size();
+        Refit(now, QSize(client.width() >= needed.width() ? needed.width() : 0,
+                         client.height() >= needed.height() ? needed.height() : 0));
+    }
+    // Placed for its true outer size: from now on the window stays where it
+    // is moved.
+    placer = {};
+}
+
+void TWindowFrame::Refit(const QMargins &now, const QSize &neededNow)
+{
+    QRect client = WindowFrame::Refitted(Client(), frame, now, keep, neededNow);
+    frame = now;
+    if (placer) {
+        client = WindowFrame::ClientRect(placer(WindowFrame::OuterRect(client, frame).size()),
+                                         client.size(), frame);
+    }
+    window->setGeometry(client);
+}
