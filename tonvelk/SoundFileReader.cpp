@@ -4,6 +4,7 @@
 #include "FloatSamples.h"
 #include "HeaderFields.h"
 #include "LeadingTags.h"
+#include "LibraryRoom.h"
 #include "LibraryMessages.h"
 #include "OffsetSource.h"
 #include "PlausibleRate.h"
@@ -108,6 +109,7 @@ SoundFileReader::SoundFileReader(ByteSource& source)
     io_ = std::make_unique<SoundFileIo>(*afterTags_);
     SF_INFO info{};
     {
+        EnsureRoomForLibraryCall();
         LibraryMessagesSilenced silenced;
         file_ = sf_open_virtual(&SoundFileCallbacks(), SFM_READ, &info, io_.get());
     }
@@ -148,6 +150,7 @@ SoundFileReader::~SoundFileReader()
 std::int64_t SoundFileReader::ReadFromLibrary(std::span<float> out)
 {
     const auto frames = static_cast<sf_count_t>(out.size() / channels_);
+    EnsureRoomForLibraryCall();
     LibraryMessagesSilenced silenced;
     if (!readsShorts_) {
         return sf_readf_float(File(file_), out.data(), frames);
