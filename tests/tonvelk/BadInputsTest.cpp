@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <regex>
 #include <sndfile.h>
 #include <unistd.h>
@@ -32,8 +33,8 @@ Sound Tones(int rate, int channels, int seconds)
     for (std::size_t i = 0; i < sound.frames.size(); ++i) {
         const double t = static_cast<double>(i / static_cast<std::size_t>(channels)) / rate;
         const auto c = static_cast<double>(i % static_cast<std::size_t>(channels));
-        sound.frames[i] = static_cast<float>(0.3 * std::sin(2 * M_PI * (440 + 200 * c) * t) +
-                                             0.2 * std::sin(2 * M_PI * 1300 * t));
+        sound.frames[i] = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (440 + 200 * c) * t) +
+                                             0.2 * std::sin(2 * std::numbers::pi * 1300 * t));
     }
     return sound;
 }
@@ -98,8 +99,8 @@ Bytes OggHeadersOnly(Bytes file)
     return file;
 }
 
-// An AIFF file whose COMM chunk states `rate` as its 80-bit float, given as
-// sign-and-exponent and the top byte of the mantissa.
+// An AIFF file whose COMM chunk states its rate as the 80-bit float with
+// this sign-and-exponent and top byte of the mantissa (the rest 0).
 Bytes AiffAtRate(const TempDir& dir, std::uint16_t exponent, std::uint8_t mantissaTop)
 {
     Bytes file = Made(dir, SF_FORMAT_AIFF | SF_FORMAT_PCM_16);
@@ -126,11 +127,8 @@ Bytes AuAtRate(const TempDir& dir, std::uint32_t rate)
 // writes it.
 Bytes OggWithComment(const TempDir& dir, std::size_t bytes)
 {
-    WriteFile(dir / "comment.txt", Bytes(0));
-    {
-        std::string text = "COMMENT=" + std::string(bytes, 'x') + "\n";
-        WriteFile(dir / "comment.txt", Bytes(text.begin(), text.end()));
-    }
+    const std::string text = "COMMENT=" + std::string(bytes, 'x') + "\n";
+    WriteFile(dir / "comment.txt", Bytes(text.begin(), text.end()));
     const RunResult r = Run(TONVELK_SOX, {"-n", "--comment-file", dir / "comment.txt", dir / "tagged.ogg", "synth",
                                           "0.5", "sine", "440"});
     if (r.exitStatus != 0) {
