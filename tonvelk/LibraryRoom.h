@@ -8,8 +8,8 @@ namespace tonvelk {
 // out. Their calls allocate well under a few megabytes at a time, so before
 // each one the converter makes sure that much could be allocated: memory then
 // runs out here, where it is reported (std::bad_alloc), and not inside them.
-// Under a limit on address space (ulimit -v) or strict overcommit this is
-// exact; otherwise the system keeps its own ways of running out.
+// Only under a limit on memory (ulimit -v, ulimit -d) or strict overcommit
+// can an allocation fail, so only then is the check made.
 void EnsureRoomForLibraryCall();
 
 }  // namespace tonvelk
