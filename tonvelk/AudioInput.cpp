@@ -62,13 +62,9 @@ void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const Warn
 // libsndfile's verdict on it.
 std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& walked, const WarningSink& warn)
 {
+    std::unique_ptr<SoundFileInput> input;
     try {
-        auto input = std::make_unique<SoundFileInput>(source, warn);
-        if (walked.IsTrimmed()) {
-            const std::int64_t frames = input->Reader().DeclaredFrames();
-            WarnAboutTrimmed(walked, frames >= 0 ? static_cast<std::uint64_t>(frames) : 0, warn);
-        }
-        return input;
+        input = std::make_unique<SoundFileInput>(source, warn);
     } catch (const ConversionError& e) {
         if (e.Status() != ExitStatus::InputRefused) {
             throw;
@@ -76,6 +72,11 @@ std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& wa
         throw ConversionError(ExitStatus::InputRefused,
                               "uses " + walked.FormatDescription() + ", which it cannot read");
     }
+    if (walked.IsTrimmed()) {
+        const std::int64_t frames = input->Reader().DeclaredFrames();
+        WarnAboutTrimmed(walked, frames >= 0 ? static_cast<std::uint64_t>(frames) : 0, warn);
+    }
+    return input;
 }
 
 }  // namespace

@@ -212,6 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a header that claims audio: nothing to convert, so refused.
         BadInput{"wav_header_only", [](const TempDir&) { return Wav({{"fmt ", FormatBody()}, {"data", {}, 1000}}); },
                  3, kNoAudio, true},
+        BadInput{"stereo_wav_header_only",
+                 [](const TempDir&) {
+                     return Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})},
+                                 {"data", {}, 1000}});
+                 },
+                 3, kNoAudio},
         BadInput{"aiff_header_only",
                  [](const TempDir& d) {
                      Bytes file = Made(d, kAiff);
