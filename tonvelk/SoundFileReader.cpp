@@ -74,15 +74,17 @@ std::uint64_t BytesPerSample(int encoding)
 // The frames the file states it holds, where that is known exactly; -1
 // otherwise. libsndfile's count is exact for audio stored sample by sample
 // (trimmed to the file, though, so the header's own count is taken as well),
-// for FLAC (its STREAMINFO), for Ogg whose last page it found, and for MPEG
+// for FLAC (its STREAMINFO), for Vorbis and Opus whose last Ogg page it
+// found, and for MPEG
 // with a length header; for MPEG without one it is an estimate.
 std::int64_t ClaimedFrames(const SF_INFO& info, const HeaderFields& fields)
 {
     const int container = info.format & SF_FORMAT_TYPEMASK;
-    const std::uint64_t sampleBytes = BytesPerSample(info.format & SF_FORMAT_SUBMASK);
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    const std::uint64_t sampleBytes = BytesPerSample(encoding);
     const bool known = info.frames >= 0 && info.frames != SF_COUNT_MAX;
-    const bool exact = sampleBytes != 0 || container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG ||
-                       (container == SF_FORMAT_MPEG && fields.mpegLengthHeader);
+    const bool exact = sampleBytes != 0 || container == SF_FORMAT_FLAC || encoding == SF_FORMAT_VORBIS ||
+                       encoding == SF_FORMAT_OPUS || (container == SF_FORMAT_MPEG && fields.mpegLengthHeader);
     std::uint64_t claimed = known && exact ? static_cast<std::uint64_t>(info.frames) : 0;
     if (fields.frames) {
         claimed = std::max(claimed, *fields.frames);
@@ -132,10 +134,10 @@ SoundFileReader::SoundFileReader(ByteSource& source)
     claimedFrames_ = ClaimedFrames(info, fields);
     // libsndfile finds an Ogg stream's length in its last page; a file that
     // does not end with a whole page was cut off (or has junk at its end).
-    endsPartWay_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG && info.frames == SF_COUNT_MAX;
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    endsPartWay_ = (encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS) && info.frames == SF_COUNT_MAX;
     // Integer and compressed audio always decodes to values near full scale;
     // float data is passed on as stored, whatever it holds.
-    const int encoding = info.format & SF_FORMAT_SUBMASK;
     mayHoldFloats_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
     // Stored in 16 bits or fewer: read as 16-bit samples lose nothing.
     readsShorts_ = encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8;
