@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <cmath>
 #include <iostream>
 #include <sndfile.h>
@@ -22,6 +23,12 @@ void Save(const std::filesystem::path& path, const Bytes& bytes)
 {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Load(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -85,6 +92,18 @@ int main(int argc, char* argv[])
         }
         WriteSound((root / "sound" / s.name).string(), s.format, sound);
     }
+    // Some of them cut at half, for the paths that notice a cut-off file, and
+    // the MP3 behind a small ID3v2 tag, which the reader steps over.
+    for (const char* name : {"stereo.flac", "vorbis.ogg", "mono.aiff", "layer3.mp3", "wave64.w64"}) {
+        Bytes file = Load(root / "sound" / name);
+        file.resize(file.size() / 2);
+        Save(root / "sound" / (std::string("cut-") + name), file);
+    }
+    Bytes tagged = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 100};
+    tagged.resize(tagged.size() + 100, 0);
+    const Bytes mp3 = Load(root / "sound" / "layer3.mp3");
+    tagged.insert(tagged.end(), mp3.begin(), mp3.end());
+    Save(root / "sound" / "tagged.mp3", tagged);
 
     Save(root / "adpcm/known.bin", {0x70, 0x77, 0x1F, 0x08, 0x08});
     Save(root / "adpcm/loud.bin", Bytes(64, 0x77));

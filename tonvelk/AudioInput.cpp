@@ -22,12 +22,19 @@ private:
 
 class SoundFileInput final : public AudioInput {
 public:
-    explicit SoundFileInput(ByteSource& source) : reader_(source) {}
-    void ConvertInto(EncodingStage& encoder) override { ConvertAny(reader_, encoder); }
+    SoundFileInput(ByteSource& source, const WarningSink& warn) : reader_(source), warn_(warn) {}
+    void ConvertInto(EncodingStage& encoder) override
+    {
+        ConvertAny(reader_, encoder);
+        if (const std::string shortfall = reader_.Shortfall(); !shortfall.empty()) {
+            warn_("warning: " + shortfall);
+        }
+    }
     const SoundFileReader& Reader() const { return reader_; }
 
 private:
     SoundFileReader reader_;
+    WarningSink warn_;
 };
 
 bool StartsWithRiff(ByteSource& source)
@@ -38,11 +45,16 @@ bool StartsWithRiff(ByteSource& source)
     return got == magic.size() && std::string_view(reinterpret_cast<const char*>(magic.data()), 4) == "RIFF";
 }
 
-std::string TrimWarning(const WavReader& reader, std::uint64_t samples)
+// A data chunk that claims more than the file holds: what is there is
+// converted, with a warning; a file that holds none of its audio is damaged.
+void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const WarningSink& warn)
 {
-    return "warning: the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
-           " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
-           std::to_string(samples) + " whole samples present";
+    if (samples == 0) {
+        throw ConversionError(ExitStatus::InputRefused, "is damaged: it ends before any of its audio");
+    }
+    warn("warning: the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
+         " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
+         std::to_string(samples) + " whole samples present");
 }
 
 // A WAV file our reader found sound but in another format: libsndfile reads
@@ -50,13 +62,9 @@ std::string TrimWarning(const WavReader& reader, std::uint64_t samples)
 // libsndfile's verdict on it.
 std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& walked, const WarningSink& warn)
 {
+    std::unique_ptr<SoundFileInput> input;
     try {
-        auto input = std::make_unique<SoundFileInput>(source);
-        if (walked.IsTrimmed()) {
-            const std::int64_t frames = input->Reader().DeclaredFrames();
-            warn(TrimWarning(walked, frames >= 0 ? static_cast<std::uint64_t>(frames) : 0));
-        }
-        return input;
+        input = std::make_unique<SoundFileInput>(source, warn);
     } catch (const ConversionError& e) {
         if (e.Status() != ExitStatus::InputRefused) {
             throw;
@@ -64,6 +72,11 @@ std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& wa
         throw ConversionError(ExitStatus::InputRefused,
                               "uses " + walked.FormatDescription() + ", which it cannot read");
     }
+    if (walked.IsTrimmed()) {
+        const std::int64_t frames = input->Reader().DeclaredFrames();
+        WarnAboutTrimmed(walked, frames >= 0 ? static_cast<std::uint64_t>(frames) : 0, warn);
+    }
+    return input;
 }
 
 }  // namespace
@@ -77,14 +90,14 @@ std::unique_ptr<AudioInput> OpenAudioInput(ByteSource& source, bool strict, cons
             return OpenOtherWav(source, *reader, warn);
         }
         if (reader->IsTrimmed()) {
-            warn(TrimWarning(*reader, reader->SampleCount()));
+            WarnAboutTrimmed(*reader, reader->SampleCount(), warn);
         }
         return std::make_unique<ExactWavInput>(std::move(reader));
     }
     if (source.Size() == 0) {
         throw ConversionError(ExitStatus::InputRefused, "is empty");
     }
-    return std::make_unique<SoundFileInput>(source);
+    return std::make_unique<SoundFileInput>(source, warn);
 }
 
 }  // namespace tonvelk

@@ -24,8 +24,10 @@ public:
 // - a WAV file in any other format, and every other file, goes to libsndfile;
 // - with `strict`, only 16-bit mono 8000 Hz PCM WAV is taken, and every other
 //   input refused with the WAV reader's reason.
-// A data chunk that claims more than the file holds is read to the file's
-// end, with a warning to `warn`.
+// A file that holds less audio than it claims (a data chunk past the file's
+// end, a cut-off FLAC, Ogg or MP3 file, ...) is read as far as it goes, with
+// a warning to `warn` once converted; one that holds none of the audio it
+// claims is refused as damaged.
 std::unique_ptr<AudioInput> OpenAudioInput(ByteSource& source, bool strict, const WarningSink& warn);
 
 }  // namespace tonvelk

@@ -77,6 +77,11 @@ std::size_t InputFile::Read(std::span<std::uint8_t> into)
         }
         filled += static_cast<std::size_t>(got);
     }
+    // The readers trust the size the file had when it was opened; ending
+    // before it would cut the audio short without a word.
+    if (filled < into.size() && Position() < size_) {
+        throw ConversionError(ExitStatus::InputUnreadable, "became shorter while it was being read");
+    }
     return filled;
 }
 

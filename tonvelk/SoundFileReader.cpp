@@ -1,132 +1,25 @@
 #include "SoundFileReader.h"
 
-#include "BufferedSource.h"
 #include "ConversionError.h"
+#include "FloatSamples.h"
+#include "HeaderFields.h"
+#include "LeadingTags.h"
+#include "LibraryRoom.h"
+#include "LibraryMessages.h"
+#include "OffsetSource.h"
+#include "PlausibleRate.h"
+#include "SoundFileIo.h"
 
-#include <algorithm>
-#include <cmath>
-#include <exception>
-#include <fcntl.h>
 #include <new>
 #include <sndfile.h>
 #include <string_view>
-#include <unistd.h>
 
 namespace tonvelk {
-
-// libsndfile reads through these callbacks, so the program's file and the
-// fuzzers' buffers take the same path. An exception must not cross
-// libsndfile's C code: it is kept here and thrown again once libsndfile has
-// returned.
-struct SoundFileReader::Io {
-    BufferedSource source;
-    std::exception_ptr error;
-
-    template <class Action>
-    sf_count_t Guarded(Action action) noexcept
-    {
-        try {
-            return action();
-        } catch (...) {
-            if (!error) {
-                error = std::current_exception();
-            }
-            return -1;
-        }
-    }
-
-    void ThrowIfFailed() const
-    {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    }
-};
-
 namespace {
 
-using Io = SoundFileReader::Io;
-
-Io& IoOf(void* user)
+SNDFILE* File(void* file)
 {
-    return *static_cast<Io*>(user);
-}
-
-sf_count_t Length(void* user)
-{
-    return IoOf(user).Guarded([&] { return static_cast<sf_count_t>(IoOf(user).source.Size()); });
-}
-
-sf_count_t SeekTo(sf_count_t offset, int whence, void* user)
-{
-    Io& io = IoOf(user);
-    return io.Guarded([&]() -> sf_count_t {
-        const auto size = static_cast<sf_count_t>(io.source.Size());
-        const sf_count_t base = whence == SEEK_SET   ? 0
-                                : whence == SEEK_END ? size
-                                                     : static_cast<sf_count_t>(io.source.Position());
-        // Beyond either end is refused rather than clamped, so libsndfile sees
-        // that the seek failed.
-        if (offset > size || offset < -size || base + offset < 0 || base + offset > size) {
-            return -1;
-        }
-        io.source.Seek(static_cast<std::uint64_t>(base + offset));
-        return base + offset;
-    });
-}
-
-sf_count_t ReadInto(void* into, sf_count_t count, void* user)
-{
-    Io& io = IoOf(user);
-    return io.Guarded([&] {
-        return static_cast<sf_count_t>(
-            io.source.Read(std::span(static_cast<std::uint8_t*>(into), static_cast<std::size_t>(count))));
-    });
-}
-
-sf_count_t WriteNothing(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-
-sf_count_t Tell(void* user)
-{
-    return IoOf(user).Guarded([&] { return static_cast<sf_count_t>(IoOf(user).source.Position()); });
-}
-
-SF_VIRTUAL_IO gCallbacks = {Length, SeekTo, ReadInto, WriteNothing, Tell};
-
-// Standard error and /dev/null, when the libraries' own messages are to be
-// silenced; -1 otherwise.
-int gStandardError = -1;
-int gDevNull = -1;
-
-// Points standard error at /dev/null for as long as libsndfile runs.
-class LibraryMessagesSilenced {
-public:
-    LibraryMessagesSilenced()
-    {
-        if (gDevNull >= 0) {
-            ::dup2(gDevNull, STDERR_FILENO);
-        }
-    }
-    ~LibraryMessagesSilenced()
-    {
-        if (gDevNull >= 0) {
-            ::dup2(gStandardError, STDERR_FILENO);
-        }
-    }
-    LibraryMessagesSilenced(const LibraryMessagesSilenced&) = delete;
-    LibraryMessagesSilenced& operator=(const LibraryMessagesSilenced&) = delete;
-};
-
-void ToFloat(std::span<const std::int16_t> in, std::span<float> out)
-{
-    const std::int16_t* from = in.data();
-    float* to = out.data();
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        to[i] = static_cast<float>(from[i]) * (1.0f / 32768.0f);
-    }
+    return static_cast<SNDFILE*>(file);
 }
 
 bool IsOutOfMemory(int code)
@@ -154,31 +47,97 @@ bool IsOutOfMemory(int code)
     }
 }
 
+// The bytes a sample of `encoding` takes, for the encodings stored sample by
+// sample; 0 for compressed ones.
+std::uint64_t BytesPerSample(int encoding)
+{
+    switch (encoding) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The frames the file states it holds, where that is known exactly; -1
+// otherwise. libsndfile's count is exact for audio stored sample by sample
+// (trimmed to the file, though, so the header's own count is taken as well),
+// for FLAC (its STREAMINFO), for Vorbis and Opus whose last Ogg page it
+// found, and for MPEG
+// with a length header; for MPEG without one it is an estimate.
+std::int64_t ClaimedFrames(const SF_INFO& info, const HeaderFields& fields)
+{
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    const std::uint64_t sampleBytes = BytesPerSample(encoding);
+    const bool known = info.frames >= 0 && info.frames != SF_COUNT_MAX;
+    const bool exact = sampleBytes != 0 || container == SF_FORMAT_FLAC || encoding == SF_FORMAT_VORBIS ||
+                       encoding == SF_FORMAT_OPUS || (container == SF_FORMAT_MPEG && fields.mpegLengthHeader);
+    std::uint64_t claimed = known && exact ? static_cast<std::uint64_t>(info.frames) : 0;
+    if (fields.frames) {
+        claimed = std::max(claimed, *fields.frames);
+    } else if (fields.dataBytes && sampleBytes != 0) {
+        claimed = std::max(claimed, *fields.dataBytes / (sampleBytes * static_cast<std::uint64_t>(info.channels)));
+    }
+    const bool stated = (known && exact) || fields.frames || (fields.dataBytes && sampleBytes != 0);
+    // Beyond this no file can hold them anyway; it keeps the count signed.
+    return stated ? static_cast<std::int64_t>(std::min<std::uint64_t>(claimed, SF_COUNT_MAX / 2)) : -1;
+}
+
 }  // namespace
 
 SoundFileReader::SoundFileReader(ByteSource& source)
 {
     source.Seek(0);
-    io_.reset(new Io{BufferedSource(source), {}});
+    afterTags_ = std::make_unique<OffsetSource>(source, LeadingTagsLength(source));
+    RefuseOversizedOggHeaders(*afterTags_);
+    const HeaderFields fields = ReadHeaderFields(*afterTags_);
+    if (fields.rate) {
+        RefuseImplausibleRate(*fields.rate);
+    }
+
+    io_ = std::make_unique<SoundFileIo>(*afterTags_);
     SF_INFO info{};
     {
+        EnsureRoomForLibraryCall();
         LibraryMessagesSilenced silenced;
-        file_ = sf_open_virtual(&gCallbacks, SFM_READ, &info, io_.get());
+        file_ = sf_open_virtual(&SoundFileCallbacks(), SFM_READ, &info, io_.get());
     }
     io_->ThrowIfFailed();
     if (file_ == nullptr) {
         RefuseToOpen(sf_error(nullptr));
     }
-    if (info.channels < 1 || info.samplerate < 1) {
-        sf_close(static_cast<SNDFILE*>(file_));
-        throw ConversionError(ExitStatus::InputRefused, "is damaged: it declares no channels or no sample rate");
+    try {
+        if (info.channels < 1) {
+            throw ConversionError(ExitStatus::InputRefused, "is damaged: it declares no channels");
+        }
+        RefuseImplausibleRate(info.samplerate);
+    } catch (...) {
+        sf_close(File(file_));
+        throw;
     }
     channels_ = static_cast<std::size_t>(info.channels);
     rate_ = info.samplerate;
     declaredFrames_ = info.frames >= 0 && info.frames != SF_COUNT_MAX ? info.frames : -1;
+    claimedFrames_ = ClaimedFrames(info, fields);
+    // libsndfile finds an Ogg stream's length in its last page; a file that
+    // does not end with a whole page was cut off (or has junk at its end).
+    const int encoding = info.format & SF_FORMAT_SUBMASK;
+    endsPartWay_ = (encoding == SF_FORMAT_VORBIS || encoding == SF_FORMAT_OPUS) && info.frames == SF_COUNT_MAX;
     // Integer and compressed audio always decodes to values near full scale;
     // float data is passed on as stored, whatever it holds.
-    const int encoding = info.format & SF_FORMAT_SUBMASK;
     mayHoldFloats_ = encoding == SF_FORMAT_FLOAT || encoding == SF_FORMAT_DOUBLE;
     // Stored in 16 bits or fewer: read as 16-bit samples lose nothing.
     readsShorts_ = encoding == SF_FORMAT_PCM_16 || encoding == SF_FORMAT_PCM_S8 || encoding == SF_FORMAT_PCM_U8;
@@ -187,64 +146,91 @@ SoundFileReader::SoundFileReader(ByteSource& source)
 SoundFileReader::~SoundFileReader()
 {
     LibraryMessagesSilenced silenced;
-    sf_close(static_cast<SNDFILE*>(file_));
+    sf_close(File(file_));
 }
 
 std::int64_t SoundFileReader::ReadFromLibrary(std::span<float> out)
 {
-    auto* file = static_cast<SNDFILE*>(file_);
     const auto frames = static_cast<sf_count_t>(out.size() / channels_);
+    EnsureRoomForLibraryCall();
     LibraryMessagesSilenced silenced;
     if (!readsShorts_) {
-        return sf_readf_float(file, out.data(), frames);
+        return sf_readf_float(File(file_), out.data(), frames);
     }
     // libsndfile hands out 16-bit audio as it is stored far faster than it
-    // converts it to float; the conversion here is the same, x / 32768, in a
-    // loop the compiler vectorises.
+    // converts it to float; the conversion here is the same, x / 32768.
     shorts_.resize(out.size());
-    const sf_count_t got = sf_readf_short(file, shorts_.data(), frames);
+    const sf_count_t got = sf_readf_short(File(file_), shorts_.data(), frames);
     if (got > 0) {
-        ToFloat(std::span(shorts_).first(static_cast<std::size_t>(got) * channels_), out);
+        FromPcm16(std::span(shorts_).first(static_cast<std::size_t>(got) * channels_), out);
     }
     return got;
 }
 
+void SoundFileReader::OnDecodingError()
+{
+    if (IsOutOfMemory(sf_error(File(file_)))) {
+        throw std::bad_alloc();
+    }
+    // A decoder stops at the first frame it cannot decode. When it had read
+    // the whole file by then, the file ends part-way through a frame: it was
+    // cut off, and what came before is sound. Anywhere else the damage is in
+    // the middle, and nothing is written unless all of it converts.
+    if (io_->source.Position() < io_->source.Size()) {
+        throw ConversionError(ExitStatus::InputRefused, "is damaged: part of its audio cannot be decoded");
+    }
+    endsPartWay_ = true;
+    ended_ = true;
+}
+
+void SoundFileReader::CheckAtTheEnd() const
+{
+    if (framesRead_ == 0 && (claimedFrames_ > 0 || endsPartWay_)) {
+        throw ConversionError(ExitStatus::InputRefused, "is damaged: it ends before any of its audio");
+    }
+}
+
 std::size_t SoundFileReader::ReadFrames(std::span<float> out)
 {
-    auto* file = static_cast<SNDFILE*>(file_);
-    const sf_count_t frames = ReadFromLibrary(out);
-    io_->ThrowIfFailed();
-    if (frames <= 0) {
-        if (const int code = sf_error(file); code != SF_ERR_NO_ERROR) {
-            if (IsOutOfMemory(code)) {
-                throw std::bad_alloc();
-            }
-            // Nothing is written unless all of it converts: a damaged file is
-            // refused, not cut short.
-            throw ConversionError(ExitStatus::InputRefused, "is damaged: part of its audio cannot be decoded");
+    sf_count_t frames = 0;
+    if (!ended_) {
+        frames = ReadFromLibrary(out);
+        io_->ThrowIfFailed();
+        // libsndfile clears its error at each call, so every call is checked,
+        // also one that returned frames.
+        if (sf_error(File(file_)) != SF_ERR_NO_ERROR) {
+            OnDecodingError();
         }
+    }
+    if (frames <= 0) {
+        ended_ = true;
+        CheckAtTheEnd();
         return 0;
     }
     const auto count = static_cast<std::size_t>(frames);
+    framesRead_ += count;
     if (mayHoldFloats_) {
-        // A NaN or an infinity would spread through the resampler's filter,
-        // and a huge value could overflow in it. Anything past full scale
-        // clips at 16 bits anyway, so 60 dB over full scale is room enough.
-        constexpr float kLimit = 1000.0f;
-        for (float& value : out.first(count * channels_)) {
-            value = std::isnan(value) ? 0.0f : std::clamp(value, -kLimit, kLimit);
-        }
+        TameFloats(out.first(count * channels_));
     }
     return count;
 }
 
+std::string SoundFileReader::Shortfall() const
+{
+    const std::string present = "; converting the " + std::to_string(framesRead_) + " samples present";
+    if (claimedFrames_ >= 0 && framesRead_ < static_cast<std::uint64_t>(claimedFrames_)) {
+        return "the file claims " + std::to_string(claimedFrames_) + " samples but holds only " +
+               std::to_string(framesRead_) + present;
+    }
+    if (endsPartWay_) {
+        return "the file ends part-way through its audio, as if cut off" + present;
+    }
+    return {};
+}
+
 void SoundFileReader::SilenceLibraryMessages()
 {
-    gStandardError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    gDevNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (gStandardError < 0 || gDevNull < 0) {
-        gDevNull = -1;  // messages stay on standard error, no harm done
-    }
+    tonvelk::SilenceLibraryMessages();
 }
 
 }  // namespace tonvelk

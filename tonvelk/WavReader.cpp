@@ -1,6 +1,7 @@
 #include "WavReader.h"
 
 #include "ConversionError.h"
+#include "PlausibleRate.h"
 #include "Printable.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ namespace tonvelk {
 namespace {
 
 constexpr std::uint16_t kFormatPcm = 0x0001;
+constexpr std::uint16_t kFormatFloat = 0x0003;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // 16 = the fields every format chunk has: tag, channels, rate, byte rate,
 // block align, bits per sample.
@@ -162,8 +164,14 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
     const std::uint16_t blockAlign = Le16(chunk, 12);
     const std::uint16_t bits = Le16(chunk, 14);
 
+    // Faults in the chunk itself are refused whatever the format.
+    if (channels == 0) {
+        Refuse("is damaged: its format chunk declares no channels");
+    }
+    RefuseImplausibleRate(rate);
+
     // A format other than the exact one is refused, or only noted when any
-    // format will do; faults in the chunk itself are refused either way.
+    // format will do.
     const auto mismatch = [this](const std::string& description, const std::string& reason) {
         if (formats_ == Formats::OnlyExact) {
             Refuse(reason);
@@ -171,6 +179,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
         formatDescription_ = description;
         formatMismatch_ = reason;
     };
+    bool extensible = false;
     if (tag == kFormatExtensible) {
         if (chunk.size() < kExtensibleFormatSize) {
             Refuse("has an extensible format chunk that is too short (" + std::to_string(chunk.size()) +
@@ -181,24 +190,24 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
             return mismatch("an unknown extensible sub-format", "uses an unknown extensible sub-format; needs PCM");
         }
         tag = Le16(chunk, 24);
-        if (tag != kFormatPcm) {
-            const std::string description = "extensible sub-format " + FormatTagName(tag);
-            return mismatch(description, "uses " + description + "; needs PCM");
-        }
+        extensible = true;
+    }
+    // Uncompressed samples fill whole bytes, so the block of one sample for
+    // each channel has a size that follows from the others; one that does not
+    // contradicts them. (A compressed format's block holds many samples.)
+    const std::uint64_t frameBytes = std::uint64_t{channels} * ((bits + 7u) / 8u);
+    if ((tag == kFormatPcm || tag == kFormatFloat) && blockAlign != frameBytes) {
+        Refuse("has a block align of " + std::to_string(blockAlign) + " bytes; needs " + std::to_string(frameBytes));
     }
     if (tag != kFormatPcm) {
-        const std::string description = "format tag " + FormatTagName(tag);
-        return mismatch(description, "uses " + description + "; needs 0x0001, uncompressed PCM");
+        const std::string description = (extensible ? "extensible sub-format " : "format tag ") + FormatTagName(tag);
+        return mismatch(description,
+                        "uses " + description + (extensible ? "; needs PCM" : "; needs 0x0001, uncompressed PCM"));
     }
     if (channels != 1 || rate != 8000 || bits != 16) {
         const std::string layout = std::to_string(rate) + " Hz " + ChannelsName(channels) + " " +
                                    std::to_string(bits) + "-bit";
         return mismatch(layout + " PCM", "is " + layout + "; needs 8000 Hz mono 16-bit");
-    }
-    // 16-bit mono PCM whose block is not one 2-byte sample contradicts itself:
-    // a damaged header, not another format.
-    if (blockAlign != 2) {
-        Refuse("has a block align of " + std::to_string(blockAlign) + " bytes; needs 2");
     }
 }
 

@@ -1,7 +1,7 @@
 // Every kind of sound file a person has, made at test time from one short
 // sound: each converts, with the expected length, and decodes to what an
 // independent tool (sox) makes of the same sound at 8 kHz, without a shift.
-// Damaged files of those formats are refused, never converted in part.
+// Damaged and cut-off files are in BadInputsTest.
 
 #include "Adpcm.h"
 #include "support/Decoding.h"
@@ -213,7 +213,7 @@ TEST(ConverterReads, FloatSamplesClippedAndNaNSilenced)
 
 // The MP3 decoder under libsndfile prints notes of its own about a cut-off
 // file; the window shows the converter's last line of standard error, so
-// they must not reach it.
+// they must not reach it: only the converter's own warning does.
 TEST(ConverterReads, KeepsTheLibrariesNotesOffStandardError)
 {
     TempDir dir;
@@ -223,36 +223,8 @@ TEST(ConverterReads, KeepsTheLibrariesNotesOffStandardError)
     WriteFile(dir / "in.mp3", file);
     const RunResult r = RunConverter({dir / "in.mp3", dir / "out.bin"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.err, "");
-}
-
-// Files libsndfile knows the kind of but that are broken inside: refused with
-// a reason in plain words and no output, not converted in part.
-TEST(ConverterReads, RefusesDamagedFilesOfOtherFormats)
-{
-    TempDir dir;
-    const Sound sound = ShortSound(44100, 2);
-    const struct {
-        const char* name;
-        int format;
-        std::size_t keep;  // bytes kept from the start
-        std::string reason;
-    } cases[] = {
-        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 100, "is damaged: part of its audio cannot be decoded"},
-        {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 3000, "is damaged: its header cannot be read"},
-        {"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 20, "is damaged: its header cannot be read"},
-    };
-    for (const auto& c : cases) {
-        const std::string in = dir / c.name;
-        WriteSound(in, c.format, sound);
-        Bytes file = ReadFile(in);
-        file.resize(c.keep);
-        WriteFile(in, file);
-        const RunResult r = RunConverter({in, dir / "out.bin"});
-        EXPECT_EQ(r.exitStatus, 3) << c.name;
-        EXPECT_EQ(r.err, "tonvelk.exe: " + in + ": " + c.reason + "\n") << c.name;
-        EXPECT_FALSE(std::filesystem::exists(dir / "out.bin")) << c.name;
-    }
+    EXPECT_EQ(r.err.rfind("tonvelk.exe: " + dir / "in.mp3" + ": warning: the file claims ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 }  // namespace
