@@ -14,7 +14,11 @@ namespace {
 class ExactWavInput final : public AudioInput {
 public:
     explicit ExactWavInput(std::unique_ptr<WavReader> reader) : reader_(std::move(reader)) {}
-    void ConvertInto(EncodingStage& encoder) override { ConvertExact(*reader_, encoder); }
+    void ConvertInto(EncodingStage& encoder, const Shaping& shaping) override
+    {
+        ConvertExact(*reader_, encoder, shaping);
+    }
+    SignalScan Scan() override { return ScanExact(*reader_); }
 
 private:
     std::unique_ptr<WavReader> reader_;
@@ -23,7 +27,11 @@ private:
 class SoundFileInput final : public AudioInput {
 public:
     explicit SoundFileInput(ByteSource& source) : reader_(source) {}
-    void ConvertInto(EncodingStage& encoder) override { ConvertAny(reader_, encoder); }
+    void ConvertInto(EncodingStage& encoder, const Shaping& shaping) override
+    {
+        ConvertAny(reader_, encoder, shaping);
+    }
+    SignalScan Scan() override { return ScanAny(reader_); }
     const SoundFileReader& Reader() const { return reader_; }
 
 private:
