@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include "Level.h"
 #include "Printable.h"
 
 #include <algorithm>
@@ -35,9 +36,8 @@ bool SetQuality(Arguments& a, std::string_view quality)
     return false;
 }
 
-// Beyond these a change of level only turns sound into silence or into
-// full-scale clipping.
-constexpr double kMaxGainDb = 100.0;
+// The option's wording names the limit.
+static_assert(kMaxLevelDb == 100.0);
 
 bool SetGain(Arguments& a, std::string_view decibels)
 {
@@ -47,7 +47,7 @@ bool SetGain(Arguments& a, std::string_view decibels)
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     // (written so that "nan" fails too)
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-        !(value >= -kMaxGainDb && value <= kMaxGainDb)) {
+        !(value >= -kMaxLevelDb && value <= kMaxLevelDb)) {
         return false;
     }
     a.encode.gainDb = value;

@@ -3,6 +3,7 @@
 #include "Blocks.h"
 #include "ToPcm16.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -10,12 +11,15 @@ namespace tonvelk {
 
 float GainFactor(double decibels)
 {
-    return static_cast<float>(std::pow(10.0, decibels / 20.0));
+    return static_cast<float>(std::pow(10.0, std::clamp(decibels, -kMaxLevelDb, kMaxLevelDb) / 20.0));
 }
 
 float NormalizingFactor(float peak)
 {
-    return peak > 0.0f ? static_cast<float>(std::pow(10.0, kNormalPeakDb / 20.0) / peak) : 1.0f;
+    if (peak <= 0.0f) {
+        return 1.0f;
+    }
+    return std::min(static_cast<float>(std::pow(10.0, kNormalPeakDb / 20.0) / peak), GainFactor(kMaxLevelDb));
 }
 
 Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples) {}

@@ -234,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // A float file may peak above full scale: measured before
                     // rounding, it is brought down instead of clipped.
                     LevelCase{"NormalizeAFloatFileBeyondFullScale", {"--normalize"}, 2.0, -1.0, true},
+                    // ... and a whisper far below 16 bits raised by 100 dB at most.
+                    LevelCase{"NormalizeRaisesByAtMost100Db", {"--normalize"}, 1e-6, -20.0, true},
                     LevelCase{"GainResampled", {"--gain", "-6"}, 0.25, -18.04, true}),
     [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
