@@ -3,7 +3,12 @@
 // comes out after decoding, and the report's figures against the file and an
 // SNR worked out from the decoded output.
 
+#include "ByteSource.h"
+#include "Chain.h"
+#include "ConversionError.h"
 #include "ConversionReport.h"
+#include "Trim.h"
+#include "WavReader.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
@@ -168,6 +173,49 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"LongPauseBetweenTones", {{0.5, 0}, {1.0, 0.3}, {6.0, 0}, {1.0, 0.3}, {0.5, 0}}},
         TrimCase{"ResampledStereo", {{0.5, 0}, {1.0, 0.3}, {0.7, 0}}, true, 80, 80, 40}),
     [](const testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
+
+// However the samples come in blocks, exactly the range is passed on.
+TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
+{
+    std::vector<std::int16_t> samples(30);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(i);
+    }
+    for (const SampleRange keep : {SampleRange{5, 12}, SampleRange{0, 30}, SampleRange{0, 0}, SampleRange{29, 30}}) {
+        for (const std::size_t block : {1u, 3u, 7u, 30u}) {
+            Trim trim(keep);
+            std::vector<std::int16_t> kept;
+            for (std::size_t at = 0; at < samples.size(); at += block) {
+                const auto piece = trim.Keep(std::span(samples).subspan(at, std::min(block, samples.size() - at)));
+                kept.insert(kept.end(), piece.begin(), piece.end());
+            }
+            EXPECT_EQ(kept, std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(keep.begin),
+                                                      samples.begin() + static_cast<std::ptrdiff_t>(keep.end)))
+                << keep.begin << "-" << keep.end << " in blocks of " << block;
+        }
+    }
+}
+
+// The second read must find the signal the first one measured: a file that
+// changed in between is refused, not cut or padded.
+TEST(TrimStage, RefusesASecondReadOfAnotherLength)
+{
+    const Bytes wav = PcmWav(std::vector<std::int16_t>(100, 1000));
+    MemorySource source(wav);
+    WavReader reader(source);
+    class Nowhere final : public EncodingStage {
+        void Write(std::span<const std::int16_t>) override {}
+        void Finish() override {}
+        std::uint64_t SquaredError() const override { return 0; }
+    } nowhere;
+    try {
+        ConvertExact(reader, nowhere, {1.0f, SampleRange{0, 100}, 101});
+        FAIL() << "converted a signal of another length";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.Status(), ExitStatus::InputUnreadable);
+        EXPECT_STREQ(e.what(), "changed while it was being read");
+    }
+}
 
 // Quiet is not only digital silence: a hiss below -60 dBFS goes too. What is
 // left is nothing, which is said once; the output is then empty.
