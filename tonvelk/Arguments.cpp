@@ -76,10 +76,7 @@ constexpr std::array<Option, 8> kOptions = {{
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.trim = true; return true; }},
     {{"--normalize", "bring the highest peak to -1 dBFS (silence stays as it is);\n"
                      "reads the input twice"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) {
-         a.encode.normalize = true;
-         return true;
-     }},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.normalize = true; return true; }},
     {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"
                 "+6: twice as loud); what goes past full scale clips. Of --gain\n"
                 "and --normalize the last one counts",
