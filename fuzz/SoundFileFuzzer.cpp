@@ -6,6 +6,7 @@
 
 #include "Adpcm.h"
 #include "AudioInput.h"
+#include "Chain.h"
 #include "ByteSource.h"
 #include "ConversionError.h"
 #include "EncodingStage.h"
@@ -30,6 +31,7 @@ public:
         stage_.Write(samples);
     }
     void Finish() override { stage_.Finish(); }
+    std::uint64_t SquaredError() const override { return stage_.SquaredError(); }
 
     std::uint64_t Samples() const { return samples_; }
     std::uint64_t Bytes() const { return bytes_; }
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto input = tonvelk::OpenAudioInput(source, false, [](const std::string&) {});
         CountingStage stage;
-        input->ConvertInto(stage);
+        input->ConvertInto(stage, {});
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {
             std::abort();
         }

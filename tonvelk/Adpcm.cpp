@@ -11,22 +11,33 @@ std::size_t AdpcmEncoder::Encode(std::span<const std::int16_t> samples, std::spa
     // alias any object, which would otherwise force it through memory on every
     // sample, right on the loop's critical path.
     AdpcmState state = state_;
+    // The error is added up beside the encoding: it reads the predictor the
+    // decoder will play but feeds nothing back, so it stays off the chain
+    // from one sample to the next.
+    std::uint64_t squaredError = 0;
+    const auto encode = [&state, &squaredError](std::int16_t sample) {
+        const std::uint8_t code = EncodeSample(state, sample);
+        const std::int64_t error = sample - state.predictor;
+        squaredError += static_cast<std::uint64_t>(error * error);
+        return code;
+    };
     std::size_t written = 0;
     std::size_t i = 0;
     if (hasPending_ && !samples.empty()) {
-        out[written++] = static_cast<std::uint8_t>(pending_ | (EncodeSample(state, samples[0]) << 4));
+        out[written++] = static_cast<std::uint8_t>(pending_ | (encode(samples[0]) << 4));
         hasPending_ = false;
         i = 1;
     }
     for (; i + 1 < samples.size(); i += 2) {
-        const std::uint8_t low = EncodeSample(state, samples[i]);
-        const std::uint8_t high = EncodeSample(state, samples[i + 1]);
+        const std::uint8_t low = encode(samples[i]);
+        const std::uint8_t high = encode(samples[i + 1]);
         out[written++] = static_cast<std::uint8_t>(low | (high << 4));
     }
     if (i < samples.size()) {
-        pending_ = EncodeSample(state, samples[i]);
+        pending_ = encode(samples[i]);
         hasPending_ = true;
     }
+    squaredError_ += squaredError;
     state_ = state;
     return written;
 }

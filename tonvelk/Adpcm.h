@@ -143,8 +143,12 @@ public:
 
     static constexpr std::size_t MaxEncodedSize(std::size_t samples) { return samples / 2 + 1; }
 
+    // The sum over the samples encoded so far of (sample - decoded sample)².
+    std::uint64_t SquaredError() const { return squaredError_; }
+
 private:
     AdpcmState state_;
+    std::uint64_t squaredError_ = 0;
     std::uint8_t pending_ = 0;  // low nibble waiting for its partner
     bool hasPending_ = false;
 };

@@ -1,9 +1,11 @@
 #include "Arguments.h"
 
+#include "Level.h"
 #include "Printable.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace tonvelk {
 namespace {
@@ -16,6 +18,9 @@ struct Option {
     // Takes the option's value (empty for an option without one); false when
     // the value is not one it knows.
     bool (*apply)(Arguments&, std::string_view value);
+    // The values it takes in words, for messages; empty when the value's
+    // name in the description lists them.
+    std::string_view valueInWords = {};
 };
 
 bool SetQuality(Arguments& a, std::string_view quality)
@@ -31,10 +36,29 @@ bool SetQuality(Arguments& a, std::string_view quality)
     return false;
 }
 
+// The option's wording names the limit.
+static_assert(kMaxLevelDb == 100.0);
+
+bool SetGain(Arguments& a, std::string_view decibels)
+{
+    // "+6" is as much a number as "6"; from_chars knows no plus sign.
+    const std::string_view digits = decibels.starts_with('+') ? decibels.substr(1) : decibels;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    // (written so that "nan" fails too)
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        !(value >= -kMaxLevelDb && value <= kMaxLevelDb)) {
+        return false;
+    }
+    a.encode.gainDb = value;
+    a.encode.normalize = false;
+    return true;
+}
+
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
-// --quality, the last counts.
-constexpr std::array<Option, 4> kOptions = {{
+// --quality, the last counts; so it is of --gain and --normalize.
+constexpr std::array<Option, 8> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
@@ -47,6 +71,21 @@ constexpr std::array<Option, 4> kOptions = {{
      Applies::ToEncoding, SetQuality},
     {{"--fast", "the same as --quality fast"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
+    {{"--trim", "drop the quiet (below -60 dBFS) at the start and at the end,\n"
+                "keeping 10 ms before the first and after the last louder sample"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.trim = true; return true; }},
+    {{"--normalize", "bring the highest peak to -1 dBFS (silence stays as it is);\n"
+                     "reads the input twice"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.normalize = true; return true; }},
+    {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"
+                "+6: twice as loud); what goes past full scale clips. Of --gain\n"
+                "and --normalize the last one counts",
+      "DB"},
+     Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
+    {{"--report", "print one line on standard output: the input, the length of\n"
+                  "the sound, the output's size in bytes and its signal-to-noise\n"
+                  "ratio against the 16-bit 8000 Hz samples encoded"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
 }};
 
 const Option* FindOption(std::string_view name)
@@ -94,15 +133,17 @@ Arguments ParseArguments(std::span<const std::string> arguments)
         }
         const std::string name(option->description.name);
         const std::string values(option->description.value);
+        const std::string inWords(option->valueInWords);
         std::string_view value;
         if (!values.empty()) {
             if (i + 1 == options.size()) {
-                throw UsageError{name + " needs one of " + values};
+                throw UsageError{name + " needs " + (inWords.empty() ? "one of " + values : inWords)};
             }
             value = options[++i];
         }
         if (!option->apply(parsed, value)) {
-            throw UsageError{name + " takes " + values + ", not '" + Printable(value) + "'"};
+            throw UsageError{name + " takes " + (inWords.empty() ? values : inWords) + ", not '" + Printable(value) +
+                             "'"};
         }
         given.push_back(option);
     }

@@ -15,6 +15,7 @@ struct Arguments {
 
     Action action = Action::Encode;
     EncodeOptions encode;
+    bool report = false;  // print one line on what came out
     std::string input;
     std::string output;
 };

@@ -14,7 +14,11 @@ namespace {
 class ExactWavInput final : public AudioInput {
 public:
     explicit ExactWavInput(std::unique_ptr<WavReader> reader) : reader_(std::move(reader)) {}
-    void ConvertInto(EncodingStage& encoder) override { ConvertExact(*reader_, encoder); }
+    void ConvertInto(EncodingStage& encoder, const Shaping& shaping) override
+    {
+        ConvertExact(*reader_, encoder, shaping);
+    }
+    SignalScan Scan() override { return ScanExact(*reader_); }
 
 private:
     std::unique_ptr<WavReader> reader_;
@@ -23,16 +27,29 @@ private:
 class SoundFileInput final : public AudioInput {
 public:
     SoundFileInput(ByteSource& source, const WarningSink& warn) : reader_(source), warn_(warn) {}
-    void ConvertInto(EncodingStage& encoder) override
+    void ConvertInto(EncodingStage& encoder, const Shaping& shaping) override
     {
-        ConvertAny(reader_, encoder);
-        if (const std::string shortfall = reader_.Shortfall(); !shortfall.empty()) {
-            warn_("warning: " + shortfall);
-        }
+        ConvertAny(reader_, encoder, shaping);
+        WarnOfShortfall();
+    }
+    // A measuring pass reads the whole file too, so a shortfall is known
+    // after either; the input opened for a second pass warns nowhere.
+    SignalScan Scan() override
+    {
+        const SignalScan scan = ScanAny(reader_);
+        WarnOfShortfall();
+        return scan;
     }
     const SoundFileReader& Reader() const { return reader_; }
 
 private:
+    void WarnOfShortfall()
+    {
+        if (const std::string shortfall = reader_.Shortfall(); !shortfall.empty()) {
+            warn_("warning: " + shortfall);
+        }
+    }
+
     SoundFileReader reader_;
     WarningSink warn_;
 };

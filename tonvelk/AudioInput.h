@@ -8,13 +8,19 @@ namespace tonvelk {
 
 class ByteSource;
 class EncodingStage;
+class SignalScan;
+struct Shaping;
 
 // An input opened by the reader that suits it, its header already checked.
 class AudioInput {
 public:
     virtual ~AudioInput() = default;
-    // Converts the whole input into `encoder`, finishing it.
-    virtual void ConvertInto(EncodingStage& encoder) = 0;
+    // Converts the whole input into `encoder`, finishing it, with the level
+    // and trimming `shaping` asks for.
+    virtual void ConvertInto(EncodingStage& encoder, const Shaping& shaping) = 0;
+    // Reads the whole input to measure its 8000 Hz mono signal (see
+    // SignalScan); the input is then used up.
+    virtual SignalScan Scan() = 0;
 };
 
 // Picks the reader for `source` and opens it, or refuses the input:

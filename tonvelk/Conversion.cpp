@@ -2,9 +2,9 @@
 
 #include "Adpcm.h"
 #include "AtomicOutputFile.h"
-#include "AudioInput.h"
 #include "Blocks.h"
 #include "InputFile.h"
+#include "ShapedInput.h"
 #include "WavWriter.h"
 
 #include <vector>
@@ -22,19 +22,26 @@ void RefuseSameFile(const InputFile& in, const std::string& output)
 
 }  // namespace
 
-void EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
-                     const WarningSink& warn)
+ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
+                                  const WarningSink& warn)
 {
     InputFile in(input);
     RefuseSameFile(in, output);
-    // The input is opened and its header checked before the output exists.
-    const std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
+    // The input is opened and its header checked (and, when the options ask,
+    // its signal measured) before the output exists.
+    const ShapedInput shaped = OpenShapedInput(in, options, warn);
 
     AtomicOutputFile out(output);
+    ConversionSummary summary;
     const std::unique_ptr<EncodingStage> encoder =
-        MakeEncodingStage(options.encoder, [&out](std::span<const std::uint8_t> bytes) { out.Write(bytes); });
-    audio->ConvertInto(*encoder);
+        MakeEncodingStage(options.encoder, [&out, &summary](std::span<const std::uint8_t> bytes) {
+            out.Write(bytes);
+            summary.bytes += bytes.size();
+        });
+    SummarizingStage summarizing(*encoder, summary);
+    shaped.audio->ConvertInto(summarizing, shaped.shaping);
     out.Commit();
+    return summary;
 }
 
 void DecodeAdpcmFile(const std::string& input, const std::string& output)

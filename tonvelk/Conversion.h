@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionError.h"
+#include "ConversionReport.h"
 #include "EncodingStage.h"
 
 #include <string>
@@ -12,13 +13,19 @@ struct EncodeOptions {
     // Take only 16-bit mono 8000 Hz PCM WAV, refusing everything else.
     bool strict = false;
     EncoderKind encoder = EncoderKind::High;
+    // The level: `gainDb` decibels, or with `normalize` the highest peak of
+    // the 8000 Hz signal brought to -1 dBFS.
+    double gainDb = 0.0;
+    bool normalize = false;
+    // Drop the quiet (below -60 dBFS) at the start and at the end.
+    bool trim = false;
 };
 
 // Encodes the sound file `input` into headerless 4-bit ADPCM at `output`:
 // mixed to mono and resampled to 8000 Hz as needed. Throws ConversionError;
 // `output` is then neither created nor changed. Problems the conversion works
-// around go to `warn`.
-void EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
+// around go to `warn`. Returns what came out.
+ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
                      const WarningSink& warn);
 
 // Decodes the 4-bit ADPCM file `input` into a 16-bit mono 8000 Hz WAV file at

@@ -22,26 +22,6 @@ void Report(std::ostream& err, const std::string& input, const std::string& reas
     err << Printable(std::string(kProgram) + ": " + input + ": " + reason) << std::endl;
 }
 
-int Convert(const Arguments& arguments, std::ostream& err)
-{
-    const std::string& input = arguments.input;
-    try {
-        if (arguments.action == Arguments::Action::Decode) {
-            DecodeAdpcmFile(input, arguments.output);
-        } else {
-            EncodeSoundFile(input, arguments.output, arguments.encode,
-                            [&](const std::string& warning) { Report(err, input, warning); });
-        }
-        return StatusCode(ExitStatus::Success);
-    } catch (const ConversionError& e) {
-        Report(err, input, e.what());
-        return StatusCode(e.Status());
-    } catch (const std::bad_alloc&) {
-        Report(err, input, "ran out of memory");
-        return StatusCode(ExitStatus::OutOfMemory);
-    }
-}
-
 int Print(std::ostream& out, std::ostream& err, const std::string& text)
 {
     out << text << std::flush;
@@ -50,6 +30,28 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
         return StatusCode(ExitStatus::OutputFailed);
     }
     return StatusCode(ExitStatus::Success);
+}
+
+int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
+{
+    const std::string& input = arguments.input;
+    try {
+        if (arguments.action == Arguments::Action::Decode) {
+            DecodeAdpcmFile(input, arguments.output);
+            return StatusCode(ExitStatus::Success);
+        }
+        const ConversionSummary summary =
+            EncodeSoundFile(input, arguments.output, arguments.encode,
+                            [&](const std::string& warning) { Report(err, input, warning); });
+        return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n")
+                                : StatusCode(ExitStatus::Success);
+    } catch (const ConversionError& e) {
+        Report(err, input, e.what());
+        return StatusCode(e.Status());
+    } catch (const std::bad_alloc&) {
+        Report(err, input, "ran out of memory");
+        return StatusCode(ExitStatus::OutOfMemory);
+    }
 }
 
 std::string VersionText()
@@ -73,7 +75,7 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         case Arguments::Action::Decode:
             break;
         }
-        return Convert(parsed, err);
+        return Convert(parsed, out, err);
     } catch (const UsageError& e) {
         err << kProgram << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kProgram
             << " [OPTION...] INPUT OUTPUT (see " << kProgram << " --help)" << std::endl;

@@ -31,11 +31,15 @@ public:
     virtual void Write(std::span<const std::int16_t> samples) = 0;
     // Encodes what the encoder still holds; called once, after the last Write.
     virtual void Finish() = 0;
+    // After Finish: the sum over all samples of (sample - decoded sample)²,
+    // what the decoder will play against what came in.
+    virtual std::uint64_t SquaredError() const = 0;
 };
 
 // An EncodingStage around any encoder shaped like AdpcmEncoder:
 // Encode(samples, out) and Finish(out) return the bytes written to `out`,
-// and MaxEncodedSize(n) bounds what n samples can give.
+// MaxEncodedSize(n) bounds what n samples can give, and SquaredError() is
+// the error of what it wrote.
 template <class Encoder>
 class EncodingStageFor final : public EncodingStage {
 public:
@@ -54,6 +58,7 @@ public:
     }
 
     void Finish() override { write_(std::span(bytes_).first(encoder_.Finish(bytes_))); }
+    std::uint64_t SquaredError() const override { return encoder_.SquaredError(); }
 
 private:
     Encoder encoder_;

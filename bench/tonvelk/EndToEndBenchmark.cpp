@@ -10,13 +10,16 @@
 //    second) and on longer inputs (goal: peak memory under 16 MiB).
 //  - The resampled path (ResampledBenchmark.cpp): 11 minutes of 44.1 kHz
 //    stereo against ffmpeg, and how well tones above 4 kHz are removed.
+//  - Level and report (ShapingBenchmark.cpp): --normalize's time and memory
+//    on those 11 minutes, and --report's SNR against the decoded output's.
 //
 // Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]
-//                      [--only encoders|exact|resampled] [--without-ffmpeg]
+//                      [--only encoders|exact|resampled|shaping] [--without-ffmpeg]
 
 #include "EncoderQuality.h"
 #include "Measure.h"
 #include "ResampledBenchmark.h"
+#include "ShapingBenchmark.h"
 #include "WavWriter.h"
 #include "support/Signals.h"
 
@@ -227,7 +230,7 @@ int main(int argc, char* argv[])
             ffmpeg = false;
         } else {
             std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]\n"
-                         "                     [--only encoders|exact|resampled] [--without-ffmpeg]\n";
+                         "                     [--only encoders|exact|resampled|shaping] [--without-ffmpeg]\n";
             return 2;
         }
     }
@@ -255,6 +258,9 @@ int main(int argc, char* argv[])
         const tonvelk::bench::Setup setup{converter, dir, runs, ffmpegEncoder};
         ok &= tonvelk::bench::BenchmarkCdAudio(setup);
         ok &= tonvelk::bench::BenchmarkResamplingQuality(setup);
+    }
+    if (only.empty() || only == "shaping") {
+        ok &= tonvelk::bench::BenchmarkShaping({converter, dir, runs, ffmpegEncoder});
     }
     fs::remove_all(dir);
     return ok ? 0 : 1;

@@ -10,7 +10,8 @@
 
 namespace tonvelk::bench {
 
-Measurement Measure(const std::string& program, const std::vector<std::string>& arguments)
+Measurement Measure(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& standardOutput)
 {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : arguments) {
@@ -22,7 +23,9 @@ Measurement Measure(const std::string& program, const std::vector<std::string>& 
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
-        ::dup2(null, 1);
+        ::dup2(standardOutput.empty() ? null
+                                      : ::open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+               1);
         ::execvp(program.c_str(), argv.data());
         ::_exit(127);
     }

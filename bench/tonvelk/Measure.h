@@ -12,9 +12,11 @@ struct Measurement {
 };
 
 // Runs `program` (a path, or a name looked up in PATH) with `arguments`, its
-// standard input and output on /dev/null, and measures its wall time and peak
+// standard input and output on /dev/null (its output in the file
+// `standardOutput` when one is named), and measures its wall time and peak
 // resident memory.
-Measurement Measure(const std::string& program, const std::vector<std::string>& arguments);
+Measurement Measure(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& standardOutput = {});
 
 // Whether `name` is an executable in one of PATH's folders.
 bool OnPath(const std::string& name);

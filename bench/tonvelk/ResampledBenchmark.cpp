@@ -33,40 +33,6 @@ std::vector<std::string> FfmpegArguments(const Setup& setup, const fs::path& in,
             "-c:a", setup.ffmpegEncoder, "-f", "data", out.string()};
 }
 
-// Music-like stereo: a slowly changing chord, different in each channel,
-// under a little noise. Written block by block, so the benchmark itself stays
-// small: the converter's peak memory is measured as a fork of this process.
-void WriteCdAudio(const fs::path& path, std::size_t seconds)
-{
-    SF_INFO info{};
-    info.samplerate = kCdRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-    std::mt19937 random(7);
-    std::normal_distribution<double> noise(0.0, 300.0);
-    std::vector<std::int16_t> block(2 * kCdRate);
-    for (std::size_t second = 0; second < seconds; ++second) {
-        const double root = 110.0 * (1.0 + static_cast<double>(second % 12) / 12.0);
-        for (std::size_t i = 0; i < kCdRate; ++i) {
-            const double t = static_cast<double>(second) + static_cast<double>(i) / kCdRate;
-            for (std::size_t c = 0; c < 2; ++c) {
-                double v = 0.0;
-                for (const double ratio : {1.0, 1.25, 1.5, 2.0, c == 0 ? 3.0 : 4.5}) {
-                    v += std::sin(2.0 * std::numbers::pi * root * ratio * t);
-                }
-                const double value = std::clamp(5000.0 * v + noise(random), -32768.0, 32767.0);
-                block[2 * i + c] = static_cast<std::int16_t>(std::lround(value));
-            }
-        }
-        sf_writef_short(file, block.data(), kCdRate);
-    }
-    sf_close(file);
-}
-
 std::vector<std::int16_t> DecodeFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -120,6 +86,40 @@ bool KeepBest(Measurement& best, const Measurement& run, const char* name)
 }
 
 }  // namespace
+
+// Music-like stereo: a slowly changing chord, different in each channel,
+// under a little noise. Written block by block, so the benchmark itself stays
+// small: the converter's peak memory is measured as a fork of this process.
+void WriteCdAudio(const fs::path& path, std::size_t seconds)
+{
+    SF_INFO info{};
+    info.samplerate = kCdRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    std::vector<std::int16_t> block(2 * kCdRate);
+    for (std::size_t second = 0; second < seconds; ++second) {
+        const double root = 110.0 * (1.0 + static_cast<double>(second % 12) / 12.0);
+        for (std::size_t i = 0; i < kCdRate; ++i) {
+            const double t = static_cast<double>(second) + static_cast<double>(i) / kCdRate;
+            for (std::size_t c = 0; c < 2; ++c) {
+                double v = 0.0;
+                for (const double ratio : {1.0, 1.25, 1.5, 2.0, c == 0 ? 3.0 : 4.5}) {
+                    v += std::sin(2.0 * std::numbers::pi * root * ratio * t);
+                }
+                const double value = std::clamp(5000.0 * v + noise(random), -32768.0, 32767.0);
+                block[2 * i + c] = static_cast<std::int16_t>(std::lround(value));
+            }
+        }
+        sf_writef_short(file, block.data(), kCdRate);
+    }
+    sf_close(file);
+}
 
 bool BenchmarkCdAudio(const Setup& setup)
 {

@@ -14,6 +14,10 @@ struct Setup {
     std::string ffmpegEncoder;
 };
 
+// Writes `seconds` of music-like 44.1 kHz stereo 16-bit WAV: the material
+// of BenchmarkCdAudio.
+void WriteCdAudio(const std::filesystem::path& path, std::size_t seconds);
+
 // 11 minutes of 44.1 kHz stereo 16-bit WAV to 4-bit ADPCM: wall time and peak
 // memory, against ffmpeg doing the same job (resampling to 8 kHz mono and
 // encoding with its own encoder for this format). Goals: at most half of

@@ -1,0 +1,127 @@
+#include "ShapingBenchmark.h"
+
+#include "Conversion.h"
+#include "InputFile.h"
+#include "Measure.h"
+#include "ShapedInput.h"
+#include "support/Decoding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tonvelk::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kGoalTimeRatio = 1.3;
+constexpr double kGoalExtraMiB = 1.0;
+constexpr double kGoalSnrDifferenceDb = 0.05;
+
+// Keeps the 16-bit samples the converter's chain hands its encoder.
+class Keeping final : public EncodingStage {
+public:
+    void Write(std::span<const std::int16_t> samples) override { kept.insert(kept.end(), samples.begin(), samples.end()); }
+    void Finish() override {}
+    std::uint64_t SquaredError() const override { return 0; }
+
+    std::vector<std::int16_t> kept;
+};
+
+// The SNR of the decoded `encoded` file against the samples the library's
+// chain makes of `input` with `options`: what the converter encoded.
+double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const fs::path& encoded)
+{
+    InputFile in(input.string());
+    const ShapedInput shaped = OpenShapedInput(in, options, [](const std::string&) {});
+    Keeping keeping;
+    shaped.audio->ConvertInto(keeping, shaped.shaping);
+    std::ifstream file(encoded, std::ios::binary);
+    const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
+    return fixtures::SignalToNoiseDb(keeping.kept, fixtures::DecodeAdpcm(bytes));
+}
+
+// The dB figure at the end of --report's line, or NaN when there is none.
+double ReportedSnrDb(const fs::path& reportFile)
+{
+    std::ifstream file(reportFile);
+    std::string line;
+    std::getline(file, line);
+    const std::size_t comma = line.rfind(", ");
+    return comma == std::string::npos || !line.ends_with(" dB") ? std::nan("") : std::atof(line.c_str() + comma + 2);
+}
+
+}  // namespace
+
+bool BenchmarkShaping(const Setup& setup)
+{
+    const fs::path in = setup.dir / "cd.wav";
+    if (!fs::exists(in)) {
+        WriteCdAudio(in, 11 * 60);
+    }
+    const std::string out = (setup.dir / "cd-shaped.bin").string();
+    const std::string report = (setup.dir / "cd-report.txt").string();
+    std::printf("--normalize on 11 minutes of 44.1 kHz stereo at the default setting, best of %d runs;\n"
+                "goals: at most %.1f x the time without it, peak memory at most %.0f MiB more\n",
+                setup.runs, kGoalTimeRatio, kGoalExtraMiB);
+    // Taking turns, like the comparison with ffmpeg.
+    Measurement plain{1e300, 0, 0};
+    Measurement normalized{1e300, 0, 0};
+    for (int run = 0; run < setup.runs; ++run) {
+        const Measurement a = Measure(setup.converter, {"--report", in.string(), out});
+        const Measurement b = Measure(setup.converter, {"--normalize", "--report", in.string(), out}, report);
+        if (a.status != 0 || b.status != 0) {
+            std::printf("  tonvelk.exe failed with status %d\n\n", a.status != 0 ? a.status : b.status);
+            return false;
+        }
+        for (auto [best, m] : {std::pair{&plain, a}, std::pair{&normalized, b}}) {
+            best->seconds = std::min(best->seconds, m.seconds);
+            best->peakMiB = std::max(best->peakMiB, m.peakMiB);
+        }
+    }
+    const double ratio = normalized.seconds / plain.seconds;
+    const double extra = normalized.peakMiB - plain.peakMiB;
+    bool ok = ratio <= kGoalTimeRatio && extra <= kGoalExtraMiB;
+    std::printf("  %-22s %8.3f s  peak %6.2f MiB\n", "without --normalize", plain.seconds, plain.peakMiB);
+    std::printf("  %-22s %8.3f s  peak %6.2f MiB\n", "with --normalize", normalized.seconds, normalized.peakMiB);
+    std::printf("  time ratio %.2f (goal <= %.1f), %+.2f MiB (goal <= %.0f): %s\n\n", ratio, kGoalTimeRatio, extra,
+                kGoalExtraMiB, ok ? "goals met" : "GOAL MISSED");
+
+    std::printf("--report's SNR against the decoded output's (goal: within %.2f dB)\n", kGoalSnrDifferenceDb);
+    struct Check {
+        const char* name;
+        std::vector<std::string> options;
+        EncodeOptions encode;
+    };
+    EncodeOptions normalize;
+    normalize.normalize = true;
+    EncodeOptions fast;
+    fast.encoder = EncoderKind::Fast;
+    const Check checks[] = {{"default, --normalize", {"--normalize"}, normalize}, {"--fast", {"--fast"}, fast}};
+    for (const Check& c : checks) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"--report", in.string(), out});
+        if (Measure(setup.converter, arguments, report).status != 0) {
+            std::printf("  tonvelk.exe failed on %s\n", c.name);
+            return false;
+        }
+        const double reported = ReportedSnrDb(report);
+        const double decoded = DecodedSnrDb(in, c.encode, out);
+        const bool passes = std::abs(reported - decoded) <= kGoalSnrDifferenceDb;
+        ok = ok && passes;
+        std::printf("  %-22s reported %6.2f dB, decoded %8.4f dB  %s\n", c.name, reported, decoded,
+                    passes ? "goal met" : "GOAL MISSED");
+    }
+    std::printf("\n");
+    fs::remove(out);
+    fs::remove(report);
+    return ok;
+}
+
+}  // namespace tonvelk::bench

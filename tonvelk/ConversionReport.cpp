@@ -1,0 +1,80 @@
+#include "ConversionReport.h"
+
+#include "Printable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tonvelk {
+namespace {
+
+// 3:02.41, or 1:03:02.41 from an hour up: to the hundredth of a second.
+std::string Duration(std::uint64_t samples)
+{
+    // 80 samples at 8000 Hz are a hundredth of a second; rounded to the nearest.
+    const std::uint64_t hundredths = (samples + 40) / 80;
+    const std::uint64_t seconds = hundredths / 100;
+    char text[64];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%02llu",
+                      static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned long long>(seconds / 60 % 60),
+                      static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(hundredths % 100));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(hundredths % 100));
+    }
+    return text;
+}
+
+// 729,641: thousands set apart, whatever the locale.
+std::string GroupedDigits(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
+
+std::string SignalToNoise(const ConversionSummary& summary)
+{
+    if (summary.signalEnergy <= 0.0) {
+        return "silent";
+    }
+    // An exact copy counts as noise of one step, so the figure stays finite.
+    const double noise = std::max(static_cast<double>(summary.squaredError), 1.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f dB", 10.0 * std::log10(summary.signalEnergy / noise));
+    return text;
+}
+
+}  // namespace
+
+void SummarizingStage::Write(std::span<const std::int16_t> samples)
+{
+    // Summed exactly in integers a block at a time (a 64-bit sum holds 2^33
+    // squares of at most 2^30), then in floating point, which no length
+    // overflows.
+    std::int64_t energy = 0;
+    for (const std::int16_t s : samples) {
+        energy += static_cast<std::int32_t>(s) * s;
+    }
+    summary_.signalEnergy += static_cast<double>(energy);
+    summary_.samples += samples.size();
+    encoder_.Write(samples);
+}
+
+void SummarizingStage::Finish()
+{
+    encoder_.Finish();
+    summary_.squaredError = encoder_.SquaredError();
+}
+
+std::string ReportLine(const std::string& input, const ConversionSummary& summary)
+{
+    return Printable(input) + ": " + Duration(summary.samples) + " of sound, " + GroupedDigits(summary.bytes) +
+           " bytes, " + SignalToNoise(summary);
+}
+
+}  // namespace tonvelk

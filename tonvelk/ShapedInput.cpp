@@ -1,0 +1,33 @@
+#include "ShapedInput.h"
+
+#include "ByteSource.h"
+#include "Level.h"
+#include "SignalScan.h"
+#include "Trim.h"
+
+namespace tonvelk {
+
+ShapedInput OpenShapedInput(ByteSource& source, const EncodeOptions& options, const WarningSink& warn)
+{
+    ShapedInput input{OpenAudioInput(source, options.strict, warn), {}};
+    if (!options.normalize && !options.trim) {
+        input.shaping.level = GainFactor(options.gainDb);
+        return input;
+    }
+    const SignalScan scan = input.audio->Scan();
+    // The second opening reads the same header: its warnings were given.
+    input.audio.reset();
+    source.Seek(0);
+    input.audio = OpenAudioInput(source, options.strict, [](const std::string&) {});
+    input.shaping.samples = scan.Samples();
+    input.shaping.level = options.normalize ? NormalizingFactor(scan.Peak()) : GainFactor(options.gainDb);
+    if (options.trim) {
+        input.shaping.keep = TrimmedRange(scan);
+        if (scan.Samples() != 0 && !scan.Sound()) {
+            warn("warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty");
+        }
+    }
+    return input;
+}
+
+}  // namespace tonvelk

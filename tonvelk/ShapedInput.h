@@ -1,0 +1,27 @@
+#pragma once
+
+#include "AudioInput.h"
+#include "Chain.h"
+#include "Conversion.h"
+
+#include <memory>
+
+namespace tonvelk {
+
+class ByteSource;
+
+// An input ready for conversion, with the shaping its options call for.
+struct ShapedInput {
+    std::unique_ptr<AudioInput> audio;
+    Shaping shaping;
+};
+
+// Opens `source` (see OpenAudioInput) and works out the level and trimming
+// `options` ask for. --normalize and --trim need to know the whole signal
+// before the first sample is encoded: the input is then read once to measure
+// it and opened again for the conversion, so memory stays flat at the cost
+// of a second read. A file silent throughout that --trim empties is reported
+// to `warn`.
+ShapedInput OpenShapedInput(ByteSource& source, const EncodeOptions& options, const WarningSink& warn);
+
+}  // namespace tonvelk

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace tonvelk {
+
+// Samples [begin, end) of the 8000 Hz signal.
+struct SampleRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+
+    bool operator==(const SampleRange&) const = default;
+};
+
+// What a first read of the input learns of its 8000 Hz mono signal, before
+// any change of level: its length, its highest peak, and where sound louder
+// than silence starts and ends. --normalize and --trim decide from it how
+// the second read, the conversion, is shaped.
+class SignalScan {
+public:
+    // Below this, a sample counts as silence: -60 dBFS, full scale at 1.
+    static constexpr float kSilence = 0.001f;
+
+    // Takes the next samples, full scale at +-1 (as the resampler gives them).
+    void Add(std::span<const float> samples);
+    // Takes the next 16-bit samples (full scale at 32768), as the exact path reads them.
+    void Add(std::span<const std::int16_t> samples);
+
+    std::uint64_t Samples() const { return samples_; }
+    // The highest magnitude of any sample, full scale at 1; 0 for silence.
+    float Peak() const { return peak_; }
+    // From the first to just after the last sample at or above kSilence;
+    // nothing when every sample is quieter.
+    std::optional<SampleRange> Sound() const;
+
+private:
+    void Heard(std::uint64_t at);
+
+    std::uint64_t samples_ = 0;
+    float peak_ = 0.0f;
+    std::optional<SampleRange> sound_;
+};
+
+}  // namespace tonvelk
