@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Adpcm.h"
+
 namespace tonvelk {
 
 class EncodingStage;
@@ -7,7 +9,7 @@ class SoundFileReader;
 class WavReader;
 
 // The rate the device plays.
-constexpr double kOutputRate = 8000;
+constexpr double kOutputRate = kAdpcmSampleRate;
 
 // 16-bit mono 8000 Hz PCM straight from our WAV reader to the encoder: no
 // stage between them, so the output is exactly what the samples encode to.

@@ -1,5 +1,6 @@
 #include "WavReader.h"
 
+#include "Adpcm.h"
 #include "ConversionError.h"
 #include "Printable.h"
 
@@ -190,7 +191,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
         const std::string description = "format tag " + FormatTagName(tag);
         return mismatch(description, "uses " + description + "; needs 0x0001, uncompressed PCM");
     }
-    if (channels != 1 || rate != 8000 || bits != 16) {
+    if (channels != 1 || rate != kAdpcmSampleRate || bits != 16) {
         const std::string layout = std::to_string(rate) + " Hz " + ChannelsName(channels) + " " +
                                    std::to_string(bits) + "-bit";
         return mismatch(layout + " PCM", "is " + layout + "; needs 8000 Hz mono 16-bit");
