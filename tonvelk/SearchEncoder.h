@@ -14,19 +14,19 @@ namespace tonvelk {
 // bits, for the same decoder (AdpcmDecoder), which plays back exactly the
 // samples the search scored.
 //
-// How: the search keeps up to `paths` candidate code sequences ("paths"), each
-// with the decoder state (predicted sample and step) it leads to. For every
-// sample each path tries seven codes (see PathExpansion.h): the five around
-// the nearest code and the two largest moves, which grow the step fastest (on
-// music they win up to 2 dB). The children are ranked by their squared error
-// so far plus half that of encoding the next sample the quick way from their
-// state and a quarter that of the one after, since a code's worth often shows
-// only in the step it leaves behind. The best `paths` children go on, and of
-// those that reach the same predicted sample only the better ranked stays.
-// Codes are decided in batches, along the path with the least squared error,
-// once they lie kDecideAfter samples back; paths that disagree with a decision
-// are dropped. So the memory is fixed (about 0.6 MiB at 256 paths) and the
-// output lags the input by at most kWindow samples.
+// The search keeps up to `paths` candidate code sequences ("paths"), each with
+// the decoder state (predicted sample and step) it leads to. For every sample
+// each path tries seven codes (see PathExpansion.h): the five around the
+// nearest code and the two largest moves, which grow the step fastest (on music
+// they win up to 2 dB). The children are ranked by their squared error so far
+// plus half that of encoding the next sample the quick way from their state and
+// a quarter that of the one after, since a code's worth often shows only in the
+// step it leaves behind. The best `paths` children go on, and of those that
+// reach the same predicted sample only the better ranked stays. Codes are
+// decided in batches, along the path with the least squared error, once they
+// lie kDecideAfter samples back; paths that disagree with a decision are
+// dropped. So the memory is fixed (about 0.6 MiB at 256 paths) and the output
+// lags the input by at most kWindow samples.
 //
 // The inner loop (ExpandPaths) is built for AVX-512, AVX2 and plain x86-64
 // and runs the widest the processor has; every version writes the same bytes,

@@ -107,13 +107,15 @@ RunResult Wait(Child child)
         // Only an interruption is worth another try; any other error would
         // repeat for ever.
         if (errno != EINTR) {
-            throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
+            throw std::runtime_error(std::string("wait4 failed: ") + std::strerror(errno));
         }
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - child.started;
     RunResult result;
     result.seconds = elapsed.count();
-    const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    const auto toSeconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
     result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
     if (WIFEXITED(status)) {
