@@ -3,6 +3,8 @@
 // re-encodes to the very same bytes.
 
 #include "Adpcm.h"
+#include "support/Decoding.h"
+#include "support/Encoding.h"
 
 #include <cstdlib>
 #include <vector>
@@ -11,21 +13,11 @@ namespace {
 
 std::vector<std::uint8_t> Encode(const std::vector<std::int16_t>& samples)
 {
-    std::vector<std::uint8_t> out(tonvelk::AdpcmEncoder::MaxEncodedSize(samples.size()));
     tonvelk::AdpcmEncoder encoder;
-    std::size_t n = encoder.Encode(samples, out);
-    n += encoder.Finish(std::span(out).subspan(n));
-    out.resize(n);
-    return out;
+    return tonvelk::fixtures::EncodeAll(encoder, samples);
 }
 
-std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& bytes)
-{
-    std::vector<std::int16_t> samples(2 * bytes.size());
-    tonvelk::AdpcmDecoder decoder;
-    decoder.Decode(bytes, samples);
-    return samples;
-}
+using tonvelk::fixtures::DecodeAdpcm;
 
 }  // namespace
 
@@ -34,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> input(data, data + size);
     // Arbitrary codes can drive the prediction into its limits, where a decoded
     // sample no longer re-encodes to the same code; encoder output never does.
-    const std::vector<std::uint8_t> encoded = Encode(Decode(input));
-    if (encoded.size() != input.size() || Encode(Decode(encoded)) != encoded) {
+    const std::vector<std::uint8_t> encoded = Encode(DecodeAdpcm(input));
+    if (encoded.size() != input.size() || Encode(DecodeAdpcm(encoded)) != encoded) {
         std::abort();
     }
     return 0;

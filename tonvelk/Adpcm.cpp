@@ -24,14 +24,14 @@ std::size_t AdpcmEncoder::Encode(std::span<const std::int16_t> samples, std::spa
     std::size_t written = 0;
     std::size_t i = 0;
     if (hasPending_ && !samples.empty()) {
-        out[written++] = static_cast<std::uint8_t>(pending_ | (encode(samples[0]) << 4));
+        out[written++] = PackCodes(pending_, encode(samples[0]));
         hasPending_ = false;
         i = 1;
     }
     for (; i + 1 < samples.size(); i += 2) {
         const std::uint8_t low = encode(samples[i]);
         const std::uint8_t high = encode(samples[i + 1]);
-        out[written++] = static_cast<std::uint8_t>(low | (high << 4));
+        out[written++] = PackCodes(low, high);
     }
     if (i < samples.size()) {
         pending_ = encode(samples[i]);

@@ -8,6 +8,10 @@
 
 namespace tonvelk {
 
+// The rate the device plays the codes at, in samples per second: every stream
+// is mono at this rate.
+inline constexpr std::uint32_t kAdpcmSampleRate = 8000;
+
 // The state both directions of the 4-bit ADPCM share: the predicted sample and
 // the current step size. Every file starts from the same state.
 struct AdpcmState {
@@ -127,6 +131,12 @@ inline std::int16_t DecodeNibble(AdpcmState& state, std::uint8_t nibble)
 {
     detail::Advance(state, nibble & 7, (nibble & detail::kNegative) != 0 ? -1 : 0);
     return static_cast<std::int16_t>(state.predictor);
+}
+
+// Two codes a byte, the earlier one in the low four bits.
+constexpr std::uint8_t PackCodes(std::uint8_t earlier, std::uint8_t later)
+{
+    return static_cast<std::uint8_t>(earlier | (later << 4));
 }
 
 // Streaming encoder: two samples a byte, the earlier one in the low four bits.

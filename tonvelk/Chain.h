@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Adpcm.h"
 #include "SignalScan.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ class SoundFileReader;
 class WavReader;
 
 // The rate the device plays.
-constexpr double kOutputRate = 8000;
+constexpr double kOutputRate = kAdpcmSampleRate;
 
 // What happens to the 8000 Hz mono signal on its way to the encoder. The
 // defaults change nothing, and a stage with nothing to do is left out.

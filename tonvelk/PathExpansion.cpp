@@ -3,17 +3,18 @@
 #include "Adpcm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 // The loops below are written for the compiler to vectorise: no branches, one
-// lane per path. On x86-64 (with GCC) they are built three times, for AVX-512
-// (x86-64-v4), for AVX2 and for the baseline instruction set, and the loader
-// picks the widest the processor runs; other processors and compilers get the
-// portable build. All give the same result: the arithmetic is integer.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TONVELK_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+// lane per path. On x86-64 with GCC they are built three times, for AVX-512
+// (x86-64-v4), for AVX2 and for the baseline instruction set, and ExpandPaths
+// runs the widest the processor has; other processors and compilers get the
+// baseline build alone. All give the same result: the arithmetic is integer.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TONVELK_X86_VERSIONS 1
 #else
-#define TONVELK_VECTOR_CLONES
+#define TONVELK_X86_VERSIONS 0
 #endif
 
 // The arrays never overlap; saying so spares the vectorised loop run-time
@@ -42,11 +43,11 @@ inline std::int32_t LevelOfCode(std::uint8_t code)
     return (code & detail::kNegative) != 0 ? 7 - (code & 7) : 8 + code;
 }
 
-}  // namespace
-
-TONVELK_VECTOR_CLONES
-void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
-                 const ChildArrays& children)
+// The loops, folded into each version below, which builds them for its
+// instruction set.
+[[gnu::always_inline]] inline void ExpandPathsLoops(const PathArrays& paths, std::int16_t sample,
+                                                    const std::int16_t (&next)[2], int ahead,
+                                                    const ChildArrays& children)
 {
     const std::size_t n = paths.count;
     const std::int32_t* __restrict predictor = paths.predictor;
@@ -58,8 +59,9 @@ void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_
     std::int64_t* __restrict childCost = children.cost;
     std::uint64_t* __restrict childKey = children.key;
 
-    // The seven levels tried are centred on the nearest code's, and shifted
-    // inward at either end so that all seven exist.
+    // A path's kNearbyLevels nearby levels are centred on the level of its
+    // nearest code, and shifted inward at either end so that all of them
+    // exist; the fixed levels are tried whatever the nearest code.
     for (std::size_t i = 0; i < n; ++i) {
         AdpcmState state{predictor[i], step[i]};
         firstLevel[i] = std::clamp(LevelOfCode(EncodeSample(state, sample)) - std::int32_t{kNearbyLevels / 2}, 0,
@@ -103,6 +105,77 @@ void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_
     TONVELK_INDEPENDENT_ITERATIONS
     for (std::size_t c = 0; c < kTriedCodes * n; ++c) {
         childKey[c] = SelectionKey(c, static_cast<std::int64_t>(childKey[c]) - least);
+    }
+}
+
+void ExpandPathsBaseline(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
+                         const ChildArrays& children)
+{
+    ExpandPathsLoops(paths, sample, next, ahead, children);
+}
+
+#if TONVELK_X86_VERSIONS
+__attribute__((target("avx2"))) void ExpandPathsAvx2(const PathArrays& paths, std::int16_t sample,
+                                                     const std::int16_t (&next)[2], int ahead,
+                                                     const ChildArrays& children)
+{
+    ExpandPathsLoops(paths, sample, next, ahead, children);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void ExpandPathsAvx512(const PathArrays& paths, std::int16_t sample,
+                                                                 const std::int16_t (&next)[2], int ahead,
+                                                                 const ChildArrays& children)
+{
+    ExpandPathsLoops(paths, sample, next, ahead, children);
+}
+#endif
+
+InstructionSet Detect()
+{
+#if TONVELK_X86_VERSIONS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("x86-64-v4")) {
+        return InstructionSet::Avx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return InstructionSet::Avx2;
+    }
+#endif
+    return InstructionSet::Baseline;
+}
+
+std::atomic<InstructionSet> gLimit{InstructionSet::Avx512};
+
+}  // namespace
+
+InstructionSet WidestInstructionSet()
+{
+    static const InstructionSet widest = Detect();
+    return widest;
+}
+
+void LimitInstructionSet(InstructionSet widest)
+{
+    gLimit.store(widest, std::memory_order_relaxed);
+}
+
+InstructionSet ActiveInstructionSet()
+{
+    return std::min(WidestInstructionSet(), gLimit.load(std::memory_order_relaxed));
+}
+
+void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
+                 const ChildArrays& children)
+{
+    switch (ActiveInstructionSet()) {
+#if TONVELK_X86_VERSIONS
+    case InstructionSet::Avx512:
+        return ExpandPathsAvx512(paths, sample, next, ahead, children);
+    case InstructionSet::Avx2:
+        return ExpandPathsAvx2(paths, sample, next, ahead, children);
+#endif
+    default:
+        return ExpandPathsBaseline(paths, sample, next, ahead, children);
     }
 }
 

@@ -86,4 +86,18 @@ constexpr std::size_t ChildOfKey(std::uint64_t key)
 void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
                  const ChildArrays& children);
 
+// The versions of ExpandPaths, from the narrowest vectors to the widest. Every
+// version gives the same children.
+enum class InstructionSet { Baseline, Avx2, Avx512 };
+
+// The widest version this build has that the processor runs.
+InstructionSet WidestInstructionSet();
+
+// The version ExpandPaths runs: the widest, unless limited.
+InstructionSet ActiveInstructionSet();
+
+// Lets ExpandPaths run at most `widest` from now on, so that tests can check
+// the narrower versions on a processor that would not pick them.
+void LimitInstructionSet(InstructionSet widest);
+
 }  // namespace tonvelk

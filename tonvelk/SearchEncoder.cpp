@@ -1,10 +1,10 @@
 #include "SearchEncoder.h"
 
+#include "Adpcm.h"
 #include "PathExpansion.h"
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 namespace tonvelk {
 namespace {
@@ -95,8 +95,9 @@ SearchEncoder::SearchEncoder(std::size_t paths)
       ancestor_(width_)
 {
     // Every stream starts from the decoder's initial state.
-    predictor_[0] = 0;
-    step_[0] = 127;
+    constexpr AdpcmState start{};
+    predictor_[0] = start.predictor;
+    step_[0] = start.step;
     cost_[0] = 0;
 }
 
@@ -155,7 +156,7 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
     // The chosen children become the paths; the row records where each came
     // from and the code it took. A child's index is j * stride + parent.
     std::uint8_t* code = &code_[rows_ * width_];
-    std::uint8_t* parent = &parent_[rows_ * width_];
+    Column* parent = &parent_[rows_ * width_];
     for (std::size_t k = 0; k < kept; ++k) {
         const std::size_t c = ChildOfKey(keys_[k]);
         const std::size_t from = c % stride;
@@ -163,7 +164,7 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
         predictor_[k] = childPredictor_[c];
         step_[k] = childStep_[c];
         cost_[k] = childCost_[c];
-        parent[k] = static_cast<std::uint8_t>(from);
+        parent[k] = static_cast<Column>(from);
         code[k] = CodeOfLevel((firstLevel_[from] & LevelMask(j)) + LevelOffset(j));
     }
     count_ = kept;
@@ -273,9 +274,10 @@ std::size_t SearchEncoder::Decide(std::size_t count, std::span<std::uint8_t> out
     DropPathsNotDescendingFrom(decidedColumn, count - 1);
     // The undecided rows move to the front; the first one's parents now point
     // into a row that is gone, and are never followed.
-    const std::size_t keep = (rows_ - count) * width_;
-    std::memmove(code_.data(), &code_[count * width_], keep);
-    std::memmove(parent_.data(), &parent_[count * width_], keep);
+    const auto undecided = static_cast<std::ptrdiff_t>(count * width_);
+    const auto used = static_cast<std::ptrdiff_t>(rows_ * width_);
+    std::copy(code_.begin() + undecided, code_.begin() + used, code_.begin());
+    std::copy(parent_.begin() + undecided, parent_.begin() + used, parent_.begin());
     rows_ -= count;
     return written;
 }
@@ -285,18 +287,18 @@ std::size_t SearchEncoder::Decide(std::size_t count, std::span<std::uint8_t> out
 void SearchEncoder::DropPathsNotDescendingFrom(std::size_t column, std::size_t row)
 {
     for (std::size_t i = 0; i < count_; ++i) {
-        ancestor_[i] = static_cast<std::uint8_t>(i);
+        ancestor_[i] = static_cast<Column>(i);
     }
     // All paths are traced back together, one row at a time: the loads of a
     // row do not wait on each other.
     for (std::size_t r = rows_ - 1; r > row; --r) {
-        const std::uint8_t* parent = &parent_[r * width_];
+        const Column* parent = &parent_[r * width_];
         for (std::size_t i = 0; i < count_; ++i) {
             ancestor_[i] = parent[ancestor_[i]];
         }
     }
     std::uint8_t* code = &code_[(rows_ - 1) * width_];
-    std::uint8_t* parent = &parent_[(rows_ - 1) * width_];
+    Column* parent = &parent_[(rows_ - 1) * width_];
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count_; ++i) {
         if (ancestor_[i] != column) {
@@ -319,7 +321,7 @@ std::size_t SearchEncoder::Put(std::uint8_t code, std::span<std::uint8_t> out)
         hasPendingCode_ = true;
         return 0;
     }
-    out[0] = static_cast<std::uint8_t>(pendingCode_ | (code << 4));
+    out[0] = PackCodes(pendingCode_, code);
     hasPendingCode_ = false;
     return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -14,15 +15,22 @@ namespace tonvelk {
 // samples the search scored.
 //
 // The search keeps up to `paths` candidate code sequences ("paths"), each with
-// the decoder state it leads to. For every sample each path tries seven codes
-// (see PathExpansion.h); the children are ranked by their squared error so far
-// plus part of that of encoding the next two samples greedily from their state,
-// which shows what a code did to the step; the best `paths` children go on, and of
-// those that reach the same predicted sample only the better ranked. Codes are
+// the decoder state (predicted sample and step) it leads to. For every sample
+// each path tries seven codes (see PathExpansion.h): the five around the
+// nearest code and the two largest moves, which grow the step fastest (on music
+// they win up to 2 dB). The children are ranked by their squared error so far
+// plus half that of encoding the next sample the quick way from their state and
+// a quarter that of the one after, since a code's worth often shows only in the
+// step it leaves behind. The best `paths` children go on, and of those that
+// reach the same predicted sample only the better ranked stays. Codes are
 // decided in batches, along the path with the least squared error, once they
 // lie kDecideAfter samples back; paths that disagree with a decision are
-// dropped. So the memory stays fixed, and the output lags the input by up to
-// kWindow samples.
+// dropped. So the memory is fixed (about 0.6 MiB at 256 paths) and the output
+// lags the input by at most kWindow samples.
+//
+// The inner loop (ExpandPaths) is built for AVX-512, AVX2 and plain x86-64
+// and runs the widest the processor has; every version writes the same bytes,
+// which tests/tonvelk/SearchVersionsTest.cpp checks.
 class SearchEncoder {
 public:
     // Paths kept by the default setting, and by the wider "best" one.
@@ -82,12 +90,18 @@ private:
     std::vector<std::uint64_t> owner_;
     std::uint32_t stamp_ = 0;
 
+    // A path's column in a row of the undecided codes: a byte, as long as it
+    // holds every column (which keeps the rows small and in cache).
+    using Column = std::uint8_t;
+    static_assert(kMaxPaths - 1 <= std::numeric_limits<Column>::max());
+
     // The undecided codes, one row per sample and a column per path: the code
     // and the column in the row before that the path came from.
-    std::vector<std::uint8_t> code_, parent_;
+    std::vector<std::uint8_t> code_;
+    std::vector<Column> parent_;
     std::size_t rows_ = 0;
     std::vector<std::uint8_t> trace_;
-    std::vector<std::uint8_t> ancestor_;
+    std::vector<Column> ancestor_;
 
     // Samples waiting for the two that follow them, the look-ahead.
     std::int16_t waiting_[2] = {0, 0};

@@ -1,5 +1,6 @@
 #include "WavReader.h"
 
+#include "Adpcm.h"
 #include "ConversionError.h"
 #include "PlausibleRate.h"
 #include "Printable.h"
@@ -204,7 +205,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
         return mismatch(description,
                         "uses " + description + (extensible ? "; needs PCM" : "; needs 0x0001, uncompressed PCM"));
     }
-    if (channels != 1 || rate != 8000 || bits != 16) {
+    if (channels != 1 || rate != kAdpcmSampleRate || bits != 16) {
         const std::string layout = std::to_string(rate) + " Hz " + ChannelsName(channels) + " " +
                                    std::to_string(bits) + "-bit";
         return mismatch(layout + " PCM", "is " + layout + "; needs 8000 Hz mono 16-bit");

@@ -1,5 +1,7 @@
 #include "WavWriter.h"
 
+#include "Adpcm.h"
+
 #include <cassert>
 #include <cstring>
 
@@ -36,7 +38,7 @@ std::array<std::uint8_t, kPcmWavHeaderSize> PcmWavHeader(std::uint32_t dataSize)
 {
     assert(dataSize <= kMaxPcmWavDataSize);
     constexpr std::uint16_t channels = 1;
-    constexpr std::uint32_t rate = 8000;
+    constexpr std::uint32_t rate = kAdpcmSampleRate;
     constexpr std::uint16_t bits = 16;
     constexpr std::uint16_t blockAlign = channels * bits / 8;
 

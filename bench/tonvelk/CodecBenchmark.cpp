@@ -5,6 +5,7 @@
 #include "ByteSource.h"
 #include "SearchEncoder.h"
 #include "WavReader.h"
+#include "support/Encoding.h"
 #include "support/Signals.h"
 #include "support/WavBuilder.h"
 
@@ -32,12 +33,9 @@ void BM_SearchEncode(benchmark::State& state)
 {
     const auto samples = tonvelk::fixtures::SpeechLike(8000 * 10);
     const auto paths = static_cast<std::size_t>(state.range(0));
-    std::vector<std::uint8_t> out(tonvelk::SearchEncoder::MaxEncodedSize(samples.size()));
     for (auto _ : state) {
         tonvelk::SearchEncoder encoder(paths);
-        const std::size_t n = encoder.Encode(samples, out);
-        benchmark::DoNotOptimize(encoder.Finish(std::span(out).subspan(n)));
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(tonvelk::fixtures::EncodeAll(encoder, samples));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(samples.size()));
 }

@@ -8,26 +8,22 @@
 #include "Adpcm.h"
 #include "SearchEncoder.h"
 #include "support/Decoding.h"
+#include "support/Encoding.h"
+#include "support/RunProgram.h"
 #include "support/Signals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <optional>
 #include <random>
-#include <spawn.h>
+#include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -93,38 +89,8 @@ Samples PinkNoise(std::size_t count)
     return out;
 }
 
-// ---- Running a child program --------------------------------------------
-
-struct ChildRun {
-    int status = -1;
-    double cpuSeconds = 0.0;
-};
-
-ChildRun Run(const std::vector<std::string>& args, const fs::path& output = "/dev/null")
-{
-    std::vector<char*> argv;
-    for (const auto& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ChildRun result;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        ::wait4(pid, &status, 0, &usage);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return result;
-}
+using tonvelk::fixtures::Run;
+using tonvelk::fixtures::RunResult;
 
 std::vector<std::uint8_t> ReadFile(const fs::path& path)
 {
@@ -185,12 +151,9 @@ Result Measure(const Samples& samples, Settings... settings)
     Result result{0.0, 1e300};
     for (int run = 0; run < kRepeats; ++run) {
         Encoder encoder(settings...);
-        std::vector<std::uint8_t> bytes(Encoder::MaxEncodedSize(samples.size()));
         const std::clock_t start = std::clock();
-        std::size_t n = encoder.Encode(samples, bytes);
-        n += encoder.Finish(std::span(bytes).subspan(n));
+        const std::vector<std::uint8_t> bytes = tonvelk::fixtures::EncodeAll(encoder, samples);
         const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        bytes.resize(n);
         result.snrDb = SnrDb(samples, bytes);
         result.microsecondsPerSample =
             std::min(result.microsecondsPerSample, seconds * 1e6 / static_cast<double>(samples.size()));
@@ -202,10 +165,10 @@ struct Reference {
     std::string encoder;
     fs::path dir;
 
-    ChildRun Encode(const fs::path& raw, int trellis, const fs::path& out) const
+    RunResult Encode(const fs::path& raw, int trellis, const fs::path& out) const
     {
-        return Run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", raw.string(), "-c:a",
-                    encoder, "-trellis", std::to_string(trellis), "-f", "wav", out.string()});
+        return Run("ffmpeg", {"-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i", raw.string(), "-c:a",
+                              encoder, "-trellis", std::to_string(trellis), "-f", "wav", out.string()});
     }
 
     std::optional<Result> Measure(const Samples& samples, int trellis, int repeats) const
@@ -215,9 +178,9 @@ struct Reference {
         WriteRaw(raw, samples);
         double seconds = 1e300;
         for (int run = 0; run < repeats; ++run) {
-            const ChildRun baseline = Encode(raw, 0, out);
-            const ChildRun search = Encode(raw, trellis, out);
-            if (baseline.status != 0 || search.status != 0) {
+            const RunResult baseline = Encode(raw, 0, out);
+            const RunResult search = Encode(raw, trellis, out);
+            if (baseline.exitStatus != 0 || search.exitStatus != 0) {
                 return std::nullopt;
             }
             seconds = std::min(seconds, std::max(0.0, search.cpuSeconds - baseline.cpuSeconds));
@@ -241,9 +204,9 @@ std::optional<Samples> SynthesisedVoice(const fs::path& dir, bool withFfmpeg)
     const char* text =
         "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
         "How much wood would a woodchuck chuck, if a woodchuck could chuck wood?";
-    if (!withFfmpeg || Run({"espeak-ng", "-w", wav.string(), text}).status != 0 ||
-        Run({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-ar", "8000", "-ac", "1", "-f", "s16le", raw.string()})
-                .status != 0) {
+    if (!withFfmpeg || Run("espeak-ng", {"-w", wav.string(), text}).exitStatus != 0 ||
+        Run("ffmpeg", {"-v", "error", "-y", "-i", wav.string(), "-ar", "8000", "-ac", "1", "-f", "s16le", raw.string()})
+                .exitStatus != 0) {
         return std::nullopt;
     }
     const auto bytes = ReadFile(raw);
@@ -284,29 +247,24 @@ const char* Verdict(bool met)
 // as the input.
 std::optional<std::string> FindReferenceEncoder(const fs::path& dir)
 {
-    std::FILE* list = ::popen("ffmpeg -hide_banner -encoders 2>/dev/null", "r");
-    if (list == nullptr) {
-        return std::nullopt;
-    }
+    std::istringstream list(Run("ffmpeg", {"-hide_banner", "-encoders"}).out);
     std::vector<std::string> names;
-    char line[512];
-    while (std::fgets(line, sizeof line, list) != nullptr) {
-        char flags[16];
-        char name[128];
-        if (std::sscanf(line, " %15s %127s", flags, name) == 2 && std::string(name).starts_with("adpcm_")) {
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::string flags, name;
+        if (fields >> flags >> name && name.starts_with("adpcm_")) {
             names.push_back(name);
         }
     }
-    ::pclose(list);
 
     const Samples probe = tonvelk::fixtures::SpeechLike(kRate);
     WriteRaw(dir / "probe.raw", probe);
     for (const auto& name : names) {
         const fs::path out = dir / "probe.wav";
         fs::remove(out);
-        const ChildRun run = Run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i",
-                                  (dir / "probe.raw").string(), "-c:a", name, "-f", "wav", out.string()});
-        if (run.status == 0 && SnrDb(probe, WavData(ReadFile(out))) > 15.0) {
+        const RunResult run = Run("ffmpeg", {"-v", "error", "-y", "-f", "s16le", "-ar", "8000", "-ac", "1", "-i",
+                                             (dir / "probe.raw").string(), "-c:a", name, "-f", "wav", out.string()});
+        if (run.exitStatus == 0 && SnrDb(probe, WavData(ReadFile(out))) > 15.0) {
             return name;
         }
     }

@@ -17,10 +17,10 @@
 //                      [--only encoders|exact|resampled|shaping] [--without-ffmpeg]
 
 #include "EncoderQuality.h"
-#include "Measure.h"
 #include "ResampledBenchmark.h"
 #include "ShapingBenchmark.h"
 #include "WavWriter.h"
+#include "support/RunProgram.h"
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -142,9 +142,9 @@ bool Report(const std::string& what, const std::string& converter, const std::ve
     double best = 1e300;
     double peak = 0.0;
     for (int run = 0; run < runs; ++run) {
-        const tonvelk::bench::Measurement m = tonvelk::bench::Measure(converter, args);
-        if (m.status != 0) {
-            std::cout << what << ": converter failed with status " << m.status << "\n";
+        const tonvelk::fixtures::RunResult m = tonvelk::fixtures::Run(converter, args);
+        if (m.exitStatus != 0) {
+            std::cout << what << ": converter failed with status " << m.exitStatus << "\n";
             return false;
         }
         best = std::min(best, m.seconds);
@@ -214,7 +214,7 @@ int main(int argc, char* argv[])
     fs::path base = fs::temp_directory_path();
     int runs = 3;
     std::string only;
-    bool ffmpeg = tonvelk::bench::OnPath("ffmpeg");
+    bool ffmpeg = tonvelk::fixtures::OnPath("ffmpeg");
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;

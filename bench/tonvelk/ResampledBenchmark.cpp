@@ -1,7 +1,7 @@
 #include "ResampledBenchmark.h"
 
 #include "Adpcm.h"
-#include "Measure.h"
+#include "support/RunProgram.h"
 #include "support/SoundFile.h"
 
 #include <algorithm>
@@ -74,10 +74,10 @@ void WriteTone(const fs::path& path, double frequency)
 
 // Keeps the best time and the highest peak in `best`; false, after saying
 // so, when the run failed.
-bool KeepBest(Measurement& best, const Measurement& run, const char* name)
+bool KeepBest(fixtures::RunResult& best, const fixtures::RunResult& run, const char* name)
 {
-    if (run.status != 0) {
-        std::printf("  %s failed with status %d\n", name, run.status);
+    if (run.exitStatus != 0) {
+        std::printf("  %s failed with status %d\n", name, run.exitStatus);
         return false;
     }
     best.seconds = std::min(best.seconds, run.seconds);
@@ -137,11 +137,12 @@ bool BenchmarkCdAudio(const Setup& setup)
     // --fast: ffmpeg's encoder picks the nearest code too, so both do the same job.
     const std::vector<std::string> ourArguments = {"--fast", in.string(), (setup.dir / "cd.bin").string()};
     const std::vector<std::string> theirArguments = FfmpegArguments(setup, in, setup.dir / "cd-ffmpeg.bin");
-    Measurement ours{1e300, 0, 0};
-    Measurement theirs{1e300, 0, 0};
+    fixtures::RunResult ours;
+    fixtures::RunResult theirs;
+    ours.seconds = theirs.seconds = 1e300;
     for (int run = 0; run < setup.runs; ++run) {
-        if (!KeepBest(ours, Measure(setup.converter, ourArguments), "tonvelk.exe") ||
-            (withFfmpeg && !KeepBest(theirs, Measure("ffmpeg", theirArguments), "ffmpeg"))) {
+        if (!KeepBest(ours, fixtures::Run(setup.converter, ourArguments), "tonvelk.exe") ||
+            (withFfmpeg && !KeepBest(theirs, fixtures::Run("ffmpeg", theirArguments), "ffmpeg"))) {
             return false;
         }
     }
@@ -172,7 +173,7 @@ bool BenchmarkResamplingQuality(const Setup& setup)
     for (const double frequency : {1000.0, 3400.0, 4400.0, 5000.0, 9000.0, 15000.0}) {
         const fs::path in = setup.dir / "tone.wav";
         WriteTone(in, frequency);
-        if (Measure(setup.converter, {"--fast", in.string(), (setup.dir / "tone.bin").string()}).status != 0) {
+        if (fixtures::Run(setup.converter, {"--fast", in.string(), (setup.dir / "tone.bin").string()}).exitStatus != 0) {
             std::printf("  tonvelk.exe failed on the %.0f Hz tone\n", frequency);
             return false;
         }
@@ -181,7 +182,7 @@ bool BenchmarkResamplingQuality(const Setup& setup)
         ok = ok && passes;
         std::printf("  %6.0f Hz  %7.1f dBFS ", frequency, level);
         if (withFfmpeg &&
-            Measure("ffmpeg", FfmpegArguments(setup, in, setup.dir / "tone-ffmpeg.bin")).status == 0) {
+            fixtures::Run("ffmpeg", FfmpegArguments(setup, in, setup.dir / "tone-ffmpeg.bin")).exitStatus == 0) {
             std::printf(" %7.1f dBFS ", LevelDbfs(DecodeFile(setup.dir / "tone-ffmpeg.bin")));
         }
         std::printf("  %s\n", passes ? "goal met" : "GOAL MISSED");

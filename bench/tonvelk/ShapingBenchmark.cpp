@@ -2,9 +2,9 @@
 
 #include "Conversion.h"
 #include "InputFile.h"
-#include "Measure.h"
 #include "ShapedInput.h"
 #include "support/Decoding.h"
+#include "support/RunProgram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +48,9 @@ double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const f
 }
 
 // The dB figure at the end of --report's line, or NaN when there is none.
-double ReportedSnrDb(const fs::path& reportFile)
+double ReportedSnrDb(const std::string& output)
 {
-    std::ifstream file(reportFile);
-    std::string line;
-    std::getline(file, line);
+    const std::string line = output.substr(0, output.find('\n'));
     const std::size_t comma = line.rfind(", ");
     return comma == std::string::npos || !line.ends_with(" dB") ? std::nan("") : std::atof(line.c_str() + comma + 2);
 }
@@ -66,18 +64,18 @@ bool BenchmarkShaping(const Setup& setup)
         WriteCdAudio(in, 11 * 60);
     }
     const std::string out = (setup.dir / "cd-shaped.bin").string();
-    const std::string report = (setup.dir / "cd-report.txt").string();
     std::printf("--normalize on 11 minutes of 44.1 kHz stereo at the default setting, best of %d runs;\n"
                 "goals: at most %.1f x the time without it, peak memory at most %.0f MiB more\n",
                 setup.runs, kGoalTimeRatio, kGoalExtraMiB);
     // Taking turns, like the comparison with ffmpeg.
-    Measurement plain{1e300, 0, 0};
-    Measurement normalized{1e300, 0, 0};
+    fixtures::RunResult plain;
+    fixtures::RunResult normalized;
+    plain.seconds = normalized.seconds = 1e300;
     for (int run = 0; run < setup.runs; ++run) {
-        const Measurement a = Measure(setup.converter, {"--report", in.string(), out});
-        const Measurement b = Measure(setup.converter, {"--normalize", "--report", in.string(), out}, report);
-        if (a.status != 0 || b.status != 0) {
-            std::printf("  tonvelk.exe failed with status %d\n\n", a.status != 0 ? a.status : b.status);
+        const fixtures::RunResult a = fixtures::Run(setup.converter, {"--report", in.string(), out});
+        const fixtures::RunResult b = fixtures::Run(setup.converter, {"--normalize", "--report", in.string(), out});
+        if (a.exitStatus != 0 || b.exitStatus != 0) {
+            std::printf("  tonvelk.exe failed with status %d\n\n", a.exitStatus != 0 ? a.exitStatus : b.exitStatus);
             return false;
         }
         for (auto [best, m] : {std::pair{&plain, a}, std::pair{&normalized, b}}) {
@@ -107,11 +105,12 @@ bool BenchmarkShaping(const Setup& setup)
     for (const Check& c : checks) {
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"--report", in.string(), out});
-        if (Measure(setup.converter, arguments, report).status != 0) {
+        const fixtures::RunResult run = fixtures::Run(setup.converter, arguments);
+        if (run.exitStatus != 0) {
             std::printf("  tonvelk.exe failed on %s\n", c.name);
             return false;
         }
-        const double reported = ReportedSnrDb(report);
+        const double reported = ReportedSnrDb(run.out);
         const double decoded = DecodedSnrDb(in, c.encode, out);
         const bool passes = std::abs(reported - decoded) <= kGoalSnrDifferenceDb;
         ok = ok && passes;
@@ -120,7 +119,6 @@ bool BenchmarkShaping(const Setup& setup)
     }
     std::printf("\n");
     fs::remove(out);
-    fs::remove(report);
     return ok;
 }
 

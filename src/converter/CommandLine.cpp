@@ -10,8 +10,3 @@ QStringList ConverterArguments(const QString &inputPath)
 {
     return {inputPath, inputPath + QLatin1String(".bin")};
 }
-
-bool FitsCommandLine(const QString &inputPath)
-{
-    return !inputPath.contains(QLatin1Char('"'));
-}

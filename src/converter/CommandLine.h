@@ -8,14 +8,10 @@
 inline constexpr char ConverterName[] = "tonvelk.exe";
 
 // The converter command line as one string: tonvelk.exe "IN" "IN.bin".
-// Nothing in the path is escaped, trimmed or checked; for a launch call that
-// takes a single string, see FitsCommandLine.
+// Nothing in the path is escaped, trimmed or checked: it describes the run,
+// which passes ConverterArguments, never this string.
 QString BuildConverterCommandLine(const QString &inputPath);
 
 // The converter's arguments: the input path, then the input path with ".bin"
 // appended, each passed on as it stands.
 QStringList ConverterArguments(const QString &inputPath);
-
-// A double quote would end the quoted path early in a single command-line
-// string and split it; such a path may only be passed as an argument vector.
-bool FitsCommandLine(const QString &inputPath);

@@ -52,21 +52,7 @@ void ConverterRun::Begin(const QString &inputPath, const QString &programFolder,
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProgram(converter);
-#ifdef Q_OS_WIN
-    // Windows takes one command-line string; a double quote in the path
-    // would split it, so such a path is refused rather than passed.
-    if (!FitsCommandLine(inputPath)) {
-        const QString reason = QStringLiteral("The file name contains a double quote.");
-        QTimer::singleShot(0, this, [this, reason] { Report(false, reason); });
-        return;
-    }
-    // The command line less the program name and its blank: QProcess puts
-    // the found program's full path in front.
-    process.setNativeArguments(
-        BuildConverterCommandLine(inputPath).mid(qstrlen(ConverterName) + 1));
-#else
     process.setArguments(ConverterArguments(inputPath));
-#endif
     process.start(QIODevice::ReadOnly);
 }
 

@@ -14,7 +14,6 @@ private Q_SLOTS:
     void commandLine();
     void argumentsKeepThePathWhole_data();
     void argumentsKeepThePathWhole();
-    void doubleQuoteDoesNotFitACommandLine();
     void applicationTitle_data();
     void applicationTitle();
     void fullStop_data();
@@ -73,12 +72,6 @@ void RulesTest::argumentsKeepThePathWhole()
 {
     QFETCH(QString, path);
     QCOMPARE(ConverterArguments(path), QStringList({path, path + ".bin"}));
-}
-
-void RulesTest::doubleQuoteDoesNotFitACommandLine()
-{
-    QVERIFY(FitsCommandLine(R"(C:\Sounds\it's a $test;.wav)"));
-    QVERIFY(!FitsCommandLine(R"(C:\Sounds\say "hi".wav)"));
 }
 
 void RulesTest::applicationTitle_data()

@@ -1,5 +1,6 @@
 #include "Adpcm.h"
 #include "support/Decoding.h"
+#include "support/Encoding.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,8 @@ using fixtures::Sweep;
 
 std::vector<std::uint8_t> Encode(const std::vector<std::int16_t>& samples, std::size_t blockSize = 4096)
 {
-    std::vector<std::uint8_t> out;
-    std::vector<std::uint8_t> block(AdpcmEncoder::MaxEncodedSize(blockSize));
     AdpcmEncoder encoder;
-    for (std::size_t at = 0; at < samples.size(); at += blockSize) {
-        const auto part = std::span(samples).subspan(at, std::min(blockSize, samples.size() - at));
-        const std::size_t n = encoder.Encode(part, block);
-        out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-    const std::size_t n = encoder.Finish(block);
-    out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-    return out;
+    return fixtures::EncodeAll(encoder, samples, blockSize);
 }
 
 std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& bytes)

@@ -1,6 +1,7 @@
 #include "Adpcm.h"
 #include "SearchEncoder.h"
 #include "support/Decoding.h"
+#include "support/Encoding.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -23,36 +24,17 @@ struct Encoded {
     std::uint64_t squaredError;  // as the search scored it
 };
 
-// Feeds `samples` in blocks of `blockSize`, each into a buffer of exactly the
-// size the encoder asks for, so that writing past it is caught under ASan.
-template <typename Encoder>
-std::vector<std::uint8_t> EncodeInBlocks(Encoder& encoder, const std::vector<std::int16_t>& samples,
-                                         std::size_t blockSize)
-{
-    std::vector<std::uint8_t> out;
-    for (std::size_t at = 0; at < samples.size(); at += blockSize) {
-        const auto part = std::span(samples).subspan(at, std::min(blockSize, samples.size() - at));
-        std::vector<std::uint8_t> block(Encoder::MaxEncodedSize(part.size()));
-        const std::size_t n = encoder.Encode(part, block);
-        out.insert(out.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
-    }
-    std::vector<std::uint8_t> last(Encoder::MaxEncodedSize(0));
-    const std::size_t n = encoder.Finish(last);
-    out.insert(out.end(), last.begin(), last.begin() + static_cast<std::ptrdiff_t>(n));
-    return out;
-}
-
 Encoded Search(const std::vector<std::int16_t>& samples, std::size_t paths, std::size_t blockSize = 4096)
 {
     SearchEncoder encoder(paths);
-    auto bytes = EncodeInBlocks(encoder, samples, blockSize);
+    auto bytes = fixtures::EncodeAll(encoder, samples, blockSize);
     return {std::move(bytes), encoder.SquaredError()};
 }
 
 std::vector<std::uint8_t> Greedy(const std::vector<std::int16_t>& samples)
 {
     AdpcmEncoder encoder;
-    return EncodeInBlocks(encoder, samples, 4096);
+    return fixtures::EncodeAll(encoder, samples, 4096);
 }
 
 std::vector<std::int16_t> Decode(const std::vector<std::uint8_t>& bytes)

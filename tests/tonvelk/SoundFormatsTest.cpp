@@ -5,6 +5,7 @@
 
 #include "Adpcm.h"
 #include "support/Decoding.h"
+#include "support/Encoding.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"
 #include "support/TempDir.h"
@@ -79,12 +80,8 @@ Bytes Encoded(const std::vector<float>& sound)
     for (std::size_t i = 0; i < samples.size(); ++i) {
         samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(sound[i] * 32768.0f, -32768.0f, 32767.0f)));
     }
-    Bytes bytes(AdpcmEncoder::MaxEncodedSize(samples.size()));
     AdpcmEncoder encoder;
-    std::size_t written = encoder.Encode(samples, bytes);
-    written += encoder.Finish(std::span(bytes).subspan(written));
-    bytes.resize(written);
-    return bytes;
+    return fixtures::EncodeAll(encoder, samples);
 }
 
 std::vector<std::int16_t> Decoded(const Bytes& encoded)

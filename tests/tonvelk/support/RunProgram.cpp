@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/resource.h>
@@ -73,7 +75,7 @@ bool DropPrivileges()
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execvp(program.c_str(), argv.data());
     ::_exit(127);
 }
 
@@ -85,28 +87,37 @@ Child Start(const std::string& program, const std::vector<std::string>& argument
     if (capture.out == nullptr || capture.err == nullptr) {
         throw std::runtime_error("cannot create capture files");
     }
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) {
-        throw std::runtime_error("fork failed");
+        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
     }
     if (pid == 0) {
         ExecChild(program, arguments, options, capture);
     }
     gCaptures.emplace_back(pid, capture);
-    return Child{pid};
+    return Child{pid, started};
 }
 
 RunResult Wait(Child child)
 {
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0) {
+    rusage usage{};
+    while (::wait4(child.pid, &status, 0, &usage) < 0) {
         // Only an interruption is worth another try; any other error would
         // repeat for ever.
         if (errno != EINTR) {
-            throw std::runtime_error(std::string("waitpid failed: ") + std::strerror(errno));
+            throw std::runtime_error(std::string("wait4 failed: ") + std::strerror(errno));
         }
     }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - child.started;
     RunResult result;
+    result.seconds = elapsed.count();
+    const auto toSeconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    result.cpuSeconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
+    result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
     if (WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -134,6 +145,9 @@ std::string WhyPermissionsCannotBeTested()
         return {};
     }
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        return std::string("cannot start a process to check as user nobody: ") + std::strerror(errno);
+    }
     if (pid == 0) {
         if (!DropPrivileges()) {
             ::_exit(1);
@@ -141,8 +155,11 @@ std::string WhyPermissionsCannotBeTested()
         ::_exit(::access(ConverterPath(), X_OK) == 0 ? 0 : 2);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 1) {
+    pid_t waited = -1;
+    do {
+        waited = ::waitpid(pid, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == 1) {
         return "running as root and cannot switch to user nobody; root ignores permission bits";
     }
     if (WEXITSTATUS(status) == 2) {
@@ -150,6 +167,18 @@ std::string WhyPermissionsCannotBeTested()
                "; root ignores permission bits";
     }
     return {};
+}
+
+bool OnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && ::access((folder + "/" + name).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace tonvelk::fixtures

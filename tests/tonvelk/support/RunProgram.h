@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -24,10 +25,15 @@ struct RunResult {
     int signal = 0;
     std::string out;
     std::string err;
+    // What the benchmarks measure: wall time from start to end, CPU time
+    // (user and system) and peak resident memory.
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMiB = 0;
 };
 
-// Starts `program` with `arguments` (no shell), stdin from /dev/null, and
-// waits for it.
+// Starts `program` (a path, or a name looked up in PATH) with `arguments` (no
+// shell), stdin from /dev/null, and waits for it.
 RunResult Run(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 inline RunResult RunConverter(const std::vector<std::string>& arguments, const RunOptions& options = {})
@@ -38,6 +44,7 @@ inline RunResult RunConverter(const std::vector<std::string>& arguments, const R
 // A started child whose end the test waits for itself.
 struct Child {
     pid_t pid = -1;
+    std::chrono::steady_clock::time_point started;
 };
 Child Start(const std::string& program, const std::vector<std::string>& arguments, const RunOptions& options = {});
 RunResult Wait(Child child);
@@ -46,5 +53,8 @@ RunResult Wait(Child child);
 // run the converter as "nobody". Empty when that works (or is not needed);
 // otherwise why the permission tests cannot run here.
 std::string WhyPermissionsCannotBeTested();
+
+// Whether `name` is an executable in one of PATH's folders.
+bool OnPath(const std::string& name);
 
 }  // namespace tonvelk::fixtures
