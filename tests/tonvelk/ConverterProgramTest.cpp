@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"fmt_past_end", Truncated(Wav({{"fmt ", FormatBody()}}), 30), 3,
                 "is damaged: its 'fmt ' chunk runs past the end of the file"},
         Refusal{"garbage_chunk_id", Wav({{"fmt ", FormatBody()}, {std::string("\x01\xFF\nx", 4), Bytes(2), 99}}), 3,
-                "is damaged: its '???x' chunk runs past the end of the file"}),
+                R"(is damaged: its '\x01\xff\x0ax' chunk runs past the end of the file)"}),
     [](const testing::TestParamInfo<Refusal>& p) { return std::string(p.param.name); });
 
 // --- Inputs that are not regular files, and outputs that cannot be used -------
@@ -285,7 +285,7 @@ TEST(Converter, KeepsTheMessageOnOneLineWhateverThePath)
     const std::string in = dir / "two\nlines\r.wav";
     const RunResult r = RunConverter({in, dir / "out.bin"});
     EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.err, Line(dir / "two?lines?.wav", "cannot be read: No such file or directory"));
+    EXPECT_EQ(r.err, Line(dir / R"(two\x0alines\x0d.wav)", "cannot be read: No such file or directory"));
 }
 
 // --- Command line -------------------------------------------------------------
@@ -304,7 +304,7 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"a", "b", "c"}, "unknown option 'a'; "},
         {{"--decode", "a", "b", "c"}, "unknown option 'a'; "},
         {{"--help", "--version", "x"}, "unknown option '--help'; "},
-        {{"--strict", "--fast\n", "in.wav", "out.bin"}, "unknown option '--fast?'; "},
+        {{"--strict", "--fast\n", "in.wav", "out.bin"}, R"(unknown option '--fast\x0a'; )"},
         {{"--strict", "--decode", "in.bin", "out.wav"}, "--strict does not go with --decode; "},
         {{"--fast", "--decode", "in.bin", "out.wav"}, "--fast does not go with --decode; "},
         {{"--quality", "in.wav", "out.bin"}, "--quality needs one of fast|high|best; "},
