@@ -8,6 +8,7 @@
 
 #include <new>
 #include <ostream>
+#include <vector>
 
 namespace tonvelk {
 namespace {
@@ -22,17 +23,19 @@ void Report(std::ostream& err, const std::string& input, const std::string& reas
     err << Printable(std::string(kProgram) + ": " + input + ": " + reason) << std::endl;
 }
 
+// Warnings wait until the outcome is known: a failure's one line is its
+// reason alone, a success prints what it worked around.
 int Convert(const Arguments& arguments, std::ostream& err)
 {
     const std::string& input = arguments.input;
+    std::vector<std::string> warnings;
     try {
         if (arguments.action == Arguments::Action::Decode) {
             DecodeAdpcmFile(input, arguments.output);
         } else {
             EncodeSoundFile(input, arguments.output, arguments.encode,
-                            [&](const std::string& warning) { Report(err, input, warning); });
+                            [&](const std::string& warning) { warnings.push_back(warning); });
         }
-        return StatusCode(ExitStatus::Success);
     } catch (const ConversionError& e) {
         Report(err, input, e.what());
         return StatusCode(e.Status());
@@ -40,6 +43,10 @@ int Convert(const Arguments& arguments, std::ostream& err)
         Report(err, input, "ran out of memory");
         return StatusCode(ExitStatus::OutOfMemory);
     }
+    for (const std::string& warning : warnings) {
+        Report(err, input, warning);
+    }
+    return StatusCode(ExitStatus::Success);
 }
 
 int Print(std::ostream& out, std::ostream& err, const std::string& text)
