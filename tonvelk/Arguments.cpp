@@ -156,6 +156,10 @@ Arguments ParseArguments(std::span<const std::string> arguments)
     }
     parsed.input = paths[0];
     parsed.output = paths[1];
+    // The report line would land in the middle of the encoded bytes.
+    if (parsed.report && parsed.output == "-") {
+        throw UsageError{"--report prints to standard output, which OUTPUT - already takes"};
+    }
     return parsed;
 }
 

@@ -1,10 +1,10 @@
 #include "AtomicOutputFile.h"
 
 #include "ConversionError.h"
+#include "SignalCleanup.h"
 
-#include <array>
 #include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,49 +13,6 @@
 
 namespace tonvelk {
 namespace {
-
-constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// The temporary file a signal handler must remove. A signal handler can only
-// read plain memory, so the path is kept in a fixed buffer; the signals are
-// blocked while it changes.
-std::array<char, 4096> gTemporaryPath{};
-volatile std::sig_atomic_t gHaveTemporary = 0;
-
-extern "C" void RemoveTemporaryAndDie(int signal)
-{
-    if (gHaveTemporary != 0) {
-        ::unlink(gTemporaryPath.data());
-    }
-    // End by the same signal, so the parent sees why we stopped.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-class CleanupSignalsBlocked {
-public:
-    CleanupSignalsBlocked()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kCleanupSignals) {
-            sigaddset(&set, s);
-        }
-        sigprocmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
-    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_{};
-};
-
-std::string DirectoryOf(const std::string& path)
-{
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
 
 // The permissions a newly created file gets: 0666 less the umask.
 mode_t NewFileMode()
@@ -76,28 +33,54 @@ void SyncDirectory(const std::string& directory)
     }
 }
 
+[[noreturn]] void ThrowFolderError(const std::string& folder, int error)
+{
+    throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error));
+}
+
 }  // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
 
 AtomicOutputFile::AtomicOutputFile(std::string path) : path_(std::move(path))
 {
-    std::string pattern = DirectoryOf(path_) + "/.tonvelk-XXXXXX";
-    if (pattern.size() >= gTemporaryPath.size()) {
+    const std::string folder = FolderOf(path_);
+    std::string pattern = folder + "/.tonvelk-XXXXXX";
+    if (pattern.size() >= PATH_MAX) {
         ThrowOutputSystemError(path_, ENAMETOOLONG);
     }
-    CleanupSignalsBlocked blocked;
-    // mkostemp opens with O_EXCL and a unique name, so converters writing the
-    // same output at once never share a temporary file.
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        ThrowOutputSystemError(path_, errno);
+    {
+        SignalsBlocked blocked;
+        // mkostemp opens with O_EXCL and a unique name, so converters writing
+        // the same output at once never share a temporary file.
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            ThrowFolderError(folder, errno);
+        }
+        tempPath_ = pattern;
+        SetTemporaryFileForSignals(tempPath_);
     }
-    tempPath_ = pattern;
-    std::memcpy(gTemporaryPath.data(), tempPath_.c_str(), tempPath_.size() + 1);
-    gHaveTemporary = 1;
     if (::fchmod(fd_, NewFileMode()) != 0) {
         const int error = errno;
         Discard();
         ThrowOutputSystemError(path_, error);
+    }
+    CheckNameLength(folder);
+}
+
+// The temporary file's short name fits where the output's may not: without
+// this check a name too long would fail only at the rename, after all the work.
+void AtomicOutputFile::CheckNameLength(const std::string& folder)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::string name = std::filesystem::path(path_).filename().string();
+    if (limit > 0 && name.size() > static_cast<std::size_t>(limit)) {
+        Discard();
+        ThrowOutputSystemError(path_, ENAMETOOLONG);
     }
 }
 
@@ -108,17 +91,8 @@ AtomicOutputFile::~AtomicOutputFile()
 
 void AtomicOutputFile::Write(std::span<const std::uint8_t> bytes)
 {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowOutputSystemError(path_, errno);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-        written_ += static_cast<std::uint64_t>(written);
-    }
+    WriteAll(fd_, bytes, path_);
+    written_ += bytes.size();
     StartWriteBack();
 }
 
@@ -153,11 +127,11 @@ void AtomicOutputFile::Commit()
         ThrowOutputSystemError(path_, errno);
     }
     {
-        CleanupSignalsBlocked blocked;
-        gHaveTemporary = 0;
+        SignalsBlocked blocked;
+        ClearTemporaryFileForSignals();
         tempPath_.clear();
     }
-    SyncDirectory(DirectoryOf(path_));
+    SyncDirectory(FolderOf(path_));
 }
 
 void AtomicOutputFile::Discard() noexcept
@@ -167,27 +141,10 @@ void AtomicOutputFile::Discard() noexcept
         fd_ = -1;
     }
     if (!tempPath_.empty()) {
-        CleanupSignalsBlocked blocked;
+        SignalsBlocked blocked;
         ::unlink(tempPath_.c_str());
-        gHaveTemporary = 0;
+        ClearTemporaryFileForSignals();
         tempPath_.clear();
-    }
-}
-
-void AtomicOutputFile::RemoveTemporaryOnSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = RemoveTemporaryAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int s : kCleanupSignals) {
-        sigaddset(&action.sa_mask, s);
-    }
-    for (int s : kCleanupSignals) {
-        // A signal ignored at start (as under nohup) stays ignored.
-        struct sigaction current {};
-        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-            sigaction(s, &action, nullptr);
-        }
     }
 }
 

@@ -1,53 +1,45 @@
 #include "Conversion.h"
 
 #include "Adpcm.h"
-#include "AtomicOutputFile.h"
+#include "AudioInput.h"
 #include "Blocks.h"
 #include "InputFile.h"
+#include "OutputFile.h"
 #include "ShapedInput.h"
 #include "WavWriter.h"
 
 #include <vector>
 
 namespace tonvelk {
-namespace {
 
-void RefuseSameFile(const InputFile& in, const std::string& output)
-{
-    if (in.IsSameFileAs(output)) {
-        throw ConversionError(ExitStatus::OutputFailed,
-                              "is the same file as the output " + output + "; it would be overwritten");
-    }
-}
-
-}  // namespace
+// Each conversion checks in the same order: the input (it opens: status 1;
+// its header is one it takes: status 3), then the output (status 4), and only
+// then reads audio.
 
 ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
                                   const WarningSink& warn)
 {
     InputFile in(input);
-    RefuseSameFile(in, output);
-    // The input is opened and its header checked (and, when the options ask,
-    // its signal measured) before the output exists.
-    const ShapedInput shaped = OpenShapedInput(in, options, warn);
-
-    AtomicOutputFile out(output);
+    std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
+    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in);
+    // Measuring the signal, when the options ask for it, reads the audio: it
+    // comes after the output is known to be writable.
+    const ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn);
     ConversionSummary summary;
     const std::unique_ptr<EncodingStage> encoder =
         MakeEncodingStage(options.encoder, [&out, &summary](std::span<const std::uint8_t> bytes) {
-            out.Write(bytes);
+            out->Write(bytes);
             summary.bytes += bytes.size();
         });
     SummarizingStage summarizing(*encoder, summary);
     shaped.audio->ConvertInto(summarizing, shaped.shaping);
-    out.Commit();
+    out->Commit();
     return summary;
 }
 
 void DecodeAdpcmFile(const std::string& input, const std::string& output)
 {
     InputFile in(input);
-    RefuseSameFile(in, output);
     // Every byte holds two samples of two bytes each.
     if (in.Size() > kMaxPcmWavDataSize / 4) {
         throw ConversionError(ExitStatus::InputRefused,
@@ -55,8 +47,8 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output)
                                   " samples do not fit in one WAV file");
     }
 
-    AtomicOutputFile out(output);
-    out.Write(PcmWavHeader(static_cast<std::uint32_t>(in.Size() * 4)));
+    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in);
+    out->Write(PcmWavHeader(static_cast<std::uint32_t>(in.Size() * 4)));
     std::vector<std::uint8_t> bytes(kBlockSamples / 2);
     std::vector<std::int16_t> samples(kBlockSamples);
     std::vector<std::uint8_t> pcm(kBlockSamples * 2);
@@ -69,14 +61,14 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output)
             pcm[2 * i] = static_cast<std::uint8_t>(value);
             pcm[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
         }
-        out.Write(std::span(pcm).first(4 * count));
+        out->Write(std::span(pcm).first(4 * count));
         decoded += count;
     }
     // The header already promised Size() bytes' worth of samples.
     if (decoded != in.Size()) {
         throw ConversionError(ExitStatus::InputUnreadable, "changed size while it was being read");
     }
-    out.Commit();
+    out->Commit();
 }
 
 }  // namespace tonvelk

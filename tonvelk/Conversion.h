@@ -22,9 +22,11 @@ struct EncodeOptions {
 };
 
 // Encodes the sound file `input` into headerless 4-bit ADPCM at `output`:
-// mixed to mono and resampled to 8000 Hz as needed. Throws ConversionError;
-// `output` is then neither created nor changed. Problems the conversion works
-// around go to `warn`. Returns what came out.
+// mixed to mono and resampled to 8000 Hz as needed. `output` is "-" for
+// standard output, or a path (see OpenOutputFile). Throws ConversionError; a
+// file `output` is then neither created nor changed, while a stream keeps
+// what it was sent. Problems the conversion works around go to `warn`.
+// Returns what came out.
 ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
                      const WarningSink& warn);
 

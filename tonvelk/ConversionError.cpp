@@ -14,7 +14,8 @@ std::span<const ExitStatusDescription> ExitStatusTable()
         {ExitStatus::Usage, "wrong command line"},
         {ExitStatus::InputRefused, "the input is not audio it accepts: not a sound file, damaged, empty,\n"
          "     or (with --strict) not 16-bit mono 8000 Hz PCM WAV"},
-        {ExitStatus::OutputFailed, "the output cannot be written: no permission, disk full, same as input"},
+        {ExitStatus::OutputFailed, "the output cannot be written: a folder, no permission, disk full,\n"
+         "     a broken pipe, same as input"},
         {ExitStatus::OutOfMemory, "not enough memory for the conversion"},
     }};
     return table;

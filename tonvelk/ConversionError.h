@@ -14,7 +14,7 @@ enum class ExitStatus : int {
     InputUnreadable = 1,  // missing, no permission, not a regular file, read error
     Usage = 2,            // wrong command line
     InputRefused = 3,     // readable, but not audio this converter accepts
-    OutputFailed = 4,     // output cannot be written: permission, disk full, same file as input
+    OutputFailed = 4,     // output cannot be written: a folder, permission, disk full, same file as input
     OutOfMemory = 5,      // the conversion needed more memory than it could get
 };
 

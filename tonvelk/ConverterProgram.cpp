@@ -8,6 +8,7 @@
 
 #include <new>
 #include <ostream>
+#include <vector>
 
 namespace tonvelk {
 namespace {
@@ -32,19 +33,20 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
+// Warnings wait until the outcome is known: a failure's one line is its
+// reason alone, a success prints what it worked around.
 int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
 {
     const std::string& input = arguments.input;
+    std::vector<std::string> warnings;
+    ConversionSummary summary;
     try {
         if (arguments.action == Arguments::Action::Decode) {
             DecodeAdpcmFile(input, arguments.output);
-            return StatusCode(ExitStatus::Success);
+        } else {
+            summary = EncodeSoundFile(input, arguments.output, arguments.encode,
+                                      [&](const std::string& warning) { warnings.push_back(warning); });
         }
-        const ConversionSummary summary =
-            EncodeSoundFile(input, arguments.output, arguments.encode,
-                            [&](const std::string& warning) { Report(err, input, warning); });
-        return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n")
-                                : StatusCode(ExitStatus::Success);
     } catch (const ConversionError& e) {
         Report(err, input, e.what());
         return StatusCode(e.Status());
@@ -52,6 +54,10 @@ int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
         Report(err, input, "ran out of memory");
         return StatusCode(ExitStatus::OutOfMemory);
     }
+    for (const std::string& warning : warnings) {
+        Report(err, input, warning);
+    }
+    return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n") : StatusCode(ExitStatus::Success);
 }
 
 std::string VersionText()

@@ -85,15 +85,22 @@ std::string HelpText()
             "\n"
             "OUTPUT is written to a temporary file beside it and renamed into place\n"
             "only when complete: on any failure an existing OUTPUT stays untouched.\n"
-            "A symbolic link at OUTPUT is replaced, not followed.\n"
+            "A symbolic link at OUTPUT is replaced, not followed. Written into as a\n"
+            "stream instead, never replaced: \"-\" (standard output), an existing FIFO,\n"
+            "character device or socket, and a link to one or to standard output.\n"
+            "The input is checked first, then OUTPUT (a folder, a block device, a\n"
+            "missing or unwritable folder, a name too long: status 4), then the audio.\n"
             "\n"
             "Exit status:\n";
     for (const ExitStatusDescription& d : ExitStatusTable()) {
         text << "  " << static_cast<int>(d.status) << "  " << d.meaning << "\n";
     }
-    text << "On failure, one line on standard error: \"" << p << ": INPUT: reason\".\n"
-         << "Ended by SIGINT, SIGTERM or SIGHUP, it removes its temporary file and\n"
-            "ends by that signal (a shell shows 128 + the signal number).\n";
+    text << "On failure, one line on standard error: \"" << p << ": INPUT: reason\", with\n"
+         << "control characters and invalid UTF-8 in it shown as \\xNN or \\uNNNN.\n"
+            "Ended by a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,\n"
+            "SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, or a crash), it removes its temporary\n"
+            "file and ends by that signal (a shell shows 128 + the signal number);\n"
+            "a broken pipe or a file-size limit met while writing is status 4.\n";
     return text.str();
 }
 

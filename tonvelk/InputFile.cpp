@@ -108,11 +108,9 @@ std::uint64_t InputFile::Position() const
     return static_cast<std::uint64_t>(position);
 }
 
-bool InputFile::IsSameFileAs(const std::string& path) const
+bool InputFile::IsSameFileAs(const struct stat& other) const
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && static_cast<std::uint64_t>(info.st_dev) == device_ &&
-           static_cast<std::uint64_t>(info.st_ino) == inode_;
+    return static_cast<std::uint64_t>(other.st_dev) == device_ && static_cast<std::uint64_t>(other.st_ino) == inode_;
 }
 
 }  // namespace tonvelk

@@ -3,6 +3,7 @@
 #include "ByteSource.h"
 
 #include <string>
+#include <sys/stat.h>
 
 namespace tonvelk {
 
@@ -21,8 +22,8 @@ public:
     std::uint64_t Position() const override;
     std::uint64_t Size() const override { return size_; }
 
-    // Whether `path` names this very file (the same inode, not a symlink to it).
-    bool IsSameFileAs(const std::string& path) const;
+    // Whether `other` describes this very file (the same inode).
+    bool IsSameFileAs(const struct stat& other) const;
 
 private:
     int fd_ = -1;

@@ -7,9 +7,10 @@
 
 namespace tonvelk {
 
-ShapedInput OpenShapedInput(ByteSource& source, const EncodeOptions& options, const WarningSink& warn)
+ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
+                       const WarningSink& warn)
 {
-    ShapedInput input{OpenAudioInput(source, options.strict, warn), {}};
+    ShapedInput input{std::move(audio), {}};
     if (!options.normalize && !options.trim) {
         input.shaping.level = GainFactor(options.gainDb);
         return input;

@@ -16,12 +16,13 @@ struct ShapedInput {
     Shaping shaping;
 };
 
-// Opens `source` (see OpenAudioInput) and works out the level and trimming
-// `options` ask for. --normalize and --trim need to know the whole signal
+// Works out the level and trimming `options` ask for of `audio`, freshly
+// opened from `source` (see OpenAudioInput). --normalize and --trim need to know the whole signal
 // before the first sample is encoded: the input is then read once to measure
 // it and opened again for the conversion, so memory stays flat at the cost
 // of a second read. A file silent throughout that --trim empties is reported
 // to `warn`.
-ShapedInput OpenShapedInput(ByteSource& source, const EncodeOptions& options, const WarningSink& warn);
+ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
+                       const WarningSink& warn);
 
 }  // namespace tonvelk

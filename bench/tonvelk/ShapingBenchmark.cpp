@@ -39,7 +39,8 @@ public:
 double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const fs::path& encoded)
 {
     InputFile in(input.string());
-    const ShapedInput shaped = OpenShapedInput(in, options, [](const std::string&) {});
+    const WarningSink ignore = [](const std::string&) {};
+    const ShapedInput shaped = ShapeInput(OpenAudioInput(in, options.strict, ignore), in, options, ignore);
     Keeping keeping;
     shaped.audio->ConvertInto(keeping, shaped.shaping);
     std::ifstream file(encoded, std::ios::binary);

@@ -10,8 +10,16 @@ inline constexpr char ConversionFailed[] =
 
 // The message for a finished run: "Conversion completed." on success;
 // otherwise the conversion-error text and, after a blank line, the reason
-// when there is one.
+// when there is one, made safe by SafeText.
 QString ConversionMessage(bool succeeded, const QString &reason);
+
+// `text` with every character that moves the cursor, ends a line or changes
+// the direction of text shown escaped, as the converter shows them: C0
+// controls and DEL as \xNN; C1 controls, U+2028, U+2029 and the
+// bidirectional controls as \uNNNN. A backslash stays as it is (it separates
+// folders on Windows), so the converter's reason, already escaped, shows as
+// it arrived.
+QString SafeText(const QString &text);
 
 // The last line the converter wrote to standard error that holds more than
 // blanks, without its line end; empty when there is none.

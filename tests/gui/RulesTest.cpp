@@ -32,6 +32,8 @@ private Q_SLOTS:
     void lastErrorLine();
     void conversionMessage_data();
     void conversionMessage();
+    void safeText_data();
+    void safeText();
 };
 
 void RulesTest::commandLine_data()
@@ -269,6 +271,8 @@ void RulesTest::conversionMessage_data()
     QTest::newRow("failure with reason") << false << "not a WAV file"
                                          << error + "\n\nnot a WAV file";
     QTest::newRow("failure without reason") << false << "" << error;
+    QTest::newRow("reason with a line break") << false << "cannot start /opt/a\nb"
+                                              << error + "\n\ncannot start /opt/a\\x0ab";
 }
 
 void RulesTest::conversionMessage()
@@ -277,6 +281,29 @@ void RulesTest::conversionMessage()
     QFETCH(QString, reason);
     QFETCH(QString, message);
     QCOMPARE(ConversionMessage(succeeded, reason), message);
+}
+
+void RulesTest::safeText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "Grüße, 音楽 🎵.wav" << "Grüße, 音楽 🎵.wav";
+    QTest::newRow("escaped by the converter, as it arrived")
+        << R"(tonvelk.exe: a\x0ab\u202e.wav: is empty)" << R"(tonvelk.exe: a\x0ab\u202e.wav: is empty)";
+    QTest::newRow("Windows path") << R"(C:\Program Files\tonvelk.exe)" << R"(C:\Program Files\tonvelk.exe)";
+    QTest::newRow("C0 and DEL") << QString::fromUtf8("a\nb\r\x1b[2J\t\x7f") << R"(a\x0ab\x0d\x1b[2J\x09\x7f)";
+    QTest::newRow("C1") << QString::fromUtf8("\u009b31m \u0085") << R"(\u009b31m \u0085)";
+    QTest::newRow("separators") << QString::fromUtf8("a\u2028b\u2029c") << R"(a\u2028b\u2029c)";
+    QTest::newRow("bidi controls")
+        << QString::fromUtf8("\u202evaw.exe \u200e\u200f\u202a\u202d\u2066\u2069\u061c")
+        << R"(\u202evaw.exe \u200e\u200f\u202a\u202d\u2066\u2069\u061c)";
+}
+
+void RulesTest::safeText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, safe);
+    QCOMPARE(SafeText(text), safe);
 }
 
 QTEST_APPLESS_MAIN(RulesTest)

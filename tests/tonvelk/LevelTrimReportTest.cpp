@@ -389,6 +389,7 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         {{"--decode", "--trim", "in.bin", "out.wav"}, "--trim does not go with --decode"},
         {{"--normalize", "--decode", "in.bin", "out.wav"}, "--normalize does not go with --decode"},
         {{"--decode", "--report", "in.bin", "out.wav"}, "--report does not go with --decode"},
+        {{"--report", "in.wav", "-"}, "--report prints to standard output, which OUTPUT - already takes"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);

@@ -49,10 +49,20 @@ bool DropPrivileges()
                             const RunOptions& options, const Capture& capture)
 {
     // The converter must see default signal handling even if the test runner
-    // was started with some signals ignored.
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ, SIGPIPE}) {
+    // was started with some signals ignored or blocked, except those the test
+    // ignores on purpose. No core files from the tests that end it by SIGQUIT,
+    // SIGSEGV and the like.
+    for (int s = 1; s < NSIG; ++s) {
         std::signal(s, SIG_DFL);
     }
+    for (int s : options.ignoredSignals) {
+        std::signal(s, SIG_IGN);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     const int in = ::open("/dev/null", O_RDONLY);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(fileno(capture.err), 2) < 0) {
         ::_exit(125);

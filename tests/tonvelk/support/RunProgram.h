@@ -18,6 +18,7 @@ struct RunOptions {
     std::string workingDirectory;                   // empty: inherit
     std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
     bool asUnprivilegedUser = false;                // run as nobody (only when root)
+    std::vector<int> ignoredSignals;                 // ignored at start, as under nohup
 };
 
 struct RunResult {

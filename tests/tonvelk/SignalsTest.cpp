@@ -1,0 +1,106 @@
+// A signal that ends the converter mid-conversion leaves no temporary file
+// and the old output as it was; the converter still ends by that signal, so
+// a shell sees 128 + its number.
+
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "support/WavBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace tonvelk {
+namespace {
+
+using namespace fixtures;
+using Names = std::vector<std::string>;
+
+const Bytes kPrevious = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+
+// The converter at work on a sparse gigabyte of silence (minutes at the
+// default setting, no disk), writing over an existing out.bin.
+class Conversion {
+public:
+    explicit Conversion(const RunOptions& options = {})
+    {
+        Bytes head = Wav({{"fmt ", FormatBody()}, {"data", {}, 1u << 30}});
+        head.resize(44);
+        WriteFile(dir / "in.wav", head);
+        ::truncate((dir / "in.wav").c_str(), (1 << 30) + 44);
+        WriteFile(dir / "out.bin", kPrevious);
+        child = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"}, options);
+    }
+
+    // Waits, within a bound, until the temporary file is there.
+    bool Writing() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const Names names = dir.Entries();
+            if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); })) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    TempDir dir;
+    Child child;
+};
+
+class ConverterEndedBy : public testing::TestWithParam<int> {};
+
+TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
+{
+    const int signal = GetParam();
+    Conversion conversion;
+    ASSERT_TRUE(conversion.Writing()) << "the converter never started writing";
+    ::kill(conversion.child.pid, signal);
+    const RunResult r = Wait(conversion.child);
+
+#if defined(__SANITIZE_ADDRESS__)
+    // In the sanitizer build, the sanitizer's own handler for these faults
+    // runs after ours, reports and exits.
+    const bool sanitizerReports = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE;
+#else
+    const bool sanitizerReports = false;
+#endif
+    if (sanitizerReports) {
+        EXPECT_NE(r.exitStatus, 0);
+    } else {
+        EXPECT_EQ(r.signal, signal) << "exit status " << r.exitStatus << ": " << r.err;
+    }
+    EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+    EXPECT_EQ(ReadFile(conversion.dir / "out.bin"), kPrevious);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConverterEndedBy,
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                                         SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGABRT),
+                         [](const testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
+
+// Under nohup SIGHUP stays ignored. Both signals are pending together and
+// the lower-numbered one is delivered first, so a SIGHUP that was not ignored
+// would end it before SIGTERM.
+TEST(ConverterIgnoredSignal, StaysIgnored)
+{
+    RunOptions options;
+    options.ignoredSignals = {SIGHUP};
+    Conversion conversion(options);
+    ASSERT_TRUE(conversion.Writing()) << "the converter never started writing";
+    ::kill(conversion.child.pid, SIGHUP);
+    ::kill(conversion.child.pid, SIGTERM);
+    const RunResult r = Wait(conversion.child);
+    EXPECT_EQ(r.signal, SIGTERM);
+    EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+}
+
+}  // namespace
+}  // namespace tonvelk

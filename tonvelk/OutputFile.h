@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace tonvelk {
+
+class InputFile;
+
+// Where the converter writes: a new file that appears complete or not at all
+// (AtomicOutputFile), or something already there that takes a stream of
+// bytes (OutputStream): standard output, a FIFO, a character device, a socket.
+class OutputFile {
+public:
+    virtual ~OutputFile() = default;
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+    // Everything is written: make it final. An output destroyed without
+    // Commit() leaves no file behind; a stream keeps what it was sent.
+    virtual void Commit() = 0;
+};
+
+// Opens `path` for the output of a conversion of `input`, so that every
+// problem with it shows before any audio is read: "-" is standard output;
+// an existing FIFO, character device or socket, and a symbolic link to one
+// or to the converter's own standard output or error, is written into; a
+// folder, a block device, an empty name, the input itself, a name too long
+// and a folder that is missing or cannot be written in are refused. Anything
+// else gets a new file, renamed over `path` when complete (a symbolic link to
+// a regular file, to a folder or to nothing is replaced, not followed).
+// Throws ConversionError with status 4.
+std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const InputFile& input);
+
+// Writes all of `bytes` to `fd`; a failure is "cannot write `name`: ...".
+void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& name);
+
+}  // namespace tonvelk
