@@ -2,7 +2,7 @@
 // converter promises: audio that came out of the encoder decodes and
 // re-encodes to the very same bytes.
 
-#include "Adpcm.h"
+#include "codec/Adpcm.h"
 #include "support/Decoding.h"
 #include "support/Encoding.h"
 

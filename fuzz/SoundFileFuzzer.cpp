@@ -4,12 +4,12 @@
 // undefined behaviour and a byte count that does not fit the samples are
 // not.
 
-#include "Adpcm.h"
-#include "AudioInput.h"
-#include "Chain.h"
-#include "ByteSource.h"
 #include "ConversionError.h"
-#include "EncodingStage.h"
+#include "codec/Adpcm.h"
+#include "input/AudioInput.h"
+#include "input/ByteSource.h"
+#include "stages/Chain.h"
+#include "stages/EncodingStage.h"
 
 #include <cstdlib>
 #include <new>

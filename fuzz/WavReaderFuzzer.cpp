@@ -2,10 +2,10 @@
 // whatever it accepts. Refusals are expected; crashes, leaks, undefined
 // behaviour and inconsistent counts are not.
 
-#include "Adpcm.h"
-#include "ByteSource.h"
 #include "ConversionError.h"
-#include "WavReader.h"
+#include "codec/Adpcm.h"
+#include "input/ByteSource.h"
+#include "input/WavReader.h"
 
 #include <array>
 #include <cstdlib>

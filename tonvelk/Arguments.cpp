@@ -1,7 +1,7 @@
 #include "Arguments.h"
 
-#include "Level.h"
 #include "Printable.h"
+#include "stages/Level.h"
 
 #include <algorithm>
 #include <array>

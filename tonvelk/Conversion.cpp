@@ -1,12 +1,12 @@
 #include "Conversion.h"
 
-#include "Adpcm.h"
-#include "AudioInput.h"
-#include "Blocks.h"
-#include "InputFile.h"
-#include "OutputFile.h"
-#include "ShapedInput.h"
-#include "WavWriter.h"
+#include "codec/Adpcm.h"
+#include "input/AudioInput.h"
+#include "input/InputFile.h"
+#include "output/OutputFile.h"
+#include "output/WavWriter.h"
+#include "stages/Blocks.h"
+#include "stages/ShapedInput.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "ConversionError.h"
 #include "ConversionReport.h"
-#include "EncodingStage.h"
+#include "stages/EncodingStage.h"
 
 #include <string>
 

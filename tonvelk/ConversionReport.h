@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EncodingStage.h"
+#include "stages/EncodingStage.h"
 
 #include <cstdint>
 #include <span>

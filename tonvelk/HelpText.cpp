@@ -3,7 +3,7 @@
 #include "Arguments.h"
 #include "ConversionError.h"
 #include "ConverterProgram.h"
-#include "InputFormats.h"
+#include "input/InputFormats.h"
 
 #include <sstream>
 

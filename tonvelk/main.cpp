@@ -1,6 +1,6 @@
 #include "ConverterProgram.h"
-#include "SignalCleanup.h"
-#include "SoundFileReader.h"
+#include "input/SoundFileReader.h"
+#include "output/SignalCleanup.h"
 
 #include <iostream>
 #include <string>

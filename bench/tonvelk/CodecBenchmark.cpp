@@ -1,10 +1,10 @@
 // Micro-benchmarks of the converter's inner loops, in memory: what the codec
 // and the WAV reader cost without the file system.
 
-#include "Adpcm.h"
-#include "ByteSource.h"
-#include "SearchEncoder.h"
-#include "WavReader.h"
+#include "codec/Adpcm.h"
+#include "codec/SearchEncoder.h"
+#include "input/ByteSource.h"
+#include "input/WavReader.h"
 #include "support/Encoding.h"
 #include "support/Signals.h"
 #include "support/WavBuilder.h"

@@ -5,8 +5,8 @@
 
 #include "EncoderQuality.h"
 
-#include "Adpcm.h"
-#include "SearchEncoder.h"
+#include "codec/Adpcm.h"
+#include "codec/SearchEncoder.h"
 #include "support/Decoding.h"
 #include "support/Encoding.h"
 #include "support/RunProgram.h"

@@ -19,7 +19,7 @@
 #include "EncoderQuality.h"
 #include "ResampledBenchmark.h"
 #include "ShapingBenchmark.h"
-#include "WavWriter.h"
+#include "output/WavWriter.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
 

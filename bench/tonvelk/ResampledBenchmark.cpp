@@ -1,6 +1,6 @@
 #include "ResampledBenchmark.h"
 
-#include "Adpcm.h"
+#include "codec/Adpcm.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"
 

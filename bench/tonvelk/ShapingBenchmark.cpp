@@ -1,8 +1,8 @@
 #include "ShapingBenchmark.h"
 
 #include "Conversion.h"
-#include "InputFile.h"
-#include "ShapedInput.h"
+#include "input/InputFile.h"
+#include "stages/ShapedInput.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
 

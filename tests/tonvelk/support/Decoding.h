@@ -3,7 +3,7 @@
 // What the decoder plays for an encoded stream, and how close that is to the
 // sound that went in: shared by the codec tests and the benchmarks.
 
-#include "Adpcm.h"
+#include "codec/Adpcm.h"
 
 #include <algorithm>
 #include <cmath>

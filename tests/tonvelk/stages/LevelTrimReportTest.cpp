@@ -1,0 +1,407 @@
+// --trim, --normalize, --gain and --report, through the built tonvelk.exe on
+// signals made here: where the trimmed sound starts and ends, the level that
+// comes out after decoding, and the report's figures against the file and an
+// SNR worked out from the decoded output.
+
+#include "ConversionError.h"
+#include "ConversionReport.h"
+#include "input/ByteSource.h"
+#include "input/WavReader.h"
+#include "stages/Chain.h"
+#include "stages/Trim.h"
+#include "support/Decoding.h"
+#include "support/RunProgram.h"
+#include "support/Signals.h"
+#include "support/SoundFile.h"
+#include "support/TempDir.h"
+#include "support/WavBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <sndfile.h>
+#include <string>
+#include <vector>
+
+namespace tonvelk {
+namespace {
+
+using namespace fixtures;
+using Names = std::vector<std::string>;
+
+constexpr int kRate = 8000;
+
+// A stretch of the made signal: a 440 Hz tone at `amplitude` (full scale 1),
+// or exact silence at 0.
+struct Piece {
+    double seconds;
+    double amplitude;
+};
+
+std::vector<float> Made(const std::vector<Piece>& pieces, int rate)
+{
+    std::vector<float> out;
+    for (const Piece& p : pieces) {
+        const auto count = static_cast<std::size_t>(std::lround(p.seconds * rate));
+        for (std::size_t i = 0; i < count; ++i) {
+            const double t = static_cast<double>(i) / rate;
+            out.push_back(static_cast<float>(p.amplitude * std::sin(2.0 * std::numbers::pi * 440.0 * t)));
+        }
+    }
+    return out;
+}
+
+// The pieces as a 16-bit mono 8000 Hz WAV (the exact path), or as 44.1 kHz
+// stereo float (the resampled one).
+void WriteSignal(const std::string& path, const std::vector<Piece>& pieces, bool resampled)
+{
+    if (!resampled) {
+        std::vector<std::int16_t> samples;
+        for (const float v : Made(pieces, kRate)) {
+            samples.push_back(ToSample(v * 32768.0));
+        }
+        WriteFile(path, PcmWav(samples));
+        return;
+    }
+    const std::vector<float> mono = Made(pieces, 44100);
+    Sound sound{44100, 2, {}};
+    for (const float v : mono) {
+        sound.frames.insert(sound.frames.end(), {v, v});
+    }
+    WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, sound);
+}
+
+// Converts `in` with `options` (and --fast, quick and deterministic unless
+// the options pick a quality) and decodes the result.
+std::vector<std::int16_t> ConvertAndDecode(const TempDir& dir, const std::string& in, Names options,
+                                           RunResult* run = nullptr)
+{
+    options.insert(options.begin(), "--fast");
+    options.insert(options.end(), {in, dir / "out.bin"});
+    const RunResult r = RunConverter(options);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    if (run != nullptr) {
+        *run = r;
+    }
+    return DecodeAdpcm(ReadFile(dir / "out.bin"));
+}
+
+// Of the decoded sound, which the 4-bit coder's idle noise (about +-15) never
+// brings near: where the tone is first and last heard.
+struct Heard {
+    std::size_t first = 0;
+    std::size_t afterLast = 0;
+};
+
+Heard WhereTheToneIs(const std::vector<std::int16_t>& decoded)
+{
+    const auto loud = [](std::int16_t s) { return std::abs(s) >= 3000; };
+    const auto first = std::find_if(decoded.begin(), decoded.end(), loud);
+    const auto last = std::find_if(decoded.rbegin(), decoded.rend(), loud);
+    return {static_cast<std::size_t>(first - decoded.begin()), static_cast<std::size_t>(decoded.rend() - last)};
+}
+
+double PeakDbfs(const std::vector<std::int16_t>& samples)
+{
+    int peak = 0;
+    for (const std::int16_t s : samples) {
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    }
+    return 20.0 * std::log10(std::max(peak, 1) / 32768.0);
+}
+
+// --- --trim -------------------------------------------------------------------
+
+struct TrimCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    bool resampled = false;
+    // Samples of quiet the output keeps before and after the tone: 10 ms
+    // (80), or what there is when less.
+    std::size_t before = 80;
+    std::size_t after = 80;
+    // How far the edges may move: the coder takes a few samples to reach the
+    // tone, and the resampler's filter rings a little ahead of a sharp onset.
+    std::size_t tolerance = 8;
+};
+
+void PrintTo(const TrimCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class Trimming : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(Trimming, KeepsTenMillisecondsAroundTheSound)
+{
+    const TrimCase& c = GetParam();
+    TempDir dir;
+    WriteSignal(dir / "in.wav", c.pieces, c.resampled);
+    RunResult run;
+    const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", {"--trim"}, &run);
+    EXPECT_EQ(run.err, "");
+    double tone = 0.0;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+        // From the first tone to the last, silences between them included.
+        const bool inside = std::any_of(c.pieces.begin(), c.pieces.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                        [](const Piece& p) { return p.amplitude > 0; }) &&
+                            std::any_of(c.pieces.begin() + static_cast<std::ptrdiff_t>(i), c.pieces.end(),
+                                        [](const Piece& p) { return p.amplitude > 0; });
+        tone += inside ? c.pieces[i].seconds : 0.0;
+    }
+    const double expected = tone * kRate + static_cast<double>(c.before + c.after);
+    // Two samples a byte: one more when their count is odd.
+    EXPECT_NEAR(static_cast<double>(decoded.size()), expected, 2.0 * static_cast<double>(c.tolerance) + 1.0);
+    const Heard heard = WhereTheToneIs(decoded);
+    EXPECT_NEAR(static_cast<double>(heard.first), static_cast<double>(c.before), static_cast<double>(c.tolerance));
+    EXPECT_NEAR(static_cast<double>(decoded.size() - heard.afterLast), static_cast<double>(c.after),
+                static_cast<double>(c.tolerance) + 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MadeSignals, Trimming,
+    testing::Values(
+        // Longer than a block (32768 samples) at either side.
+        TrimCase{"ToneBetweenLongSilences", {{5.0, 0}, {1.0, 0.3}, {5.0, 0}}},
+        TrimCase{"NoSilence", {{1.0, 0.3}}, false, 0, 0},
+        TrimCase{"SilenceOnlyBefore", {{0.5, 0}, {1.0, 0.3}}, false, 80, 0},
+        TrimCase{"SilenceOnlyAfter", {{1.0, 0.3}, {0.5, 0}}, false, 0, 80},
+        TrimCase{"LessThanTheMarginOfSilence", {{0.005, 0}, {1.0, 0.3}, {0.002, 0}}, false, 40, 16},
+        // A quiet stretch inside the sound, longer than a block, stays.
+        TrimCase{"LongPauseBetweenTones", {{0.5, 0}, {1.0, 0.3}, {6.0, 0}, {1.0, 0.3}, {0.5, 0}}},
+        TrimCase{"ResampledStereo", {{0.5, 0}, {1.0, 0.3}, {0.7, 0}}, true, 80, 80, 40}),
+    [](const testing::TestParamInfo<TrimCase>& p) { return std::string(p.param.name); });
+
+// However the samples come in blocks, exactly the range is passed on.
+TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
+{
+    std::vector<std::int16_t> samples(30);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(i);
+    }
+    for (const SampleRange keep : {SampleRange{5, 12}, SampleRange{0, 30}, SampleRange{0, 0}, SampleRange{29, 30}}) {
+        for (const std::size_t block : {1u, 3u, 7u, 30u}) {
+            Trim trim(keep);
+            std::vector<std::int16_t> kept;
+            for (std::size_t at = 0; at < samples.size(); at += block) {
+                const auto piece = trim.Keep(std::span(samples).subspan(at, std::min(block, samples.size() - at)));
+                kept.insert(kept.end(), piece.begin(), piece.end());
+            }
+            EXPECT_EQ(kept, std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(keep.begin),
+                                                      samples.begin() + static_cast<std::ptrdiff_t>(keep.end)))
+                << keep.begin << "-" << keep.end << " in blocks of " << block;
+        }
+    }
+}
+
+// The second read must find the signal the first one measured: a file that
+// changed in between is refused, not cut or padded.
+TEST(TrimStage, RefusesASecondReadOfAnotherLength)
+{
+    const Bytes wav = PcmWav(std::vector<std::int16_t>(100, 1000));
+    MemorySource source(wav);
+    WavReader reader(source);
+    class Nowhere final : public EncodingStage {
+        void Write(std::span<const std::int16_t>) override {}
+        void Finish() override {}
+        std::uint64_t SquaredError() const override { return 0; }
+    } nowhere;
+    try {
+        ConvertExact(reader, nowhere, {1.0f, SampleRange{0, 100}, 101});
+        FAIL() << "converted a signal of another length";
+    } catch (const ConversionError& e) {
+        EXPECT_EQ(e.Status(), ExitStatus::InputUnreadable);
+        EXPECT_STREQ(e.what(), "changed while it was being read");
+    }
+}
+
+// Quiet is not only digital silence: a hiss below -60 dBFS goes too. What is
+// left is nothing, which is said once; the output is then empty.
+TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
+{
+    TempDir dir;
+    std::vector<std::int16_t> hiss = FullScaleNoise(3 * kRate);
+    for (auto& s : hiss) {
+        s = static_cast<std::int16_t>(s / 1024);  // at most 32: just under -60 dBFS
+    }
+    for (const auto& [name, samples] : {std::pair{"hiss.wav", hiss}, std::pair{"zeros.wav", std::vector<std::int16_t>(800)}}) {
+        WriteFile(dir / name, PcmWav(samples));
+        const RunResult r = RunConverter({"--trim", "--report", dir / name, dir / "out.bin"});
+        EXPECT_EQ(r.exitStatus, 0);
+        EXPECT_EQ(r.err, "tonvelk.exe: " + dir / name +
+                             ": warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty\n");
+        EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent\n");
+        EXPECT_EQ(ReadFile(dir / "out.bin"), Bytes{});
+    }
+    // Nothing to trim is no warning.
+    WriteFile(dir / "empty.wav", PcmWav({}));
+    const RunResult empty = RunConverter({"--trim", dir / "empty.wav", dir / "out.bin"});
+    EXPECT_EQ(empty.exitStatus, 0);
+    EXPECT_EQ(empty.err, "");
+}
+
+// --- --normalize and --gain ---------------------------------------------------
+
+struct LevelCase {
+    const char* name;
+    Names options;
+    double amplitude;  // of the input tone, full scale 1 (a float file may go beyond)
+    double peakDbfs;   // expected after decoding
+    bool resampled = false;
+};
+
+void PrintTo(const LevelCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class Levels : public testing::TestWithParam<LevelCase> {};
+
+// The coder's decoded peak strays a little from the input's: within 0.5 dB.
+TEST_P(Levels, ComesOutWhereItIsAskedFor)
+{
+    const LevelCase& c = GetParam();
+    TempDir dir;
+    WriteSignal(dir / "in.wav", {{0.1, 0}, {1.0, c.amplitude}, {0.1, 0}}, c.resampled);
+    EXPECT_NEAR(PeakDbfs(ConvertAndDecode(dir, dir / "in.wav", c.options)), c.peakDbfs, 0.5);
+}
+
+// A -12 dBFS tone (0.25); -6 dB halves it, +6 dB doubles it.
+INSTANTIATE_TEST_SUITE_P(
+    MadeSignals, Levels,
+    testing::Values(LevelCase{"Unchanged", {}, 0.25, -12.04},
+                    LevelCase{"GainMinus6", {"--gain", "-6"}, 0.25, -18.04},
+                    LevelCase{"GainPlus6", {"--gain", "+6"}, 0.25, -6.04},
+                    LevelCase{"GainClipsAtFullScale", {"--gain", "20"}, 0.25, 0.0},
+                    LevelCase{"Normalize", {"--normalize"}, 0.25, -1.0},
+                    LevelCase{"NormalizeAfterGainCounts", {"--gain", "-6", "--normalize"}, 0.25, -1.0},
+                    LevelCase{"GainAfterNormalizeCounts", {"--normalize", "--gain", "-6"}, 0.25, -18.04},
+                    LevelCase{"NormalizeResampled", {"--normalize", "--trim"}, 0.25, -1.0, true},
+                    // A float file may peak above full scale: measured before
+                    // rounding, it is brought down instead of clipped.
+                    LevelCase{"NormalizeAFloatFileBeyondFullScale", {"--normalize"}, 2.0, -1.0, true},
+                    // ... and a whisper far below 16 bits raised by 100 dB at most.
+                    LevelCase{"NormalizeRaisesByAtMost100Db", {"--normalize"}, 1e-6, -20.0, true},
+                    LevelCase{"GainResampled", {"--gain", "-6"}, 0.25, -18.04, true}),
+    [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
+
+// Silence has no peak to bring up: --normalize leaves it, and a gain of 0 dB
+// any file, exactly as it was.
+TEST(LevelUnchanged, LeavesSilenceAndZeroGainByteForByte)
+{
+    TempDir dir;
+    WriteFile(dir / "zeros.wav", PcmWav(std::vector<std::int16_t>(801)));
+    WriteFile(dir / "speech.wav", PcmWav(SpeechLike(kRate)));
+    for (const char* name : {"zeros.wav", "speech.wav"}) {
+        ASSERT_EQ(RunConverter({dir / name, dir / "plain.bin"}).exitStatus, 0);
+        const Names options = std::string(name) == "zeros.wav" ? Names{"--normalize"} : Names{"--gain", "0"};
+        Names args = options;
+        args.insert(args.end(), {dir / name, dir / "shaped.bin"});
+        ASSERT_EQ(RunConverter(args).exitStatus, 0);
+        EXPECT_EQ(ReadFile(dir / "shaped.bin"), ReadFile(dir / "plain.bin")) << name;
+    }
+}
+
+// --- --report -----------------------------------------------------------------
+
+struct ReportCase {
+    const char* name;
+    Names options;
+    std::size_t samples;
+    std::string duration;
+};
+
+void PrintTo(const ReportCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class Report : public testing::TestWithParam<ReportCase> {};
+
+// The line's size is the file's, and its SNR the one the decoded output has
+// against the samples that went in (to the printed tenth).
+TEST_P(Report, TellsTheFilesSizeAndTheDecodedSoundsSnr)
+{
+    const ReportCase& c = GetParam();
+    TempDir dir;
+    const std::vector<std::int16_t> samples = SpeechLike(c.samples);
+    WriteFile(dir / "in.wav", PcmWav(samples));
+    Names args = c.options;
+    args.insert(args.end(), {"--report", dir / "in.wav", dir / "out.bin"});
+    const RunResult r = RunConverter(args);
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    const Bytes bytes = ReadFile(dir / "out.bin");
+    std::string size = std::to_string(bytes.size());
+    for (std::size_t at = size.size(); at > 3; at -= 3) {
+        size.insert(at - 3, ",");
+    }
+    const std::string head = dir / "in.wav" + ": " + c.duration + " of sound, " + size + " bytes, ";
+    ASSERT_EQ(r.out.substr(0, head.size()), head) << r.out;
+    ASSERT_EQ(r.out.substr(r.out.size() - 4), " dB\n") << r.out;
+    const double reported = std::atof(r.out.substr(head.size()).c_str());
+    EXPECT_NEAR(reported, SignalToNoiseDb(samples, DecodeAdpcm(bytes)), 0.05 + 1e-9) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, Report,
+                         testing::Values(ReportCase{"Fast", {"--fast"}, 20001, "0:02.50"},
+                                         ReportCase{"High", {}, 20001, "0:02.50"},
+                                         ReportCase{"Best", {"--quality", "best"}, 4000, "0:00.50"},
+                                         ReportCase{"OverAMinute", {"--fast"}, 61 * kRate + 2003, "1:01.25"}),
+                         [](const testing::TestParamInfo<ReportCase>& p) { return std::string(p.param.name); });
+
+TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
+{
+    const struct {
+        ConversionSummary summary;
+        std::string line;
+    } cases[] = {
+        {{3600 * 8000 + 40, 1234567, 1e12, 1000000}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
+        {{59 * 8000 + 7959, 999, 100.0, 0}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
+        {{800, 400, 0.0, 2500}, "a: 0:00.10 of sound, 400 bytes, silent"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportLine("a", c.summary), c.line);
+    }
+}
+
+// --- Command line -------------------------------------------------------------
+
+TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
+{
+    const std::string usage = "usage: tonvelk.exe [OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n";
+    const std::string number = "a number of decibels from -100 to 100";
+    const struct {
+        Names args;
+        std::string reason;
+    } cases[] = {
+        {{"--gain", "in.wav", "out.bin"}, "--gain needs " + number},
+        {{"--gain", "--trim", "in.wav", "out.bin"}, "--gain takes " + number + ", not '--trim'"},
+        {{"--gain", "6dB", "in.wav", "out.bin"}, "--gain takes " + number + ", not '6dB'"},
+        {{"--gain", "101", "in.wav", "out.bin"}, "--gain takes " + number + ", not '101'"},
+        {{"--gain", "nan", "in.wav", "out.bin"}, "--gain takes " + number + ", not 'nan'"},
+        {{"--gain", "", "in.wav", "out.bin"}, "--gain takes " + number + ", not ''"},
+        {{"--gain", "6", "--decode", "in.bin", "out.wav"}, "--gain does not go with --decode"},
+        {{"--decode", "--trim", "in.bin", "out.wav"}, "--trim does not go with --decode"},
+        {{"--normalize", "--decode", "in.bin", "out.wav"}, "--normalize does not go with --decode"},
+        {{"--decode", "--report", "in.bin", "out.wav"}, "--report does not go with --decode"},
+        {{"--report", "in.wav", "-"}, "--report prints to standard output, which OUTPUT - already takes"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunConverter(c.args);
+        EXPECT_EQ(r.exitStatus, 2) << c.reason;
+        EXPECT_EQ(r.err, "tonvelk.exe: " + c.reason + "; " + usage);
+        EXPECT_EQ(r.out, "");
+    }
+    const RunResult help = RunConverter({"--help"});
+    for (const char* part : {"  --trim  ", "  --normalize\n", "  --gain DB\n", "  --report  "}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+}
+
+}  // namespace
+}  // namespace tonvelk

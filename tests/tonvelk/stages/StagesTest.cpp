@@ -1,0 +1,76 @@
+// The stages between a sound file and the encoder, in memory: the mono mix,
+// the resampler's length and alignment, and the 16-bit rounding.
+
+#include "stages/MonoMix.h"
+#include "stages/Resampler.h"
+#include "stages/ToPcm16.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tonvelk {
+namespace {
+
+TEST(MonoMix, AveragesTheChannelsWithoutClipping)
+{
+    const std::vector<float> stereo = {1.0f, 1.0f, 0.5f, -0.5f, -1.0f, 0.0f};
+    std::vector<float> mono(3);
+    MixToMono(stereo, 2, mono);
+    EXPECT_EQ(mono, (std::vector<float>{1.0f, 0.0f, -0.5f}));
+
+    const std::vector<float> three = {0.9f, 0.9f, 0.9f, 0.3f, 0.0f, -0.3f};
+    MixToMono(three, 3, mono);
+    EXPECT_FLOAT_EQ(mono[0], 0.9f);
+    EXPECT_FLOAT_EQ(mono[1], 0.0f);
+}
+
+TEST(ToPcm16, RoundsToTheNearestStepHalvesAwayFromZeroAndClips)
+{
+    const float step = 1.0f / 32768;
+    const std::vector<float> in = {0.0f, 0.4f * step, 0.5f * step, -0.5f * step, 1.6f * step, -1.6f * step,
+                                   0.5f, 1.0f,        -1.0f,       1.5f,         -7.0f};
+    std::vector<std::int16_t> out(in.size());
+    ToPcm16(in, out);
+    EXPECT_EQ(out, (std::vector<std::int16_t>{0, 0, 1, -1, 2, -2, 16384, 32767, -32768, 32767, -32768}));
+}
+
+// Whatever the rates and however the input is cut into blocks, n samples
+// give round(n * out / in), and the output starts where the input does.
+TEST(Resampler, GivesTheExactLengthAndNoShift)
+{
+    const struct {
+        double from;
+        std::size_t samples;
+        std::size_t block;
+    } cases[] = {
+        {44100, 0, 1000},     {44100, 1, 1000},    {44100, 44100, 4096}, {44100, 12345, 1},
+        {48000, 100003, 777}, {11025, 5000, 5000}, {96000, 96001, 65536}, {4000, 3001, 100},
+    };
+    for (const auto& c : cases) {
+        // A short click at 0.25 s: it must come out at 0.25 s.
+        std::vector<float> in(c.samples);
+        const auto click = static_cast<std::size_t>(c.from / 4);
+        for (std::size_t i = click; i < std::min(in.size(), click + 3); ++i) {
+            in[i] = 1.0f;
+        }
+        std::vector<float> out;
+        const auto keep = [&out](std::span<const float> piece) { out.insert(out.end(), piece.begin(), piece.end()); };
+        Resampler resampler(c.from, 8000);
+        for (std::size_t at = 0; at < in.size(); at += c.block) {
+            resampler.Process(std::span(in).subspan(at, std::min(c.block, in.size() - at)), keep);
+        }
+        resampler.Drain(keep);
+
+        EXPECT_EQ(out.size(), static_cast<std::size_t>(std::llround(static_cast<double>(c.samples) * 8000.0 / c.from)))
+            << c.from << " Hz, " << c.samples << " samples";
+        if (c.samples > click + 3) {
+            const auto peak = std::max_element(out.begin(), out.end()) - out.begin();
+            EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(click + 1) * 8000.0 / c.from, 1.0) << c.from << " Hz";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tonvelk

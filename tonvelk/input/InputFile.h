@@ -1,0 +1,35 @@
+#pragma once
+
+#include "input/ByteSource.h"
+
+#include <string>
+#include <sys/stat.h>
+
+namespace tonvelk {
+
+// The input file, opened for reading. Only a regular file is accepted: a
+// directory, FIFO or device has no fixed size and could block or never end.
+class InputFile final : public ByteSource {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile() override;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    std::size_t Read(std::span<std::uint8_t> into) override;
+    void Skip(std::uint64_t count) override;
+    void Seek(std::uint64_t offset) override;
+    std::uint64_t Position() const override;
+    std::uint64_t Size() const override { return size_; }
+
+    // Whether `other` describes this very file (the same inode).
+    bool IsSameFileAs(const struct stat& other) const;
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
+};
+
+}  // namespace tonvelk

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "output/OutputFile.h"
+
+#include <sys/stat.h>
+
+namespace tonvelk {
+
+// An output written as it comes, into something that already exists and
+// takes a stream of bytes. Nothing can be taken back: on a failure part-way
+// what was sent stays sent, and the exit status says the output is incomplete.
+class OutputStream final : public OutputFile {
+public:
+    // Writes into the already open `fd`, named `name` in messages; the
+    // stream does not close it.
+    OutputStream(int fd, std::string name);
+    // Opens the FIFO, character device or socket at `path` (following a
+    // symbolic link) and writes into it. `expected` is what was found there;
+    // something else there by the time it is open is refused.
+    OutputStream(const std::string& path, const struct stat& expected);
+    ~OutputStream() override;
+
+    void Write(std::span<const std::uint8_t> bytes) override;
+    void Commit() override;
+
+    // The file written into.
+    const struct stat& Target() const { return target_; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = false;
+    std::string name_;
+    struct stat target_ {};
+};
+
+}  // namespace tonvelk

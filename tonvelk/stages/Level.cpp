@@ -1,0 +1,46 @@
+#include "stages/Level.h"
+
+#include "stages/Blocks.h"
+#include "stages/ToPcm16.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace tonvelk {
+
+float GainFactor(double decibels)
+{
+    return static_cast<float>(std::pow(10.0, std::clamp(decibels, -kMaxLevelDb, kMaxLevelDb) / 20.0));
+}
+
+float NormalizingFactor(float peak)
+{
+    if (peak <= 0.0f) {
+        return 1.0f;
+    }
+    return std::min(static_cast<float>(std::pow(10.0, kNormalPeakDb / 20.0) / peak), GainFactor(kMaxLevelDb));
+}
+
+Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples) {}
+
+std::span<const float> Level::Apply(std::span<const float> samples)
+{
+    assert(samples.size() <= scaled_.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        scaled_[i] = samples[i] * factor_;
+    }
+    return std::span<const float>(scaled_).first(samples.size());
+}
+
+void Level::Apply(std::span<std::int16_t> samples)
+{
+    assert(samples.size() <= scaled_.size());
+    const float factor = factor_ / 32768.0f;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        scaled_[i] = static_cast<float>(samples[i]) * factor;
+    }
+    ToPcm16(std::span<const float>(scaled_).first(samples.size()), samples);
+}
+
+}  // namespace tonvelk

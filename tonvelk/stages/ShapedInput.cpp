@@ -1,0 +1,34 @@
+#include "stages/ShapedInput.h"
+
+#include "input/ByteSource.h"
+#include "stages/Level.h"
+#include "stages/SignalScan.h"
+#include "stages/Trim.h"
+
+namespace tonvelk {
+
+ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
+                       const WarningSink& warn)
+{
+    ShapedInput input{std::move(audio), {}};
+    if (!options.normalize && !options.trim) {
+        input.shaping.level = GainFactor(options.gainDb);
+        return input;
+    }
+    const SignalScan scan = input.audio->Scan();
+    // The second opening reads the same header: its warnings were given.
+    input.audio.reset();
+    source.Seek(0);
+    input.audio = OpenAudioInput(source, options.strict, [](const std::string&) {});
+    input.shaping.samples = scan.Samples();
+    input.shaping.level = options.normalize ? NormalizingFactor(scan.Peak()) : GainFactor(options.gainDb);
+    if (options.trim) {
+        input.shaping.keep = TrimmedRange(scan);
+        if (scan.Samples() != 0 && !scan.Sound()) {
+            warn("warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty");
+        }
+    }
+    return input;
+}
+
+}  // namespace tonvelk

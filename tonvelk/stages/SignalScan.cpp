@@ -1,0 +1,51 @@
+#include "stages/SignalScan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace tonvelk {
+
+void SignalScan::Add(std::span<const float> samples)
+{
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const float magnitude = std::abs(samples[i]);
+        peak_ = std::max(peak_, magnitude);
+        if (magnitude >= kSilence) {
+            Heard(samples_ + i);
+        }
+    }
+    samples_ += samples.size();
+}
+
+void SignalScan::Add(std::span<const std::int16_t> samples)
+{
+    // The same test as for floats, in whole steps: |s| / 32768 >= 0.001
+    // holds from |s| = 33 (32.768) up.
+    constexpr int kSilenceSteps = 33;
+    int loudest = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const int magnitude = std::abs(static_cast<int>(samples[i]));
+        loudest = std::max(loudest, magnitude);
+        if (magnitude >= kSilenceSteps) {
+            Heard(samples_ + i);
+        }
+    }
+    peak_ = std::max(peak_, static_cast<float>(loudest) / 32768.0f);
+    samples_ += samples.size();
+}
+
+void SignalScan::Heard(std::uint64_t at)
+{
+    if (!sound_) {
+        sound_ = SampleRange{at, at + 1};
+    }
+    sound_->end = at + 1;
+}
+
+std::optional<SampleRange> SignalScan::Sound() const
+{
+    return sound_;
+}
+
+}  // namespace tonvelk
