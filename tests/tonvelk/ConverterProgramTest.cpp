@@ -1,6 +1,7 @@
 // Runs the built tonvelk.exe as the window program and scripts do, and checks
 // exit status, the one line on standard error, and what is left on disk.
 
+#include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
@@ -20,15 +21,6 @@ namespace {
 
 using namespace fixtures;
 using Names = std::vector<std::string>;
-
-const std::vector<std::int16_t> kKnownSamples = {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0};
-const Bytes kKnownBytes = {0x70, 0x77, 0x1F, 0x08, 0x08};
-const Bytes kPrevious = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
-std::string Line(const std::string& input, const std::string& reason)
-{
-    return "tonvelk.exe: " + input + ": " + reason + "\n";
-}
 
 bool Exists(const std::string& path)
 {

@@ -3,6 +3,7 @@
 // device, a socket) and replaces none of them; it refuses the rest before it
 // reads any audio, with one line naming the real culprit.
 
+#include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
@@ -28,15 +29,6 @@ namespace {
 
 using namespace fixtures;
 using Names = std::vector<std::string>;
-
-const std::vector<std::int16_t> kKnownSamples = {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0};
-const Bytes kKnownBytes = {0x70, 0x77, 0x1F, 0x08, 0x08};
-const Bytes kPrevious = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
-std::string Line(const std::string& input, const std::string& reason)
-{
-    return "tonvelk.exe: " + input + ": " + reason + "\n";
-}
 
 // A file descriptor the test owns.
 class Fd {

@@ -2,6 +2,7 @@
 // and the old output as it was; the converter still ends by that signal, so
 // a shell sees 128 + its number.
 
+#include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/WavBuilder.h"
@@ -20,8 +21,6 @@ namespace {
 
 using namespace fixtures;
 using Names = std::vector<std::string>;
-
-const Bytes kPrevious = {'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
 
 // The converter at work on a sparse gigabyte of silence (minutes at the
 // default setting, no disk), writing over an existing out.bin.
