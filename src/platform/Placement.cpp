@@ -9,30 +9,28 @@
 
 namespace Placement {
 
-QList<QRect> Monitors()
+// One rectangle of each screen, the primary screen's first.
+static QList<QRect> PerScreen(QRect (QScreen::*rectOf)() const)
 {
-    QList<QRect> monitors;
+    QList<QRect> rects;
     const QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
-        monitors.append(primary->geometry());
+        rects.append((primary->*rectOf)());
     for (const QScreen *screen : QGuiApplication::screens()) {
         if (screen != primary)
-            monitors.append(screen->geometry());
+            rects.append((screen->*rectOf)());
     }
-    return monitors;
+    return rects;
+}
+
+QList<QRect> Monitors()
+{
+    return PerScreen(&QScreen::geometry);
 }
 
 QList<QRect> AvailableAreas()
 {
-    QList<QRect> areas;
-    const QScreen *primary = QGuiApplication::primaryScreen();
-    if (primary)
-        areas.append(primary->availableGeometry());
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen != primary)
-            areas.append(screen->availableGeometry());
-    }
-    return areas;
+    return PerScreen(&QScreen::availableGeometry);
 }
 
 QPoint CentredOn(const QRect &monitor, QSize window)
