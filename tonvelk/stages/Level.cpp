@@ -1,6 +1,7 @@
 #include "stages/Level.h"
 
 #include "stages/Blocks.h"
+#include "stages/FloatSamples.h"
 #include "stages/ToPcm16.h"
 
 #include <algorithm>
@@ -36,11 +37,10 @@ std::span<const float> Level::Apply(std::span<const float> samples)
 void Level::Apply(std::span<std::int16_t> samples)
 {
     assert(samples.size() <= scaled_.size());
-    const float factor = factor_ / 32768.0f;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        scaled_[i] = static_cast<float>(samples[i]) * factor;
-    }
-    ToPcm16(std::span<const float>(scaled_).first(samples.size()), samples);
+    // Both steps scale by a power of two or by the factor alone, so this is
+    // bit for bit the one product x * factor / 32768.
+    FromPcm16(samples, scaled_);
+    ToPcm16(Apply(std::span<const float>(scaled_).first(samples.size())), samples);
 }
 
 }  // namespace tonvelk
