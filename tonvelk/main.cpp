@@ -1,5 +1,5 @@
 #include "ConverterProgram.h"
-#include "input/SoundFileReader.h"
+#include "input/LibraryMessages.h"
 #include "output/SignalCleanup.h"
 
 #include <iostream>
@@ -9,7 +9,7 @@
 int main(int argc, char* argv[])
 {
     tonvelk::RemoveTemporaryFileOnSignals();
-    tonvelk::SoundFileReader::SilenceLibraryMessages();
+    tonvelk::SilenceLibraryMessages();
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return tonvelk::RunConverterProgram(arguments, std::cout, std::cerr);

@@ -228,9 +228,4 @@ std::string SoundFileReader::Shortfall() const
     return {};
 }
 
-void SoundFileReader::SilenceLibraryMessages()
-{
-    tonvelk::SilenceLibraryMessages();
-}
-
 }  // namespace tonvelk

@@ -45,9 +45,6 @@ public:
     // samples but holds only 500; ..."), or empty when it did not.
     std::string Shortfall() const;
 
-    // Sends the libraries' own messages to /dev/null: see LibraryMessages.h.
-    static void SilenceLibraryMessages();
-
 private:
     // One libsndfile read into `out`: frames read, or 0 or less at the end or
     // on an error.
