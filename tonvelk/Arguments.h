@@ -16,6 +16,7 @@ struct Arguments {
     Action action = Action::Encode;
     EncodeOptions encode;
     bool report = false;  // print one line on what came out
+    bool failOnWarning = false;  // a warning fails the conversion
     std::string input;
     std::string output;
 };
@@ -37,8 +38,11 @@ struct UsageError {
 // Reads a command line (the arguments after the program name):
 //   [OPTION...] INPUT OUTPUT   or   --help   or   --version
 // The last two arguments are always INPUT and OUTPUT, whatever they look
-// like: the window program passes a user's file names unchanged. Every
-// argument before them must be an option. Throws UsageError.
+// like: the window program passes a user's file names unchanged. (One
+// exception: an INPUT that reads as an option and names no file means
+// OUTPUT was left out.) Every argument before them must be an option, its
+// value attached ("--gain=-6") or, unless it is optional, the next argument.
+// Throws UsageError.
 Arguments ParseArguments(std::span<const std::string> arguments);
 
 }  // namespace tonvelk

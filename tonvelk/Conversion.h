@@ -4,6 +4,7 @@
 #include "ConversionReport.h"
 #include "stages/EncodingStage.h"
 
+#include <optional>
 #include <string>
 
 namespace tonvelk {
@@ -14,11 +15,14 @@ struct EncodeOptions {
     bool strict = false;
     EncoderKind encoder = EncoderKind::High;
     // The level: `gainDb` decibels, or with `normalize` the highest peak of
-    // the 8000 Hz signal brought to -1 dBFS.
+    // the 8000 Hz signal brought to -1 dBFS, or with `loudnessLufs` its
+    // integrated loudness brought to that many LUFS. One of them at most.
     double gainDb = 0.0;
     bool normalize = false;
-    // Drop the quiet (below -60 dBFS) at the start and at the end.
+    std::optional<double> loudnessLufs;
+    // Drop the quiet (below `trimDb` dBFS) at the start and at the end.
     bool trim = false;
+    double trimDb = -60.0;
 };
 
 // Encodes the sound file `input` into headerless 4-bit ADPCM at `output`:

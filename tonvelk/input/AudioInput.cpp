@@ -18,7 +18,7 @@ public:
     {
         ConvertExact(*reader_, encoder, shaping);
     }
-    SignalScan Scan() override { return ScanExact(*reader_); }
+    SignalScan Scan(float silence) override { return ScanExact(*reader_, silence); }
 
 private:
     std::unique_ptr<WavReader> reader_;
@@ -34,9 +34,9 @@ public:
     }
     // A measuring pass reads the whole file too, so a shortfall is known
     // after either; the input opened for a second pass warns nowhere.
-    SignalScan Scan() override
+    SignalScan Scan(float silence) override
     {
-        const SignalScan scan = ScanAny(reader_);
+        const SignalScan scan = ScanAny(reader_, silence);
         WarnOfShortfall();
         return scan;
     }

@@ -19,8 +19,8 @@ public:
     // and trimming `shaping` asks for.
     virtual void ConvertInto(EncodingStage& encoder, const Shaping& shaping) = 0;
     // Reads the whole input to measure its 8000 Hz mono signal (see
-    // SignalScan); the input is then used up.
-    virtual SignalScan Scan() = 0;
+    // SignalScan, which takes `silence`); the input is then used up.
+    virtual SignalScan Scan(float silence) = 0;
 };
 
 // Picks the reader for `source` and opens it, or refuses the input:

@@ -121,9 +121,9 @@ void ConvertAny(SoundFileReader& reader, EncodingStage& encoder, const Shaping& 
     end.Finish();
 }
 
-SignalScan ScanExact(WavReader& reader)
+SignalScan ScanExact(WavReader& reader, float silence)
 {
-    SignalScan scan;
+    SignalScan scan(silence);
     std::vector<std::int16_t> samples(kBlockSamples);
     while (const std::size_t count = reader.ReadSamples(samples)) {
         scan.Add(std::span<const std::int16_t>(samples).first(count));
@@ -131,9 +131,9 @@ SignalScan ScanExact(WavReader& reader)
     return scan;
 }
 
-SignalScan ScanAny(SoundFileReader& reader)
+SignalScan ScanAny(SoundFileReader& reader, float silence)
 {
-    SignalScan scan;
+    SignalScan scan(silence);
     ReadAt8000Hz(reader, [&scan](std::span<const float> samples) { scan.Add(samples); });
     return scan;
 }

@@ -38,8 +38,8 @@ void ConvertExact(WavReader& reader, EncodingStage& encoder, const Shaping& shap
 void ConvertAny(SoundFileReader& reader, EncodingStage& encoder, const Shaping& shaping = {});
 
 // The first read for --normalize and --trim: the same chain up to 8000 Hz
-// mono, measured instead of encoded.
-SignalScan ScanExact(WavReader& reader);
-SignalScan ScanAny(SoundFileReader& reader);
+// mono, measured instead of encoded, with `silence` as SignalScan takes it.
+SignalScan ScanExact(WavReader& reader, float silence);
+SignalScan ScanAny(SoundFileReader& reader, float silence);
 
 }  // namespace tonvelk

@@ -5,7 +5,21 @@
 #include "stages/SignalScan.h"
 #include "stages/Trim.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace tonvelk {
+namespace {
+
+// -60, -40.5: as few digits as the figure needs.
+std::string Decibels(double decibels)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", decibels);
+    return text;
+}
+
+}  // namespace
 
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
                        const WarningSink& warn)
@@ -15,7 +29,7 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
-    const SignalScan scan = input.audio->Scan();
+    const SignalScan scan = input.audio->Scan(static_cast<float>(std::pow(10.0, options.trimDb / 20.0)));
     // The second opening reads the same header: its warnings were given.
     input.audio.reset();
     source.Seek(0);
@@ -25,7 +39,8 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     if (options.trim) {
         input.shaping.keep = TrimmedRange(scan);
         if (scan.Samples() != 0 && !scan.Sound()) {
-            warn("warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty");
+            warn("warning: it is silent throughout (nothing reaches " + Decibels(options.trimDb) +
+                 " dBFS); the output is empty");
         }
     }
     return input;

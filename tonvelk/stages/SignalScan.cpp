@@ -11,7 +11,7 @@ void SignalScan::Add(std::span<const float> samples)
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float magnitude = std::abs(samples[i]);
         peak_ = std::max(peak_, magnitude);
-        if (magnitude >= kSilence) {
+        if (magnitude >= silence_) {
             Heard(samples_ + i);
         }
     }
@@ -20,14 +20,14 @@ void SignalScan::Add(std::span<const float> samples)
 
 void SignalScan::Add(std::span<const std::int16_t> samples)
 {
-    // The same test as for floats, in whole steps: |s| / 32768 >= 0.001
-    // holds from |s| = 33 (32.768) up.
-    constexpr int kSilenceSteps = 33;
+    // The same test as for floats, in whole steps: at -60 dBFS,
+    // |s| / 32768 >= 0.001 holds from |s| = 33 (32.768) up.
+    const auto silenceSteps = static_cast<int>(std::ceil(static_cast<double>(silence_) * 32768.0));
     int loudest = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const int magnitude = std::abs(static_cast<int>(samples[i]));
         loudest = std::max(loudest, magnitude);
-        if (magnitude >= kSilenceSteps) {
+        if (magnitude >= silenceSteps) {
             Heard(samples_ + i);
         }
     }

@@ -20,8 +20,12 @@ struct SampleRange {
 // the second read, the conversion, is shaped.
 class SignalScan {
 public:
-    // Below this, a sample counts as silence: -60 dBFS, full scale at 1.
+    // Below this, a sample counts as silence unless --trim says otherwise:
+    // -60 dBFS, full scale at 1.
     static constexpr float kSilence = 0.001f;
+
+    // `silence`: the magnitude below which a sample counts as silence.
+    explicit SignalScan(float silence = kSilence) : silence_(silence) {}
 
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
@@ -31,13 +35,14 @@ public:
     std::uint64_t Samples() const { return samples_; }
     // The highest magnitude of any sample, full scale at 1; 0 for silence.
     float Peak() const { return peak_; }
-    // From the first to just after the last sample at or above kSilence;
+    // From the first to just after the last sample at or above the silence;
     // nothing when every sample is quieter.
     std::optional<SampleRange> Sound() const;
 
 private:
     void Heard(std::uint64_t at);
 
+    float silence_;
     std::uint64_t samples_ = 0;
     float peak_ = 0.0f;
     std::optional<SampleRange> sound_;

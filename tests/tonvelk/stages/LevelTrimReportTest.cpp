@@ -375,6 +375,8 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
 {
     const std::string usage = "usage: tonvelk.exe [OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n";
     const std::string number = "a number of decibels from -100 to 100";
+    const std::string threshold = "a number of decibels from -100 to 0";
+    const std::string lufs = "a loudness in LUFS from -70 to 0";
     const struct {
         Names args;
         std::string reason;
@@ -390,6 +392,14 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         {{"--normalize", "--decode", "in.bin", "out.wav"}, "--normalize does not go with --decode"},
         {{"--decode", "--report", "in.bin", "out.wav"}, "--report does not go with --decode"},
         {{"--report", "in.wav", "-"}, "--report prints to standard output, which OUTPUT - already takes"},
+        {{"--gain=", "in.wav", "out.bin"}, "--gain takes " + number + ", not ''"},
+        {{"--trim=", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not ''"},
+        {{"--trim=6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '6'"},
+        {{"--trim=-101", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '-101'"},
+        {{"--loudness", "in.wav", "out.bin"}, "--loudness needs " + lufs},
+        {{"--loudness=-90", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not '-90'"},
+        {{"--loudness", "loud", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not 'loud'"},
+        {{"--loudness=-16", "--decode", "in.bin", "out.wav"}, "--loudness does not go with --decode"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);
@@ -398,7 +408,7 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         EXPECT_EQ(r.out, "");
     }
     const RunResult help = RunConverter({"--help"});
-    for (const char* part : {"  --trim  ", "  --normalize\n", "  --gain DB\n", "  --report  "}) {
+    for (const char* part : {"  --trim[=DB]\n", "  --normalize\n", "  --loudness LUFS\n", "  --gain DB\n", "  --report  "}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
 }

@@ -1,0 +1,73 @@
+#include "stages/Loudness.h"
+
+#include "stages/Chain.h"
+
+#include <cmath>
+#include <ebur128.h>
+#include <new>
+
+namespace tonvelk {
+namespace {
+
+// libebur128 reports only allocation failures once its state exists.
+void Check(int error)
+{
+    if (error == EBUR128_ERROR_NOMEM) {
+        throw std::bad_alloc();
+    }
+}
+
+}  // namespace
+
+struct LoudnessMeter::State {
+    State() : st(ebur128_init(1, static_cast<unsigned long>(kOutputRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
+    {
+        if (st == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~State() { ebur128_destroy(&st); }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    ebur128_state* st;
+};
+
+LoudnessMeter::LoudnessMeter() : state_(std::make_unique<State>()) {}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::Add(std::span<const float> samples)
+{
+    Check(ebur128_add_frames_float(state_->st, samples.data(), samples.size()));
+}
+
+void LoudnessMeter::Add(std::span<const std::int16_t> samples)
+{
+    Check(ebur128_add_frames_short(state_->st, samples.data(), samples.size()));
+}
+
+std::optional<double> LoudnessMeter::IntegratedLufs() const
+{
+    double lufs = 0.0;
+    Check(ebur128_loudness_global(state_->st, &lufs));
+    // -inf (HUGE_VAL negated) when no block passes the gates.
+    if (!std::isfinite(lufs)) {
+        return std::nullopt;
+    }
+    return lufs;
+}
+
+double LoudnessMeter::TruePeak() const
+{
+    double peak = 0.0;
+    Check(ebur128_true_peak(state_->st, 0, &peak));
+    return peak;
+}
+
+double ToDecibels(double magnitude)
+{
+    return 20.0 * std::log10(magnitude);
+}
+
+}  // namespace tonvelk
