@@ -233,6 +233,10 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
         EXPECT_EQ(r.exitStatus, 0);
         EXPECT_EQ(r.err, "tonvelk.exe: " + dir / name +
                              ": warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty\n");
+        // The warning names the threshold it was given.
+        const RunResult at40 = RunConverter({"--trim=-40.5", dir / name, dir / "out.bin"});
+        EXPECT_EQ(at40.err, "tonvelk.exe: " + dir / name +
+                                ": warning: it is silent throughout (nothing reaches -40.5 dBFS); the output is empty\n");
         EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent\n");
         EXPECT_EQ(ReadFile(dir / "out.bin"), Bytes{});
     }
@@ -241,6 +245,35 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
     const RunResult empty = RunConverter({"--trim", dir / "empty.wav", dir / "out.bin"});
     EXPECT_EQ(empty.exitStatus, 0);
     EXPECT_EQ(empty.err, "");
+}
+
+// A recorded effect: 0.4 s of tone in 1.8 s of a microphone's hiss at about
+// -54 dBFS RMS (its peaks at -49 dBFS). At the default -60 dBFS the hiss is
+// sound and all of it stays; --trim=-40 keeps the tone and 10 ms either side.
+TEST(TrimmingAHissFloor, KeepsWhatTheThresholdLetsThrough)
+{
+    TempDir dir;
+    std::vector<std::int16_t> effect = FullScaleNoise(static_cast<std::size_t>(1.8 * kRate));
+    const std::vector<float> tone = Made({{0.4, 0.3}}, kRate);
+    const std::size_t toneStart = kRate / 2;
+    for (std::size_t i = 0; i < effect.size(); ++i) {
+        const double hiss = effect[i] / 290.0;
+        const double sound = i >= toneStart && i - toneStart < tone.size() ? tone[i - toneStart] * 32768.0 : 0.0;
+        effect[i] = ToSample(hiss + sound);
+    }
+    WriteFile(dir / "effect.wav", PcmWav(effect));
+    const struct {
+        Names options;
+        double keptSamples;
+    } cases[] = {
+        {{"--trim"}, 1.8 * kRate},
+        {{"--trim=-60"}, 1.8 * kRate},
+        {{"--trim=-40"}, 0.4 * kRate + 2 * 80},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "effect.wav", c.options);
+        EXPECT_NEAR(static_cast<double>(decoded.size()), c.keptSamples, 80.0) << c.options[0];
+    }
 }
 
 // --- --normalize and --gain ---------------------------------------------------
