@@ -18,7 +18,7 @@ public:
     {
         ConvertExact(*reader_, encoder, shaping);
     }
-    SignalScan Scan(float silence) override { return ScanExact(*reader_, silence); }
+    void Scan(SignalScan& scan) override { ScanExact(*reader_, scan); }
 
 private:
     std::unique_ptr<WavReader> reader_;
@@ -34,11 +34,10 @@ public:
     }
     // A measuring pass reads the whole file too, so a shortfall is known
     // after either; the input opened for a second pass warns nowhere.
-    SignalScan Scan(float silence) override
+    void Scan(SignalScan& scan) override
     {
-        const SignalScan scan = ScanAny(reader_, silence);
+        ScanAny(reader_, scan);
         WarnOfShortfall();
-        return scan;
     }
     const SoundFileReader& Reader() const { return reader_; }
 

@@ -18,9 +18,9 @@ public:
     // Converts the whole input into `encoder`, finishing it, with the level
     // and trimming `shaping` asks for.
     virtual void ConvertInto(EncodingStage& encoder, const Shaping& shaping) = 0;
-    // Reads the whole input to measure its 8000 Hz mono signal (see
-    // SignalScan, which takes `silence`); the input is then used up.
-    virtual SignalScan Scan(float silence) = 0;
+    // Reads the whole input to measure its 8000 Hz mono signal into `scan`;
+    // the input is then used up.
+    virtual void Scan(SignalScan& scan) = 0;
 };
 
 // Picks the reader for `source` and opens it, or refuses the input:

@@ -121,21 +121,17 @@ void ConvertAny(SoundFileReader& reader, EncodingStage& encoder, const Shaping& 
     end.Finish();
 }
 
-SignalScan ScanExact(WavReader& reader, float silence)
+void ScanExact(WavReader& reader, SignalScan& scan)
 {
-    SignalScan scan(silence);
     std::vector<std::int16_t> samples(kBlockSamples);
     while (const std::size_t count = reader.ReadSamples(samples)) {
         scan.Add(std::span<const std::int16_t>(samples).first(count));
     }
-    return scan;
 }
 
-SignalScan ScanAny(SoundFileReader& reader, float silence)
+void ScanAny(SoundFileReader& reader, SignalScan& scan)
 {
-    SignalScan scan(silence);
     ReadAt8000Hz(reader, [&scan](std::span<const float> samples) { scan.Add(samples); });
-    return scan;
 }
 
 }  // namespace tonvelk

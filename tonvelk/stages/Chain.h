@@ -37,9 +37,9 @@ void ConvertExact(WavReader& reader, EncodingStage& encoder, const Shaping& shap
 // mix, 8000 Hz input the resampler.
 void ConvertAny(SoundFileReader& reader, EncodingStage& encoder, const Shaping& shaping = {});
 
-// The first read for --normalize and --trim: the same chain up to 8000 Hz
-// mono, measured instead of encoded, with `silence` as SignalScan takes it.
-SignalScan ScanExact(WavReader& reader, float silence);
-SignalScan ScanAny(SoundFileReader& reader, float silence);
+// The first read for --normalize, --loudness and --trim: the same chain up
+// to 8000 Hz mono, measured into `scan` instead of encoded.
+void ScanExact(WavReader& reader, SignalScan& scan);
+void ScanAny(SoundFileReader& reader, SignalScan& scan);
 
 }  // namespace tonvelk

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tonvelk {
 
@@ -14,16 +15,17 @@ class LoudnessMeter {
 public:
     LoudnessMeter();
     ~LoudnessMeter();
-    LoudnessMeter(const LoudnessMeter&) = delete;
-    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+    LoudnessMeter(LoudnessMeter&&) noexcept;
+    LoudnessMeter& operator=(LoudnessMeter&&) noexcept;
 
     // Takes the next samples, full scale at +-1.
     void Add(std::span<const float> samples);
     // Takes the next 16-bit samples, full scale at 32768.
     void Add(std::span<const std::int16_t> samples);
 
-    // The integrated loudness in LUFS; nothing for a signal too short or too
-    // quiet to have one (every 400 ms block below -70 LUFS, or none whole).
+    // The integrated loudness in LUFS; nothing for silence (every 400 ms
+    // block below -70 LUFS). A sound shorter than one such block, as many
+    // effects are, is measured as if repeated to that length.
     std::optional<double> IntegratedLufs() const;
     // The true peak, full scale at 1.
     double TruePeak() const;
@@ -31,6 +33,9 @@ public:
 private:
     struct State;  // libebur128's, which has no name to declare here
     std::unique_ptr<State> state_;
+    // The samples so far while they are fewer than a block.
+    std::vector<float> start_;
+    std::uint64_t samples_ = 0;
 };
 
 // Decibels of a magnitude, full scale at 1: -inf for 0.

@@ -6,8 +6,18 @@
 
 namespace tonvelk {
 
+SignalScan::SignalScan(float silence, bool loudness) : silence_(silence)
+{
+    if (loudness) {
+        loudness_.emplace();
+    }
+}
+
 void SignalScan::Add(std::span<const float> samples)
 {
+    if (loudness_) {
+        loudness_->Add(samples);
+    }
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float magnitude = std::abs(samples[i]);
         peak_ = std::max(peak_, magnitude);
@@ -20,6 +30,9 @@ void SignalScan::Add(std::span<const float> samples)
 
 void SignalScan::Add(std::span<const std::int16_t> samples)
 {
+    if (loudness_) {
+        loudness_->Add(samples);
+    }
     // The same test as for floats, in whole steps: at -60 dBFS,
     // |s| / 32768 >= 0.001 holds from |s| = 33 (32.768) up.
     const auto silenceSteps = static_cast<int>(std::ceil(static_cast<double>(silence_) * 32768.0));

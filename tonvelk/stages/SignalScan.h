@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stages/Loudness.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,8 +26,9 @@ public:
     // -60 dBFS, full scale at 1.
     static constexpr float kSilence = 0.001f;
 
-    // `silence`: the magnitude below which a sample counts as silence.
-    explicit SignalScan(float silence = kSilence) : silence_(silence) {}
+    // `silence`: the magnitude below which a sample counts as silence;
+    // `loudness`: whether to measure the loudness and true peak too.
+    explicit SignalScan(float silence = kSilence, bool loudness = false);
 
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
@@ -38,6 +41,8 @@ public:
     // From the first to just after the last sample at or above the silence;
     // nothing when every sample is quieter.
     std::optional<SampleRange> Sound() const;
+    // The loudness meter, when asked for.
+    const LoudnessMeter* Loudness() const { return loudness_ ? &*loudness_ : nullptr; }
 
 private:
     void Heard(std::uint64_t at);
@@ -46,6 +51,7 @@ private:
     std::uint64_t samples_ = 0;
     float peak_ = 0.0f;
     std::optional<SampleRange> sound_;
+    std::optional<LoudnessMeter> loudness_;
 };
 
 }  // namespace tonvelk

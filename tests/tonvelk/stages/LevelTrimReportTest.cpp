@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ebur128.h>
 #include <numbers>
 #include <sndfile.h>
 #include <string>
@@ -320,6 +321,76 @@ INSTANTIATE_TEST_SUITE_P(
                     LevelCase{"NormalizeRaisesByAtMost100Db", {"--normalize"}, 1e-6, -20.0, true},
                     LevelCase{"GainResampled", {"--gain", "-6"}, 0.25, -18.04, true}),
     [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
+
+// A square wave's steep edges make the codes overshoot: the samples' peak at
+// -1 dBFS once decoded to full scale. What the device plays is what counts,
+// with every encoder, straight from the file or resampled.
+TEST(NormalizedSquareWave, DecodesToAPeakAtMinusOneDbfsOrBelow)
+{
+    TempDir dir;
+    std::vector<std::int16_t> square(kRate);
+    for (std::size_t i = 0; i < square.size(); ++i) {
+        square[i] = static_cast<std::int16_t>(i / 9 % 2 == 0 ? 8000 : -8000);  // about 444 Hz
+    }
+    WriteFile(dir / "square.wav", PcmWav(square));
+    Sound stereo{44100, 2, {}};
+    for (std::size_t i = 0; i < 44100; ++i) {
+        const float v = i / 50 % 2 == 0 ? 0.25f : -0.25f;  // 441 Hz
+        stereo.frames.insert(stereo.frames.end(), {v, v});
+    }
+    WriteSound(dir / "square44k.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, stereo);
+    for (const char* file : {"square.wav", "square44k.wav"}) {
+        for (const char* quality : {"--quality=fast", "--quality=high", "--quality=best"}) {
+            // ConvertAndDecode adds --fast first; the quality given later counts.
+            const double peak = PeakDbfs(ConvertAndDecode(dir, dir / file, {"--normalize", quality}));
+            EXPECT_LE(peak, -1.0) << file << " " << quality;
+            EXPECT_GE(peak, -2.5) << file << " " << quality << ": brought down more than it needed";
+        }
+    }
+}
+
+// --loudness brings each kind of sound to the same loudness, measured on what
+// the device plays: libebur128 on the decoded output, within 1 LU of the
+// target, its true peak never past -1 dBFS. A target the peaks do not allow
+// stops at that ceiling.
+TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
+{
+    const auto measured = [](const std::vector<std::int16_t>& decoded) {
+        ebur128_state* state = ebur128_init(1, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+        ebur128_add_frames_short(state, decoded.data(), decoded.size());
+        double lufs = 0.0;
+        double peak = 0.0;
+        ebur128_loudness_global(state, &lufs);
+        ebur128_true_peak(state, 0, &peak);
+        ebur128_destroy(&state);
+        return std::pair{lufs, 20.0 * std::log10(peak)};
+    };
+    std::vector<std::int16_t> burst(2 * kRate);  // 0.6 s of noise inside 2 s
+    const std::vector<std::int16_t> noise = FullScaleNoise(burst.size());
+    for (std::size_t i = kRate / 2; i < kRate / 2 + 6 * kRate / 10; ++i) {
+        burst[i] = static_cast<std::int16_t>(noise[i] / 20);
+    }
+    std::vector<std::int16_t> tone;
+    for (const float v : Made({{2.0, 0.05}}, kRate)) {
+        tone.push_back(ToSample(v * 32768.0));
+    }
+    TempDir dir;
+    WriteFile(dir / "tone.wav", PcmWav(tone));
+    WriteFile(dir / "burst.wav", PcmWav(burst));
+    WriteFile(dir / "speech.wav", PcmWav(SpeechLike(3 * kRate)));
+    for (const char* file : {"tone.wav", "burst.wav", "speech.wav"}) {
+        for (const double target : {-16.0, -23.0}) {
+            const std::string option = "--loudness=" + std::to_string(target);
+            const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", option}));
+            EXPECT_NEAR(lufs, target, 1.0) << file << " " << option;
+            EXPECT_LE(peak, -1.0) << file << " " << option;
+        }
+        const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", "--loudness=0"}));
+        EXPECT_LE(peak, -1.0) << file << " at 0 LUFS";
+        EXPECT_GE(peak, -2.5) << file << " at 0 LUFS";
+        EXPECT_LT(lufs, -1.0) << file << " at 0 LUFS";
+    }
+}
 
 // Silence has no peak to bring up: --normalize leaves it, and a gain of 0 dB
 // any file, exactly as it was.
