@@ -136,7 +136,8 @@ constexpr std::array<Option, 10> kOptions = {{
      Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
-                  "ratio against the 16-bit 8000 Hz samples encoded"},
+                  "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
+                  "what was cut at either end, with a level the gain applied"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},

@@ -8,6 +8,7 @@
 #include "stages/Blocks.h"
 #include "stages/ShapedInput.h"
 
+#include <cmath>
 #include <vector>
 
 namespace tonvelk {
@@ -26,6 +27,13 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     // comes after the output is known to be writable.
     const ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn);
     ConversionSummary summary;
+    if (options.trim) {
+        const SampleRange keep = shaped.shaping.keep.value_or(SampleRange{});
+        summary.cut = {keep.begin, shaped.shaping.samples.value_or(0) - keep.end};
+    }
+    if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
+        summary.gainDb = 20.0 * std::log10(static_cast<double>(shaped.shaping.level));
+    }
     const std::unique_ptr<EncodingStage> encoder =
         MakeEncodingStage(options.encoder, [&out, &summary](std::span<const std::uint8_t> bytes) {
             out->Write(bytes);

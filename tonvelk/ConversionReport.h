@@ -3,6 +3,7 @@
 #include "stages/EncodingStage.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,6 +15,10 @@ struct ConversionSummary {
     std::uint64_t bytes = 0;        // written to the output
     double signalEnergy = 0.0;      // the sum of the encoded samples' squares
     std::uint64_t squaredError = 0; // the sum of (sample - decoded sample)²
+    // With --trim: the samples cut at the start and at the end.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> cut;
+    // With --gain, --normalize or --loudness: the level applied, in dB.
+    std::optional<double> gainDb;
 };
 
 // Sits in front of the encoder and adds up what --report needs: the samples
@@ -36,6 +41,8 @@ private:
 // length of the sound encoded, the output's size and the signal-to-noise
 // ratio of the decoded sound against the 16-bit samples encoded. Without any
 // signal (silence, or nothing left) there is no ratio: it says "silent".
+// Then, when asked for, what trimming cut and the level applied:
+// "; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB".
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
 
 }  // namespace tonvelk

@@ -275,6 +275,11 @@ TEST(TrimmingAHissFloor, KeepsWhatTheThresholdLetsThrough)
         const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "effect.wav", c.options);
         EXPECT_NEAR(static_cast<double>(decoded.size()), c.keptSamples, 80.0) << c.options[0];
     }
+    // The report says what was cut: the 0.5 s of hiss before the tone and
+    // the 0.9 s after it, less the 10 ms kept on either side.
+    RunResult run;
+    ConvertAndDecode(dir, dir / "effect.wav", {"--trim=-40", "--report"}, &run);
+    EXPECT_TRUE(run.out.ends_with("; cut 0:00.49 at the start, 0:00.89 at the end\n")) << run.out;
 }
 
 // --- --normalize and --gain ---------------------------------------------------
@@ -467,6 +472,10 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
         {{3600 * 8000 + 40, 1234567, 1e12, 1000000}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
         {{59 * 8000 + 7959, 999, 100.0, 0}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
         {{800, 400, 0.0, 2500}, "a: 0:00.10 of sound, 400 bytes, silent"},
+        {{800, 400, 100.0, 1, std::pair<std::uint64_t, std::uint64_t>{4000, 7120}, 6.26},
+         "a: 0:00.10 of sound, 400 bytes, 20.0 dB; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB"},
+        {{800, 400, 100.0, 1, std::nullopt, -12.0}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain -12.0 dB"},
+        {{800, 400, 100.0, 1, std::nullopt, -0.04}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +0.0 dB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReportLine("a", c.summary), c.line);
