@@ -75,7 +75,9 @@ std::string ReportLine(const std::string& input, const ConversionSummary& summar
 {
     std::string line = Printable(input) + ": " + Duration(summary.samples) + " of sound, " +
                        GroupedDigits(summary.bytes) + " bytes, " + SignalToNoise(summary);
-    if (summary.cut) {
+    if (summary.cut && summary.samples == 0) {
+        line += "; cut all " + Duration(summary.cut->first + summary.cut->second);
+    } else if (summary.cut) {
         line += "; cut " + Duration(summary.cut->first) + " at the start, " + Duration(summary.cut->second) +
                 " at the end";
     }

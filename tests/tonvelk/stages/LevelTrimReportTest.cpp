@@ -238,7 +238,8 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
         const RunResult at40 = RunConverter({"--trim=-40.5", dir / name, dir / "out.bin"});
         EXPECT_EQ(at40.err, "tonvelk.exe: " + dir / name +
                                 ": warning: it is silent throughout (nothing reaches -40.5 dBFS); the output is empty\n");
-        EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent\n");
+        EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent; cut all " +
+                             (samples.size() == 800 ? "0:00.10" : "0:03.00") + "\n");
         EXPECT_EQ(ReadFile(dir / "out.bin"), Bytes{});
     }
     // Nothing to trim is no warning.
