@@ -6,6 +6,7 @@
 #include "output/OutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
+#include "stages/PlayedPeak.h"
 #include "stages/ShapedInput.h"
 
 #include <cmath>
@@ -25,24 +26,42 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in);
     // Measuring the signal, when the options ask for it, reads the audio: it
     // comes after the output is known to be writable.
-    const ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn);
-    ConversionSummary summary;
-    if (options.trim) {
-        const SampleRange keep = shaped.shaping.keep.value_or(SampleRange{});
-        summary.cut = {keep.begin, shaped.shaping.samples.value_or(0) - keep.end};
+    ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, !out->Restartable());
+    // A level that aims at a peak is checked against what the device will
+    // play of what was written; past the ceiling, the file starts over at a
+    // lower level. (A stream, which cannot, had it tried out beforehand.)
+    for (;;) {
+        ConversionSummary summary;
+        if (options.trim) {
+            const SampleRange keep = shaped.shaping.keep.value_or(SampleRange{});
+            summary.cut = {keep.begin, shaped.shaping.samples.value_or(0) - keep.end};
+        }
+        if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
+            summary.gainDb = 20.0 * std::log10(static_cast<double>(shaped.shaping.level));
+        }
+        std::optional<PlayedPeak> played;
+        if (shaped.ceiling) {
+            played.emplace(shaped.ceiling->TruePeak());
+        }
+        const std::unique_ptr<EncodingStage> encoder =
+            MakeEncodingStage(options.encoder, [&](std::span<const std::uint8_t> bytes) {
+                out->Write(bytes);
+                summary.bytes += bytes.size();
+                if (played) {
+                    played->Take(bytes);
+                }
+            });
+        SummarizingStage summarizing(*encoder, summary);
+        shaped.audio->ConvertInto(summarizing, shaped.shaping);
+        if (!played || shaped.ceiling->Holds(played->Peak()) || !out->Restartable()) {
+            out->Commit();
+            return summary;
+        }
+        shaped.shaping.level = shaped.ceiling->Lowered(shaped.shaping.level, played->Peak());
+        shaped.audio.reset();
+        shaped.audio = shaped.reopen();
+        out->Restart();
     }
-    if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
-        summary.gainDb = 20.0 * std::log10(static_cast<double>(shaped.shaping.level));
-    }
-    const std::unique_ptr<EncodingStage> encoder =
-        MakeEncodingStage(options.encoder, [&out, &summary](std::span<const std::uint8_t> bytes) {
-            out->Write(bytes);
-            summary.bytes += bytes.size();
-        });
-    SummarizingStage summarizing(*encoder, summary);
-    shaped.audio->ConvertInto(summarizing, shaped.shaping);
-    out->Commit();
-    return summary;
 }
 
 void DecodeAdpcmFile(const std::string& input, const std::string& output)

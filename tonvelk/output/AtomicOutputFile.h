@@ -24,6 +24,8 @@ public:
 
     void Write(std::span<const std::uint8_t> bytes) override;
     void Commit() override;
+    bool Restartable() const override { return true; }
+    void Restart() override;
 
 private:
     void CheckNameLength(const std::string& folder);

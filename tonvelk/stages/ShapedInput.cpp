@@ -37,21 +37,21 @@ float LevelFor(const EncodeOptions& options, const SignalScan& scan)
 // The peak of what the device plays of `input` converted with its shaping:
 // the whole input encoded as the conversion will encode it (the same
 // samples give the same codes) and decoded. The input is then opened anew.
-double PlayedPeakOf(ShapedInput& input, const EncodeOptions& options, bool truePeak,
-                    const std::function<void()>& reopen)
+double PlayedPeakOf(ShapedInput& input, const EncodeOptions& options)
 {
-    PlayedPeak played(truePeak);
+    PlayedPeak played(input.ceiling->TruePeak());
     const std::unique_ptr<EncodingStage> encoder =
         MakeEncodingStage(options.encoder, [&played](std::span<const std::uint8_t> bytes) { played.Take(bytes); });
     input.audio->ConvertInto(*encoder, input.shaping);
-    reopen();
+    input.audio.reset();
+    input.audio = input.reopen();
     return played.Peak();
 }
 
 }  // namespace
 
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
-                       const WarningSink& warn)
+                       const WarningSink& warn, bool trialsFirst)
 {
     ShapedInput input{std::move(audio), {}};
     const bool peakTarget = options.normalize || options.loudnessLufs;
@@ -62,12 +62,12 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     SignalScan scan(static_cast<float>(std::pow(10.0, options.trimDb / 20.0)), options.loudnessLufs.has_value());
     input.audio->Scan(scan);
     // Every later opening reads the same header: its warnings were given.
-    const auto reopen = [&] {
-        input.audio.reset();
+    input.reopen = [&source, strict = options.strict] {
         source.Seek(0);
-        input.audio = OpenAudioInput(source, options.strict, [](const std::string&) {});
+        return OpenAudioInput(source, strict, [](const std::string&) {});
     };
-    reopen();
+    input.audio.reset();
+    input.audio = input.reopen();
     input.shaping.samples = scan.Samples();
     if (options.trim) {
         input.shaping.keep = TrimmedRange(scan);
@@ -77,23 +77,30 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         }
     }
     input.shaping.level = LevelFor(options, scan);
-    if (!peakTarget || scan.Peak() == 0.0f) {
-        return input;
-    }
-    // The codes overshoot at steep edges (a square wave's, say), so the
-    // level that puts the samples' peak at the ceiling may put the played
-    // peak past it. Each trial brings the level down by the overshoot, and
-    // after a few by at least half, so it ends.
-    const double ceiling = std::pow(10.0, kNormalPeakDb / 20.0);
-    const bool truePeak = options.loudnessLufs.has_value();
-    for (int attempt = 0;; ++attempt) {
-        const double peak = PlayedPeakOf(input, options, truePeak, reopen);
-        if (peak <= ceiling) {
-            return input;
+    if (peakTarget && scan.Peak() != 0.0f) {
+        input.ceiling.emplace(options.loudnessLufs.has_value());
+        while (trialsFirst) {
+            const double peak = PlayedPeakOf(input, options);
+            if (input.ceiling->Holds(peak)) {
+                break;
+            }
+            input.shaping.level = input.ceiling->Lowered(input.shaping.level, peak);
         }
-        const double atLeast = std::max(0.5, 1.0 - 0.001 * std::pow(2.0, attempt));
-        input.shaping.level *= static_cast<float>(std::min(ceiling / peak, atLeast));
     }
+    return input;
+}
+
+bool PeakCeiling::Holds(double peak) const
+{
+    return peak <= std::pow(10.0, kNormalPeakDb / 20.0);
+}
+
+float PeakCeiling::Lowered(float level, double peak)
+{
+    // The played peak does not follow the level exactly (other codes win at
+    // another level), hence the margin, 2% at first and doubling.
+    const double margin = std::max(0.5, 1.0 - 0.02 * std::pow(2.0, tries_++));
+    return level * static_cast<float>(std::min(std::pow(10.0, kNormalPeakDb / 20.0) / peak, 1.0) * margin);
 }
 
 }  // namespace tonvelk
