@@ -354,6 +354,12 @@ TEST(NormalizedSquareWave, DecodesToAPeakAtMinusOneDbfsOrBelow)
             EXPECT_GE(peak, -4.0) << file << " " << quality;
         }
     }
+    // A file starts over at a lower level; a stream, which cannot, tries the
+    // level out first, and comes to the same bytes.
+    ASSERT_EQ(RunConverter({"--normalize", dir / "square.wav", dir / "file.bin"}).exitStatus, 0);
+    const RunResult stream = RunConverter({"--normalize", dir / "square.wav", "-"});
+    ASSERT_EQ(stream.exitStatus, 0) << stream.err;
+    EXPECT_EQ(Bytes(stream.out.begin(), stream.out.end()), ReadFile(dir / "file.bin"));
 }
 
 // --loudness brings each kind of sound to the same loudness, measured on what
