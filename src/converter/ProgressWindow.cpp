@@ -1,0 +1,106 @@
+#include "converter/ProgressWindow.h"
+
+#include "converter/ConverterRun.h"
+#include "converter/Outcome.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// A conversion that takes longer than this gets a window.
+constexpr int ShowAfterMs = 500;
+// The bar's steps: a tenth of a percent.
+constexpr int Steps = 1000;
+
+QString TimeLeftText(const QString &words)
+{
+    return QStringLiteral("Time left: %1").arg(words);
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(ConverterRun *watched, const QString &inputPath, QWidget *owner)
+    : QDialog(owner), run(watched), bar(new QProgressBar(this)),
+      timeLeft(new QLabel(TimeLeftText(QStringLiteral("unknown")), this))
+{
+    // Never the window that keeps the program going.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QString name = QFileInfo(inputPath).fileName();
+    if (name.isEmpty())
+        name = inputPath;
+    setWindowTitle(QStringLiteral("Converting %1").arg(SafeText(name)));
+
+    auto *path = new QLabel(SafeText(QDir::toNativeSeparators(inputPath)), this);
+    path->setTextFormat(Qt::PlainText);
+    timeLeft->setTextFormat(Qt::PlainText);
+    timeLeft->setObjectName(QStringLiteral("timeLeft"));
+    // A busy bar until the converter tells how far it is.
+    bar->setRange(0, 0);
+    bar->setMinimumWidth(300);
+    bar->setAccessibleName(QStringLiteral("Conversion progress"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    // Enter does not stop a long conversion by accident; Space on the
+    // focused button, Esc and a click do.
+    buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ProgressWindow::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(path);
+    layout->addWidget(bar);
+    layout->addWidget(timeLeft);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(run, &ConverterRun::Progressed, this, &ProgressWindow::ShowProgress);
+    connect(run, &ConverterRun::Finished, this, &ProgressWindow::Finish);
+    connect(run, &ConverterRun::Cancelled, this, &ProgressWindow::Finish);
+    QTimer::singleShot(ShowAfterMs, this, [this] {
+        if (run)
+            show();
+    });
+}
+
+QString ProgressWindow::TimeLeft(double firstShare, double share, qint64 elapsedMs)
+{
+    // Enough to go by: a second of work and a percent of it done since.
+    const double done = share - firstShare;
+    if (elapsedMs < 1000 || done < 0.01)
+        return QStringLiteral("unknown");
+    const double left = std::ceil(double(elapsedMs) / 1000 * (1 - share) / done);
+    return QStringLiteral("about %1").arg(DurationInWords(left, 0));
+}
+
+void ProgressWindow::ShowProgress(double share)
+{
+    if (!clock.isValid()) {
+        clock.start();
+        firstShare = share;
+        bar->setRange(0, Steps);
+    }
+    bar->setValue(int(std::lround(share * Steps)));
+    timeLeft->setText(TimeLeftText(TimeLeft(firstShare, share, clock.elapsed())));
+}
+
+void ProgressWindow::reject()
+{
+    if (run)
+        run->Cancel();
+    Finish();
+}
+
+void ProgressWindow::Finish()
+{
+    // Hidden rather than closed: closing a dialog asks reject() again.
+    run = nullptr;
+    hide();
+    deleteLater();   // also when it never showed
+}
