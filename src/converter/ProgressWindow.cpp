@@ -3,13 +3,13 @@
 #include "converter/ConverterRun.h"
 #include "converter/Outcome.h"
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,17 +47,21 @@ ProgressWindow::ProgressWindow(ConverterRun *watched, const QString &inputPath, 
     bar->setRange(0, 0);
     bar->setMinimumWidth(300);
     bar->setAccessibleName(QStringLiteral("Conversion progress"));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    // Enter does not stop a long conversion by accident; Space on the
-    // focused button, Esc and a click do.
-    buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ProgressWindow::reject);
+    // Cancel at the right, as in the platform's own boxes. Enter does not
+    // stop a long conversion by accident; Space on the focused button, Esc
+    // and a click do.
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &ProgressWindow::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(path);
     layout->addWidget(bar);
     layout->addWidget(timeLeft);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(run, &ConverterRun::Progressed, this, &ProgressWindow::ShowProgress);
