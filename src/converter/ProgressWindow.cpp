@@ -5,11 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -18,6 +18,8 @@ namespace {
 
 // A conversion that takes longer than this gets a window.
 constexpr int ShowAfterMs = 500;
+// The widest the input's path shows, in average characters.
+constexpr int PathChars = 60;
 // The bar's steps: a tenth of a percent.
 constexpr int Steps = 1000;
 
@@ -39,8 +41,15 @@ ProgressWindow::ProgressWindow(ConverterRun *watched, const QString &inputPath, 
         name = inputPath;
     setWindowTitle(QStringLiteral("Converting %1").arg(SafeText(name)));
 
-    auto *path = new QLabel(SafeText(QDir::toNativeSeparators(inputPath)), this);
+    // A deep folder's path is shortened in the middle on the screen, so the
+    // window stays small; a screen reader and the tool tip give it whole.
+    const QString fullPath = SafeText(QDir::toNativeSeparators(inputPath));
+    auto *path = new QLabel(this);
     path->setTextFormat(Qt::PlainText);
+    path->setText(path->fontMetrics().elidedText(
+        fullPath, Qt::ElideMiddle, PathChars * path->fontMetrics().averageCharWidth()));
+    path->setAccessibleName(fullPath);
+    path->setToolTip(fullPath);
     timeLeft->setTextFormat(Qt::PlainText);
     timeLeft->setObjectName(QStringLiteral("timeLeft"));
     // A busy bar until the converter tells how far it is.
