@@ -91,8 +91,10 @@ void ConverterRun::Stop()
 void ConverterRun::KeepErrorTail()
 {
     errorTail += process.readAllStandardError();
-    if (errorTail.size() > ErrorTailBytes)
+    if (errorTail.size() > ErrorTailBytes) {
         errorTail.remove(0, errorTail.size() - ErrorTailBytes);
+        errorTailCut = true;
+    }
 }
 
 void ConverterRun::OnFinished(int exitCode, QProcess::ExitStatus status)
@@ -161,7 +163,7 @@ QStringList ConverterRun::Details() const
     // A converter without the channel: its warnings are what it wrote to
     // standard error. A line the kept tail cut into is left out.
     QList<QByteArray> lines = errorTail.split('\n');
-    if (errorTail.size() == ErrorTailBytes)
+    if (errorTailCut)
         lines.removeFirst();
     QStringList details;
     for (const QByteArray &line : std::as_const(lines)) {

@@ -54,6 +54,7 @@ private:
     QProcess process;
     ProgressChannel *channel = nullptr;
     QByteArray errorTail;
+    bool errorTailCut = false;   // its first line may be a piece
     bool busy = false;
     bool reported = false;
     bool cancelled = false;

@@ -1,6 +1,6 @@
 #include "converter/ProgressChannel.h"
 
-#include "converter/Outcome.h"
+#include "converter/InWords.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

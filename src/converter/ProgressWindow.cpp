@@ -1,6 +1,7 @@
 #include "converter/ProgressWindow.h"
 
 #include "converter/ConverterRun.h"
+#include "converter/InWords.h"
 #include "converter/Outcome.h"
 
 #include <QDir>
