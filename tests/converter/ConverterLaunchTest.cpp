@@ -315,6 +315,10 @@ void ConverterLaunchTest::successBoxReadsOutReportAndWarnings()
     // What the box shows is what a screen reader reads: the label's text.
     QCOMPARE(catcher.shown.at(0).text, Completed + "\n\n" + CutOffDetails);
     QCOMPARE(catcher.shown.at(0).labelText, catcher.shown.at(0).text);
+    // The side channel was descriptor 3, named in the converter's
+    // environment only.
+    QCOMPARE(converter.ProgressDescriptor(), QByteArray("3"));
+    QVERIFY(!qEnvironmentVariableIsSet("TONVELK_PROGRESS_FD"));
 }
 
 void ConverterLaunchTest::cancelLeavesNothingBehind_data()

@@ -9,7 +9,9 @@
 
 // A stand-in for the converter: a small script named tonvelk.exe in a folder
 // of its own. It writes the arguments it was given to a record file next to
-// itself, one NUL after each, then behaves as the variables tell it:
+// itself, one NUL after each, and the side channel's descriptor number it
+// was given (TONVELK_PROGRESS_FD) to another, then behaves as the variables
+// tell it:
 //   STANDIN_GATE     wait until this file exists before ending
 //   STANDIN_STDERR   write this to standard error
 //   STANDIN_STATUS   exit with this status (0 when unset)
@@ -28,6 +30,7 @@ public:
         const QString script = QStringLiteral(R"(#!/bin/sh
 PATH=/usr/bin:/bin
 printf '%s\0' "$@" > '%1/record.'$$ && mv '%1/record.'$$ '%1/record'
+printf '%s' "$TONVELK_PROGRESS_FD" > '%1/progress-fd'
 if [ -n "$STANDIN_GATE" ]; then
   while [ ! -e "$STANDIN_GATE" ]; do sleep 0.02; done
 fi
@@ -63,6 +66,13 @@ exit "${STANDIN_STATUS:-0}"
 
     QString Path() const { return dir.filePath(QStringLiteral("tonvelk.exe")); }
     bool Ran() const { return QFile::exists(dir.filePath(QStringLiteral("record"))); }
+
+    // The side channel's descriptor number the last run was given.
+    QByteArray ProgressDescriptor() const
+    {
+        QFile file(dir.filePath(QStringLiteral("progress-fd")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
 
     // The arguments of the last run.
     QStringList Arguments() const
