@@ -52,3 +52,13 @@ QString LastLine(const QByteArray &errorOutput)
     }
     return {};
 }
+
+QString CompletionMessage(const QStringList &details)
+{
+    QString message = QString::fromLatin1(ConversionCompleted);
+    if (!details.isEmpty())
+        message += QLatin1Char('\n');
+    for (const QString &detail : details)
+        message += QLatin1Char('\n') + SafeText(detail);
+    return message;
+}
