@@ -69,6 +69,8 @@ struct Input {
 constexpr Input kExact{"exact.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 1.5, 0.8};
 constexpr Input kStereo{"stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 0.8};
 constexpr Input kFloat{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1, 1.0, 0.6};
+// Far beyond full scale, as only a float file can be.
+constexpr Input kLoudFloat{"loud.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, 0.5, 2000.0};
 constexpr Input kShort{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.25, 0.8};
 
 struct Pinned {
@@ -105,18 +107,19 @@ TEST_P(PinnedOutput, StaysByteForByteTheSame)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinnedOutput,
-    testing::Values(Pinned{"exact_fast", kExact, {"--fast"}, 0x0},
-                    Pinned{"exact_default", kExact, {}, 0x0},
-                    Pinned{"short_best", kShort, {"--quality", "best"}, 0x0},
-                    Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0},
-                    Pinned{"stereo_44100_default", kStereo, {}, 0x0},
-                    Pinned{"float_default", kFloat, {}, 0x0},
-                    Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0x0},
-                    Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x0},
-                    Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0x0},
-                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x0},
-                    Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0x0},
-                    Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x0}),
+    testing::Values(Pinned{"exact_fast", kExact, {"--fast"}, 0x42c3e19901f17404},
+                    Pinned{"exact_default", kExact, {}, 0x524a7c744fd44d40},
+                    Pinned{"short_best", kShort, {"--quality", "best"}, 0xe1b6c847622f1971},
+                    Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0bca0b857d2aea0a},
+                    Pinned{"stereo_44100_default", kStereo, {}, 0xa9dfc35c0ac6a131},
+                    Pinned{"float_default", kFloat, {}, 0x998e5502c0ce5b78},
+                    Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0xae9be05442ec668f},
+                    Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x7cd42a6ff3b19e53},
+                    Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0x757a0b31a197349d},
+                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0xede9a2dd854f8d71},
+                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0xf7ccfd002d46dea3},
+                    Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
+                    Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550}),
     [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
 
 }  // namespace
