@@ -1,7 +1,7 @@
 #include "HelpText.h"
 
 #include "Arguments.h"
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 #include "ConverterProgram.h"
 #include "input/InputFormats.h"
 

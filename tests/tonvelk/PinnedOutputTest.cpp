@@ -117,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x7cd42a6ff3b19e53},
                     Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0x757a0b31a197349d},
                     Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0xede9a2dd854f8d71},
-                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0xf7ccfd002d46dea3},
+                    // Recorded anew once peaks were measured before any clamp: this
+                    // sine used to be clipped at 1000 times full scale on reading,
+                    // and came out nearly square; now it is brought down whole.
+                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x320ee2930307f30a},
                     Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
                     Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550}),
-    [](const testing::TestParamInfo<Pinned>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tonvelk
