@@ -70,7 +70,7 @@ std::string HelpText()
             "Vorbis or Opus, MPEG-1/2 Audio is MP3), any sample rate, any channels.\n"
             "A 16-bit mono 8000 Hz PCM WAV file is encoded exactly as it is. Anything\n"
             "else is mixed down to mono (the channels averaged), resampled to 8000 Hz\n"
-            "(high quality; neither shifted nor cut: N samples at R Hz give N*8000/R),\n"
+            "(high quality; neither shifted nor cut: N samples at R Hz give N*8000/R, rounded),\n"
             "rounded to 16 bits, clipping what is too loud, and then encoded.\n"
             "--trim and --normalize read INPUT twice: once to measure its 8000 Hz\n"
             "mono signal (before any change of level), then to convert it. A level\n"
