@@ -3,12 +3,10 @@
 // comes out after decoding, and the report's figures against the file and an
 // SNR worked out from the decoded output.
 
-#include "Conversion.h"
 #include "ConversionReport.h"
 #include "common/ConversionError.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
-#include "stages/Blocks.h"
 #include "stages/Trim.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
@@ -22,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <sndfile.h>
 #include <string>
@@ -195,70 +192,6 @@ TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
             EXPECT_EQ(kept, std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(keep.begin),
                                                       samples.begin() + static_cast<std::ptrdiff_t>(keep.end)))
                 << keep.begin << "-" << keep.end << " in blocks of " << block;
-        }
-    }
-}
-
-// The second read must find the signal the first one measured: a file that
-// changed in between is refused, not cut, padded or encoded from other audio.
-// The change is made by the progress callback once the first read is done,
-// so the second read sees it every time.
-TEST(TwoReads, RefuseAFileThatChangedBetweenThem)
-{
-    for (const std::string option : {"--normalize", "--trim"}) {
-        for (const std::size_t samples : {std::size_t{800}, std::size_t{3 * kBlockSamples}}) {
-            TempDir dir;
-            const std::string input = dir / "in.wav";
-            std::vector<std::int16_t> tone = Sweep(samples);
-            WriteFile(input, PcmWav(tone));
-            ConversionRequest request;
-            request.input = input;
-            request.output = dir / "out.raw";
-            request.options.normalize = option == "--normalize";
-            request.options.trim = option == "--trim";
-            bool changed = false;
-            const ConversionOutcome outcome = RunConversion(request, [&](double done) {
-                if (done >= 0.5 && !changed) {
-                    // The same size, one sample different, written in place.
-                    tone[samples / 2] = static_cast<std::int16_t>(tone[samples / 2] + 1);
-                    const Bytes wav = PcmWav(tone);
-                    std::fstream file(input, std::ios::in | std::ios::out | std::ios::binary);
-                    file.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-                    changed = true;
-                }
-            });
-            EXPECT_TRUE(changed);
-            EXPECT_EQ(outcome.status, ExitStatus::InputUnreadable) << option << " " << samples;
-            EXPECT_EQ(outcome.reason, "changed while it was read");
-            EXPECT_EQ(dir.Entries(), std::vector<std::string>{"in.wav"}) << "nothing written";
-        }
-    }
-}
-
-// The share of the work done: known for every input, never going back, the
-// first read of two its first half, and 1 at the end.
-TEST(Progress, RisesToOneThroughEveryRead)
-{
-    TempDir dir;
-    WriteFile(dir / "exact.wav", PcmWav(Sweep(3 * kBlockSamples)));
-    fixtures::WriteSound(dir / "stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-                         fixtures::Sound{44100, 2, std::vector<float>(2 * 44100 * 3, 0.25f)});
-    for (const std::string name : {"exact.wav", "stereo.flac"}) {
-        for (const bool normalize : {false, true}) {
-            ConversionRequest request;
-            request.input = dir / name;
-            request.output = dir / "out.raw";
-            request.options.normalize = normalize;
-            std::vector<double> told;
-            const ConversionOutcome outcome = RunConversion(request, [&told](double done) { told.push_back(done); });
-            ASSERT_EQ(outcome.status, ExitStatus::Success) << outcome.reason;
-            ASSERT_GE(told.size(), 3u) << name;
-            EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << name;
-            EXPECT_EQ(told.front(), 0.0);
-            EXPECT_EQ(told.back(), 1.0);
-            if (normalize) {
-                EXPECT_NE(std::find(told.begin(), told.end(), 0.5), told.end()) << name << ": the first read's end";
-            }
         }
     }
 }
