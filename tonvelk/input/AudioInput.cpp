@@ -1,12 +1,13 @@
 #include "input/AudioInput.h"
 
+#include "common/FromPcm16.h"
+#include "common/SoundLevels.h"
 #include "input/ByteSource.h"
 #include "input/SoundFileReader.h"
 #include "input/WavReader.h"
-#include "common/SoundLevels.h"
-#include "common/FromPcm16.h"
 
 #include <array>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -59,7 +60,10 @@ public:
     std::uint64_t BytesRead() const override { return source_.Position(); }
     std::uint64_t Size() const override { return source_.Size(); }
     bool IsExact() const override { return false; }
-    std::size_t ReadPcm16(std::span<std::int16_t>) override { return 0; }
+    std::size_t ReadPcm16(std::span<std::int16_t>) override
+    {
+        throw std::logic_error("16-bit samples asked of an input that is not exact");
+    }
     std::size_t ReadFrames(std::span<float> out) override { return reader_.ReadFrames(out); }
     std::string Shortfall() const override { return reader_.Shortfall(); }
     const SoundFileReader& Reader() const { return reader_; }

@@ -1,8 +1,8 @@
 #include "input/WavReader.h"
 
+#include "common/ByteOrder.h"
 #include "common/ConversionError.h"
 #include "common/Printable.h"
-#include "common/ByteOrder.h"
 #include "common/SoundLevels.h"
 #include "input/PlausibleRate.h"
 

@@ -1,7 +1,7 @@
 #include "stages/Level.h"
 
-#include "stages/Blocks.h"
 #include "common/FromPcm16.h"
+#include "stages/Blocks.h"
 #include "stages/ToPcm16.h"
 
 #include <algorithm>
