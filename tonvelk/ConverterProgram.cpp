@@ -2,14 +2,11 @@
 
 #include "Arguments.h"
 #include "Conversion.h"
-#include "ConversionError.h"
+#include "ConversionReport.h"
+#include "common/ConversionError.h"
 #include "HelpText.h"
-#include "Printable.h"
+#include "common/Printable.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <new>
 #include <ostream>
 #include <vector>
 
@@ -36,51 +33,25 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
-// Headerless 4-bit ADPCM has no mark of its own: a file no reader takes
-// whose name ends in .bin, as this converter's outputs usually do, is most
-// likely such data given without --decode.
-std::string WithDecodeHint(const std::string& input, const ConversionError& e)
-{
-    std::string name = std::filesystem::path(input).extension().string();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || name != ".bin") {
-        return e.what();
-    }
-    return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
-}
-
-// Warnings wait until the outcome is known: a failure's one line is its
-// reason alone, a success prints what it worked around. With
-// --fail-on-warning the first warning is that failure, raised before the
-// output is committed.
+// The conversion itself is one unit (see RunConversion, which assembles it
+// through ConversionChain). Warnings come with the outcome: a failure's one
+// line is its reason alone, a success prints what it worked around.
 int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
 {
     const std::string& input = arguments.input;
-    std::vector<std::string> warnings;
-    const WarningSink warn = [&](const std::string& warning) {
-        if (arguments.failOnWarning) {
-            throw ConversionError(ExitStatus::Warned, warning + "; a failure with --fail-on-warning");
-        }
-        warnings.push_back(warning);
-    };
-    ConversionSummary summary;
-    try {
-        if (arguments.action == Arguments::Action::Decode) {
-            DecodeAdpcmFile(input, arguments.output);
-        } else {
-            summary = EncodeSoundFile(input, arguments.output, arguments.encode, warn);
-        }
-    } catch (const ConversionError& e) {
-        Report(err, input, arguments.encode.strict ? e.what() : WithDecodeHint(input, e));
-        return StatusCode(e.Status());
-    } catch (const std::bad_alloc&) {
-        Report(err, input, "ran out of memory");
-        return StatusCode(ExitStatus::OutOfMemory);
+    const ConversionOutcome outcome = RunConversion(
+        {arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
+                                                       : ConversionRequest::Action::Encode,
+         input, arguments.output, arguments.encode, arguments.failOnWarning});
+    if (outcome.status != ExitStatus::Success) {
+        Report(err, input, outcome.reason);
+        return StatusCode(outcome.status);
     }
-    for (const std::string& warning : warnings) {
+    for (const std::string& warning : outcome.warnings) {
         Report(err, input, warning);
     }
-    return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n") : StatusCode(ExitStatus::Success);
+    return arguments.report ? Print(out, err, ReportLine(input, outcome.summary) + "\n")
+                            : StatusCode(ExitStatus::Success);
 }
 
 std::string VersionText()

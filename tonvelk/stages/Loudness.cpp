@@ -1,6 +1,6 @@
 #include "stages/Loudness.h"
 
-#include "stages/Chain.h"
+#include "common/SoundLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +21,7 @@ void Check(int error)
 }  // namespace
 
 struct LoudnessMeter::State {
-    State() : st(ebur128_init(1, static_cast<unsigned long>(kOutputRate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
+    State() : st(ebur128_init(1, kDeviceRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK))
     {
         if (st == nullptr) {
             throw std::bad_alloc();
@@ -35,7 +35,7 @@ struct LoudnessMeter::State {
 };
 
 // EBU R128's gating block: 400 ms.
-constexpr std::size_t kBlock = static_cast<std::size_t>(kOutputRate * 0.4);
+constexpr std::size_t kBlock = static_cast<std::size_t>(kDeviceRate * 4 / 10);
 
 LoudnessMeter::LoudnessMeter() : state_(std::make_unique<State>()) {}
 

@@ -33,9 +33,9 @@ void SignalScan::Add(std::span<const std::int16_t> samples)
     if (loudness_) {
         loudness_->Add(samples);
     }
-    // The same test as for floats, in whole steps: at -60 dBFS,
-    // |s| / 32768 >= 0.001 holds from |s| = 33 (32.768) up.
-    const auto silenceSteps = static_cast<int>(std::ceil(static_cast<double>(silence_) * 32768.0));
+    // The same test as for floats, in whole steps: the first step at or
+    // above the silence (kSilenceSteps for kSilence).
+    const auto silenceSteps = static_cast<int>(std::ceil(static_cast<double>(silence_) * kFullScale));
     int loudest = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const int magnitude = std::abs(static_cast<int>(samples[i]));
@@ -44,7 +44,7 @@ void SignalScan::Add(std::span<const std::int16_t> samples)
             Heard(samples_ + i);
         }
     }
-    peak_ = std::max(peak_, static_cast<float>(loudest) / 32768.0f);
+    peak_ = std::max(peak_, static_cast<float>(loudest) / kFullScale);
     samples_ += samples.size();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/SoundLevels.h"
 #include "stages/Loudness.h"
 
 #include <cstdint>
@@ -22,12 +23,9 @@ struct SampleRange {
 // the second read, the conversion, is shaped.
 class SignalScan {
 public:
-    // Below this, a sample counts as silence unless --trim says otherwise:
-    // -60 dBFS, full scale at 1.
-    static constexpr float kSilence = 0.001f;
-
-    // `silence`: the magnitude below which a sample counts as silence;
-    // `loudness`: whether to measure the loudness and true peak too.
+    // `silence`: the magnitude below which a sample counts as silence
+    // (kSilence, -60 dBFS, unless --trim says otherwise); `loudness`:
+    // whether to measure the loudness and true peak too.
     explicit SignalScan(float silence = kSilence, bool loudness = false);
 
     // Takes the next samples, full scale at +-1 (as the resampler gives them).

@@ -1,5 +1,7 @@
-#include "stages/ShapedInput.h"
+#include "ShapedInput.h"
 
+#include "Conversion.h"
+#include "common/SoundLevels.h"
 #include "input/ByteSource.h"
 #include "stages/Level.h"
 #include "stages/PlayedPeak.h"
@@ -42,25 +44,50 @@ double PlayedPeakOf(ShapedInput& input, const EncodeOptions& options)
     PlayedPeak played(input.ceiling->TruePeak());
     const std::unique_ptr<EncodingStage> encoder =
         MakeEncodingStage(options.encoder, [&played](std::span<const std::uint8_t> bytes) { played.Take(bytes); });
-    input.audio->ConvertInto(*encoder, input.shaping);
+    ConvertInto(*input.audio, input.shaping, *encoder);
     input.audio.reset();
     input.audio = input.reopen();
     return played.Peak();
 }
 
+double CeilingMagnitude()
+{
+    return std::pow(10.0, kNormalPeakDb / 20.0);
+}
+
 }  // namespace
 
-ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
-                       const WarningSink& warn, bool trialsFirst)
+bool NeedsMeasuring(const EncodeOptions& options)
 {
-    ShapedInput input{std::move(audio), {}};
-    const bool peakTarget = options.normalize || options.loudnessLufs;
-    if (!peakTarget && !options.trim) {
+    return options.normalize || options.loudnessLufs || options.trim;
+}
+
+bool PeakCeiling::Holds(double peak) const
+{
+    return peak <= CeilingMagnitude();
+}
+
+float PeakCeiling::Lowered(float level, double peak)
+{
+    // The played peak does not follow the level exactly (other codes win at
+    // another level), hence the margin, 2% at first and doubling.
+    const double margin = std::max(0.5, 1.0 - 0.02 * std::pow(2.0, tries_++));
+    return level * static_cast<float>(std::min(CeilingMagnitude() / peak, 1.0) * margin);
+}
+
+ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
+                       const WarningSink& warn, const ReadProgress& progress, bool trialsFirst)
+{
+    ShapedInput input{std::move(audio), {}, {}, {}};
+    if (!NeedsMeasuring(options)) {
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
     SignalScan scan(static_cast<float>(std::pow(10.0, options.trimDb / 20.0)), options.loudnessLufs.has_value());
-    input.audio->Scan(scan);
+    input.shaping.firstRead = Measure(*input.audio, scan, progress);
+    if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
+        warn("warning: " + shortfall);
+    }
     // Every later opening reads the same header: its warnings were given.
     input.reopen = [&source, strict = options.strict] {
         source.Seek(0);
@@ -68,7 +95,6 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     };
     input.audio.reset();
     input.audio = input.reopen();
-    input.shaping.samples = scan.Samples();
     if (options.trim) {
         input.shaping.keep = TrimmedRange(scan);
         if (scan.Samples() != 0 && !scan.Sound()) {
@@ -77,7 +103,8 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         }
     }
     input.shaping.level = LevelFor(options, scan);
-    if (peakTarget && scan.Peak() != 0.0f) {
+    const bool aimsAtAPeak = options.normalize || options.loudnessLufs;
+    if (aimsAtAPeak && scan.Peak() != 0.0f) {
         input.ceiling.emplace(options.loudnessLufs.has_value());
         while (trialsFirst) {
             const double peak = PlayedPeakOf(input, options);
@@ -88,19 +115,6 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         }
     }
     return input;
-}
-
-bool PeakCeiling::Holds(double peak) const
-{
-    return peak <= std::pow(10.0, kNormalPeakDb / 20.0);
-}
-
-float PeakCeiling::Lowered(float level, double peak)
-{
-    // The played peak does not follow the level exactly (other codes win at
-    // another level), hence the margin, 2% at first and doubling.
-    const double margin = std::max(0.5, 1.0 - 0.02 * std::pow(2.0, tries_++));
-    return level * static_cast<float>(std::min(std::pow(10.0, kNormalPeakDb / 20.0) / peak, 1.0) * margin);
 }
 
 }  // namespace tonvelk
