@@ -75,7 +75,7 @@ TEST(Resampler, GivesTheExactLengthAndNoShift)
 }
 
 // A 1 kHz sine's loudness is its RMS level: 0.1 (-20 dBFS peak) reads
-// -23 LUFS. Sampled at 45 degrees past its crests, a 2 kHz sine shows only
+// -23 LUFS, also when it lasts less than a block. Sampled at 45 degrees past its crests, a 2 kHz sine shows only
 // 0.707 of its peak on the samples; the true peak finds the rest.
 TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
 {
@@ -90,6 +90,11 @@ TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
     tone.Add(sine(1000.0, 0.1, 0.0));
     ASSERT_TRUE(tone.IntegratedLufs());
     EXPECT_NEAR(*tone.IntegratedLufs(), -23.0, 0.2);
+    // An effect shorter than EBU R128's 400 ms block reads as if repeated.
+    LoudnessMeter blip;
+    blip.Add(std::span<const float>(sine(1000.0, 0.1, 0.0)).first(1600));
+    ASSERT_TRUE(blip.IntegratedLufs());
+    EXPECT_NEAR(*blip.IntegratedLufs(), -23.0, 0.2);
 
     const std::vector<float> between = sine(2000.0, 0.5, std::numbers::pi / 4);
     EXPECT_NEAR(*std::max_element(between.begin(), between.end()), 0.354, 0.001);
