@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include "Printable.h"
+#include "output/StandardStreams.h"
 #include "stages/Level.h"
 
 #include <algorithm>
@@ -42,7 +43,9 @@ static_assert(kMaxLevelDb == 100.0);
 bool SetGain(Arguments& a, std::string_view decibels)
 {
     // "+6" is as much a number as "6"; from_chars knows no plus sign.
-    const std::string_view digits = decibels.starts_with('+') ? decibels.substr(1) : decibels;
+    // One sign at most: from_chars takes the minus, so "+-6" would pass.
+    const std::string_view digits =
+        decibels.starts_with('+') && !decibels.starts_with("+-") ? decibels.substr(1) : decibels;
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     // (written so that "nan" fails too)
@@ -156,9 +159,14 @@ Arguments ParseArguments(std::span<const std::string> arguments)
     }
     parsed.input = paths[0];
     parsed.output = paths[1];
-    // The report line would land in the middle of the encoded bytes.
+    // The report line would land in the middle of the encoded bytes, also
+    // when OUTPUT names standard output's file some other way.
     if (parsed.report && parsed.output == "-") {
         throw UsageError{"--report prints to standard output, which OUTPUT - already takes"};
+    }
+    if (parsed.report && IsStandardOutput(parsed.output)) {
+        throw UsageError{"--report prints to standard output, which is the same file as OUTPUT '" +
+                         Printable(parsed.output) + "'"};
     }
     return parsed;
 }

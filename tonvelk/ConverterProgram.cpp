@@ -5,6 +5,7 @@
 #include "ConversionError.h"
 #include "HelpText.h"
 #include "Printable.h"
+#include "output/StandardStreams.h"
 
 #include <new>
 #include <ostream>
@@ -33,6 +34,17 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
+// The report's line; a failure names INPUT like every other.
+int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, const std::string& line)
+{
+    out << line << std::flush;
+    if (!out) {
+        Report(err, input, "cannot write the report to standard output");
+        return StatusCode(ExitStatus::OutputFailed);
+    }
+    return StatusCode(ExitStatus::Success);
+}
+
 // Warnings wait until the outcome is known: a failure's one line is its
 // reason alone, a success prints what it worked around.
 int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
@@ -41,6 +53,9 @@ int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
     std::vector<std::string> warnings;
     ConversionSummary summary;
     try {
+        if (arguments.report) {
+            RefuseClosedStandardOutput();
+        }
         if (arguments.action == Arguments::Action::Decode) {
             DecodeAdpcmFile(input, arguments.output);
         } else {
@@ -57,7 +72,8 @@ int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
     for (const std::string& warning : warnings) {
         Report(err, input, warning);
     }
-    return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n") : StatusCode(ExitStatus::Success);
+    return arguments.report ? PrintReport(out, err, input, ReportLine(input, summary) + "\n")
+                            : StatusCode(ExitStatus::Success);
 }
 
 std::string VersionText()
