@@ -70,6 +70,12 @@ bool DropPrivileges()
     if (options.closeStandardOutput) {
         ::close(1);
     }
+    if (!options.standardOutputPath.empty()) {
+        const int out = ::open(options.standardOutputPath.c_str(), O_WRONLY);
+        if (out < 0 || ::dup2(out, 1) < 0) {
+            ::_exit(125);
+        }
+    }
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
         ::_exit(125);
     }
