@@ -27,16 +27,6 @@ std::string Duration(std::uint64_t samples)
     return text;
 }
 
-// 729,641: thousands set apart, whatever the locale.
-std::string GroupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
-    }
-    return digits;
-}
-
 std::string SignalToNoise(const ConversionSummary& summary)
 {
     if (summary.signalEnergy <= 0.0) {
@@ -50,6 +40,15 @@ std::string SignalToNoise(const ConversionSummary& summary)
 }
 
 }  // namespace
+
+std::string GroupedDigits(std::uint64_t value)
+{
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits;
+}
 
 void SummarizingStage::Write(std::span<const std::int16_t> samples)
 {

@@ -38,4 +38,7 @@ private:
 // signal (silence, or nothing left) there is no ratio: it says "silent".
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
 
+// 729,641: thousands set apart, whatever the locale.
+std::string GroupedDigits(std::uint64_t value);
+
 }  // namespace tonvelk

@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 #include "LibraryRoom.h"
+#include "input/CommentHeaders.h"
 #include "input/HeaderFields.h"
 #include "input/LeadingTags.h"
 #include "input/LibraryMessages.h"
@@ -103,6 +104,7 @@ SoundFileReader::SoundFileReader(ByteSource& source)
     source.Seek(0);
     afterTags_ = std::make_unique<OffsetSource>(source, LeadingTagsLength(source));
     RefuseOversizedOggHeaders(*afterTags_);
+    RefuseCommentFloods(*afterTags_);
     const HeaderFields fields = ReadHeaderFields(*afterTags_);
     if (fields.rate) {
         RefuseImplausibleRate(*fields.rate);
