@@ -4,6 +4,7 @@
 // line and writes nothing. Never a silent short or empty output.
 
 #include "ConversionError.h"
+#include "input/CommentHeaders.h"
 #include "input/InputFile.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"
@@ -468,6 +469,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"flac_with_1000_comments", [](const TempDir& d) { return FlacWithComments(d, EmptyComments(1000)); },
                  0, ""}),
     [](const testing::TestParamInfo<BadInput>& p) { return std::string(p.param.name); });
+
+// Header packets the decoders copy and split up, as big as the converter
+// lets through: whatever the limit on memory, the converter refuses, runs out
+// of memory (status 5) or converts, always in one line, never dying of a
+// signal; without a limit it stays under 64 MiB.
+TEST(BadInputs, LargeHeadersStayWithinMemoryUnderAnyLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: no limit on it can be set";
+#else
+    TempDir dir;
+    WriteFile(dir / "comments.ogg", OggWithCommentPacket(dir, kVorbis, EmptyComments(kMaxComments)));
+    WriteFile(dir / "long_comment.ogg", OggWithComment(dir, (12u << 20) - 4096));
+    WriteFile(dir / "comments.flac", FlacWithComments(dir, EmptyComments(kMaxComments)));
+    for (const char* name : {"comments.ogg", "long_comment.ogg", "comments.flac"}) {
+        const RunResult free = RunConverter({"--fast", dir / name, dir / "out.bin"});
+        EXPECT_EQ(free.exitStatus, 0) << name << ": " << free.err;
+        EXPECT_LT(free.peakMiB, 64.0) << name;
+        for (unsigned long long mib = 8; mib <= 160; mib += 8) {
+            RunOptions limited;
+            limited.addressSpaceLimit = mib << 20;
+            const RunResult r = RunConverter({"--fast", dir / name, dir / "out.bin"}, limited);
+            const std::string where = std::string(name) + " under " + std::to_string(mib) + " MiB";
+            EXPECT_EQ(r.signal, 0) << where;
+            EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3 || r.exitStatus == 5 || r.exitStatus == 127)
+                << where << ": " << r.exitStatus << " " << r.err;
+            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << where << ": " << r.err;
+        }
+    }
+#endif
+}
 
 // A tag in front of an MP3 (a picture, say) is stepped over unread: the
 // output is the same as without it.
