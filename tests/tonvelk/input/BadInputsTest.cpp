@@ -464,6 +464,22 @@ INSTANTIATE_TEST_SUITE_P(
                  kTooManyComments},
         BadInput{"flac_with_3_million_comments",
                  [](const TempDir& d) { return FlacWithComments(d, EmptyComments(3000000)); }, 3, kTooManyComments},
+        // A sound 24-bit file whose labels (100,000 of them) outgrow what
+        // libsndfile reads before the audio: said so, not "cannot read".
+        BadInput{"wav_24_bit_with_100000_labels",
+                 [](const TempDir&) {
+                     Bytes labels = {'a', 'd', 't', 'l'};
+                     for (std::uint32_t i = 0; i < 100000; ++i) {
+                         PutTag(labels, "labl");
+                         PutU32(labels, 8);
+                         PutU32(labels, i);
+                         PutTag(labels, std::string("abc") + '\0');
+                     }
+                     return Wav({{"fmt ", FormatBody({.bits = 24, .blockAlign = 3})},
+                                 {"LIST", labels},
+                                 {"data", Bytes(3000)}});
+                 },
+                 3, "uses 8000 Hz mono 24-bit PCM after 1,600,056 bytes of header, more than it reads before the audio"},
         BadInput{"ogg_vorbis_with_1000_comments",
                  [](const TempDir& d) { return OggWithCommentPacket(d, kVorbis, EmptyComments(1000)); }, 0, ""},
         BadInput{"flac_with_1000_comments", [](const TempDir& d) { return FlacWithComments(d, EmptyComments(1000)); },
