@@ -25,7 +25,7 @@ SNDFILE* File(void* file)
 
 bool IsOutOfMemory(int code)
 {
-    return std::string_view(sf_error_number(code)).find("malloc") != std::string_view::npos;
+    return code == kLibraryOutOfMemory;
 }
 
 // libsndfile's error codes in words a person understands. Its own messages

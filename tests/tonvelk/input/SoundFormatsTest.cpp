@@ -4,6 +4,7 @@
 // Damaged and cut-off files are in BadInputsTest.
 
 #include "codec/Adpcm.h"
+#include "input/SoundFileReader.h"
 #include "support/Decoding.h"
 #include "support/Encoding.h"
 #include "support/RunProgram.h"
@@ -211,6 +212,14 @@ TEST(ConverterReads, FloatSamplesClippedAndNaNSilenced)
 // The MP3 decoder under libsndfile prints notes of its own about a cut-off
 // file; the window shows the converter's last line of standard error, so
 // they must not reach it: only the converter's own warning does.
+// Out of memory is told by libsndfile's error code, whose number its header
+// does not give: the library must still call that code a failed allocation.
+TEST(SoundFileLibrary, NumbersAFailedAllocationAsTheReaderExpects)
+{
+    EXPECT_NE(std::string(sf_error_number(kLibraryOutOfMemory)).find("malloc"), std::string::npos)
+        << sf_error_number(kLibraryOutOfMemory);
+}
+
 TEST(ConverterReads, KeepsTheLibrariesNotesOffStandardError)
 {
     TempDir dir;
