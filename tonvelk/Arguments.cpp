@@ -87,7 +87,8 @@ constexpr std::array<Option, 8> kOptions = {{
      Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
-                  "ratio against the 16-bit 8000 Hz samples encoded"},
+                  "ratio against the 16-bit 8000 Hz samples encoded; refused when\n"
+                  "OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
 }};
 
