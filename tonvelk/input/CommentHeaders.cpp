@@ -2,6 +2,7 @@
 
 #include "ConversionError.h"
 #include "ConversionReport.h"
+#include "input/LeadingTags.h"
 
 #include <array>
 #include <optional>
@@ -56,33 +57,16 @@ std::vector<Bytes> FirstTwoOggPackets(ByteSource& source)
     std::vector<Bytes> packets(1);
     std::optional<std::uint32_t> serial;
     std::uint64_t position = 0;
-    while (packets.size() <= 2) {
-        source.Seek(position);
-        std::array<std::uint8_t, 27> page{};
-        std::array<std::uint8_t, 255> lacing{};
-        if (source.Read(page) < page.size() || !StartsWith(page, "OggS")) {
-            break;
-        }
-        // A page with a sample position starts the audio; up to there the
-        // pages hold no more than RefuseOversizedOggHeaders lets through.
-        const std::uint64_t granule = LittleEndian32(page, 6) | std::uint64_t{LittleEndian32(page, 10)} << 32;
-        if (granule != 0 && granule != ~std::uint64_t{0}) {
-            break;
-        }
-        const auto segments = std::span(lacing).first(page[26]);
-        if (source.Read(segments) < segments.size()) {
-            break;
-        }
-        std::uint64_t body = 0;
-        for (const std::uint8_t length : segments) {
-            body += length;
-        }
-        position += page.size() + segments.size() + body;
-        if (serial && LittleEndian32(page, 14) != *serial) {
+    OggHeaderPage page;
+    // Up to the audio the pages hold no more than RefuseOversizedOggHeaders
+    // lets through.
+    while (packets.size() <= 2 && ReadOggHeaderPage(source, position, page)) {
+        position += page.header.size() + page.Segments().size() + page.bodySize;
+        if (serial && page.Serial() != *serial) {
             continue;  // another stream's page
         }
-        serial = LittleEndian32(page, 14);
-        for (const std::uint8_t length : segments) {
+        serial = page.Serial();
+        for (const std::uint8_t length : page.Segments()) {
             Bytes& packet = packets.back();
             const std::size_t at = packet.size();
             packet.resize(at + length);
