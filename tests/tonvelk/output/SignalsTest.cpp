@@ -3,6 +3,7 @@
 // a shell sees 128 + its number. SIGKILL cannot be caught: it leaves nothing
 // only because the file being written has no name yet (O_TMPFILE).
 
+#include "output/SignalCleanup.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -135,6 +137,42 @@ TEST(ConverterIgnoredSignal, StaysIgnored)
     const RunResult r = Wait(conversion.child);
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+}
+
+// Conversions on several threads each have a temporary file: a signal
+// removes every one registered, in whichever folder, and none forgotten.
+TEST(SignalCleanup, RemovesEveryRegisteredTemporaryFile)
+{
+    TempDir dir;
+    for (const char* folder : {"a", "b"}) {
+        ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RemoveTemporaryFileOnSignals();
+        const int a = ::open((dir / "a").c_str(), O_PATH | O_DIRECTORY);
+        const int b = ::open((dir / "b").c_str(), O_PATH | O_DIRECTORY);
+        for (const auto& [folder, name] : {std::pair{a, ".tonvelk-one"}, {b, ".tonvelk-two"}, {b, "kept"}}) {
+            ::close(::openat(folder, name, O_WRONLY | O_CREAT, 0600));
+        }
+        std::vector<int> slots;
+        {
+            SignalsBlocked blocked;
+            slots = {RegisterTemporaryFile(a, ".tonvelk-one"), RegisterTemporaryFile(b, ".tonvelk-two"),
+                     RegisterTemporaryFile(b, "kept")};
+            ForgetTemporaryFile(slots[2]);
+        }
+        const bool distinct = slots[0] >= 0 && slots[1] >= 0 && slots[0] != slots[1];
+        ::raise(distinct ? SIGTERM : SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << "each file has a slot of its own";
+    EXPECT_EQ(dir.Entries("a"), Names{});
+    EXPECT_EQ(dir.Entries("b"), Names{"kept"});
 }
 
 }  // namespace
