@@ -13,7 +13,6 @@
 
 #include <new>
 #include <sndfile.h>
-#include <string_view>
 
 namespace tonvelk {
 namespace {
