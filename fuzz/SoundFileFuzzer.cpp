@@ -4,13 +4,14 @@
 // Refusals are expected; crashes, leaks, undefined behaviour and a byte count
 // that does not fit the samples are not.
 
-#include "ConversionError.h"
+#include "Conversion.h"
+#include "ConversionChain.h"
+#include "ShapedInput.h"
 #include "codec/Adpcm.h"
+#include "common/ConversionError.h"
 #include "input/AudioInput.h"
 #include "input/ByteSource.h"
-#include "stages/Chain.h"
 #include "stages/EncodingStage.h"
-#include "stages/ShapedInput.h"
 
 #include <cstdlib>
 #include <new>
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tonvelk::ShapedInput shaped =
             tonvelk::ShapeInput(std::move(input), source, ShapingOptions(std::span(data, size)), ignore);
         CountingStage stage;
-        shaped.audio->ConvertInto(stage, shaped.shaping);
+        tonvelk::ConvertInto(*shaped.audio, shaped.shaping, stage);
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {
             std::abort();
         }

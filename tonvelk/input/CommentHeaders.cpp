@@ -1,7 +1,8 @@
 #include "input/CommentHeaders.h"
 
-#include "ConversionError.h"
-#include "ConversionReport.h"
+#include "common/ByteOrder.h"
+#include "common/ConversionError.h"
+#include "common/GroupedDigits.h"
 #include "input/LeadingTags.h"
 
 #include <array>
@@ -13,12 +14,6 @@ namespace tonvelk {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
 
 bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text)
 {

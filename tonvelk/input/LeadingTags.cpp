@@ -1,6 +1,7 @@
 #include "input/LeadingTags.h"
 
-#include "ConversionError.h"
+#include "common/ByteOrder.h"
+#include "common/ConversionError.h"
 
 #include <array>
 #include <string_view>
@@ -57,11 +58,7 @@ std::uint64_t LeadingTagsLength(ByteSource& source)
 
 std::uint32_t OggHeaderPage::Serial() const
 {
-    std::uint32_t serial = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        serial |= static_cast<std::uint32_t>(header[14 + i]) << (8 * i);
-    }
-    return serial;
+    return LittleEndian32(header, 14);
 }
 
 bool ReadOggHeaderPage(ByteSource& source, std::uint64_t position, OggHeaderPage& page)
@@ -70,10 +67,7 @@ bool ReadOggHeaderPage(ByteSource& source, std::uint64_t position, OggHeaderPage
     if (source.Read(page.header) < page.header.size() || Text(page.header, 0, 4) != "OggS") {
         return false;
     }
-    std::uint64_t granule = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        granule |= static_cast<std::uint64_t>(page.header[6 + i]) << (8 * i);
-    }
+    const std::uint64_t granule = LittleEndian(page.header, 6, 8);
     const auto segments = std::span(page.lacing).first(page.header[26]);
     if ((granule != 0 && granule != ~std::uint64_t{0}) || source.Read(segments) < segments.size()) {
         return false;

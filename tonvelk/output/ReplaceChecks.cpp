@@ -1,6 +1,6 @@
 #include "output/ReplaceChecks.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "output/StandardStreams.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 
 #include <array>
 #include <cerrno>
