@@ -2,6 +2,7 @@
 
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
+#include "output/StandardStreams.h"
 #include "stages/Level.h"
 
 #include <algorithm>
@@ -140,7 +141,8 @@ constexpr std::array<Option, 10> kOptions = {{
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
                   "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
-                  "what was cut at either end, with a level the gain applied"},
+                  "what was cut at either end, with a level the gain applied;\n"
+                  "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
@@ -281,9 +283,14 @@ Arguments ParseArguments(std::span<const std::string> arguments)
     }
     parsed.input = paths[0];
     parsed.output = paths[1];
-    // The report line would land in the middle of the encoded bytes.
+    // The report line would land in the middle of the encoded bytes, also
+    // when OUTPUT names standard output's file some other way.
     if (parsed.report && parsed.output == "-") {
         throw UsageError{"--report prints to standard output, which OUTPUT - already takes"};
+    }
+    if (parsed.report && IsStandardOutput(parsed.output)) {
+        throw UsageError{"--report prints to standard output, which is the same file as OUTPUT '" +
+                         Printable(parsed.output) + "'"};
     }
     return parsed;
 }

@@ -6,6 +6,7 @@
 #include "common/ConversionError.h"
 #include "HelpText.h"
 #include "common/Printable.h"
+#include "output/StandardStreams.h"
 
 #include <ostream>
 #include <vector>
@@ -33,12 +34,27 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
+// The report's line; a failure names INPUT like every other.
+int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, const std::string& line)
+{
+    out << line << std::flush;
+    if (!out) {
+        Report(err, input, "cannot write the report to standard output");
+        return StatusCode(ExitStatus::OutputFailed);
+    }
+    return StatusCode(ExitStatus::Success);
+}
+
 // The conversion itself is one unit (see RunConversion, which assembles it
 // through ConversionChain). Warnings come with the outcome: a failure's one
 // line is its reason alone, a success prints what it worked around.
 int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
 {
     const std::string& input = arguments.input;
+    if (arguments.report && StandardOutputClosed()) {
+        Report(err, input, "standard output is closed");
+        return StatusCode(ExitStatus::OutputFailed);
+    }
     const ConversionOutcome outcome = RunConversion(
         {arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
                                                        : ConversionRequest::Action::Encode,
@@ -50,7 +66,7 @@ int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
     for (const std::string& warning : outcome.warnings) {
         Report(err, input, warning);
     }
-    return arguments.report ? Print(out, err, ReportLine(input, outcome.summary) + "\n")
+    return arguments.report ? PrintReport(out, err, input, ReportLine(input, outcome.summary) + "\n")
                             : StatusCode(ExitStatus::Success);
 }
 
