@@ -1,11 +1,15 @@
 #include "ConverterProgram.h"
 
 #include "Arguments.h"
+#include "BatchConversion.h"
 #include "Conversion.h"
 #include "ConversionError.h"
 #include "HelpText.h"
 #include "Printable.h"
+#include "ProgressChannel.h"
+#include "ProgressLine.h"
 
+#include <functional>
 #include <new>
 #include <ostream>
 #include <vector>
@@ -18,9 +22,10 @@ int StatusCode(ExitStatus status)
     return static_cast<int>(status);
 }
 
-void Report(std::ostream& err, const std::string& input, const std::string& reason)
+// "tonvelk.exe: INPUT: reason", made safe to show, with its line end.
+std::string MessageLine(const std::string& input, const std::string& reason)
 {
-    err << Printable(std::string(kProgram) + ": " + input + ": " + reason) << std::endl;
+    return Printable(std::string(kProgram) + ": " + input + ": " + reason) + "\n";
 }
 
 int Print(std::ostream& out, std::ostream& err, const std::string& text)
@@ -33,31 +38,114 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
-// Warnings wait until the outcome is known: a failure's one line is its
-// reason alone, a success prints what it worked around.
-int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
-{
-    const std::string& input = arguments.input;
+// How one conversion ended.
+struct Outcome {
+    ExitStatus status = ExitStatus::Success;
+    std::string reason;
     std::vector<std::string> warnings;
     ConversionSummary summary;
+};
+
+// Runs one conversion of `input` into `output` as the options say, telling
+// `progress` how far it is: the one place the program starts a conversion.
+Outcome RunOne(const Arguments& arguments, const std::string& input, const std::string& output,
+               const std::function<void(double)>& progress)
+{
+    Outcome outcome;
     try {
         if (arguments.action == Arguments::Action::Decode) {
-            DecodeAdpcmFile(input, arguments.output);
+            DecodeAdpcmFile(input, output);
         } else {
-            summary = EncodeSoundFile(input, arguments.output, arguments.encode,
-                                      [&](const std::string& warning) { warnings.push_back(warning); });
+            outcome.summary = EncodeSoundFile(input, output, arguments.encode, [&](const std::string& warning) {
+                outcome.warnings.push_back(warning);
+            });
         }
+        progress(1.0);
     } catch (const ConversionError& e) {
-        Report(err, input, e.what());
-        return StatusCode(e.Status());
+        return {e.Status(), e.what(), {}, {}};
     } catch (const std::bad_alloc&) {
-        Report(err, input, "ran out of memory");
-        return StatusCode(ExitStatus::OutOfMemory);
+        return {ExitStatus::OutOfMemory, "ran out of memory", {}, {}};
     }
-    for (const std::string& warning : warnings) {
-        Report(err, input, warning);
+    return outcome;
+}
+
+// What a conversion prints: a failure its reason alone, a success what it
+// worked around and, with --report, its figures.
+FileLines Lines(const Arguments& arguments, const std::string& input, const Outcome& outcome)
+{
+    if (outcome.status != ExitStatus::Success) {
+        return {StatusCode(outcome.status), MessageLine(input, outcome.reason), {}};
     }
-    return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n") : StatusCode(ExitStatus::Success);
+    FileLines lines;
+    for (const std::string& warning : outcome.warnings) {
+        lines.err += MessageLine(input, warning);
+    }
+    if (arguments.report) {
+        lines.out = ReportLine(input, outcome.summary) + "\n";
+    }
+    return lines;
+}
+
+int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
+{
+    ProgressLine line(outputs.terminal);
+    ProgressChannel channel(outputs.channel);
+    const Outcome outcome = RunOne(arguments, arguments.input, arguments.output, [&](double done) {
+        const auto now = ProgressLine::Clock::now();
+        line.Show(done, now);
+        channel.Progress(done, now);
+    });
+    line.Erase();
+    if (outcome.status == ExitStatus::Success) {
+        for (const std::string& warning : outcome.warnings) {
+            channel.Warning(Printable(warning));
+        }
+        if (arguments.action == Arguments::Action::Encode) {
+            channel.Report(outcome.summary.samples, outcome.summary.bytes, SignalToNoiseDb(outcome.summary));
+        }
+    }
+    const FileLines lines = Lines(arguments, arguments.input, outcome);
+    err << lines.err << std::flush;
+    return lines.out.empty() ? lines.status : Print(out, err, lines.out);
+}
+
+// Every file converted as a single run would, their lines in the order given,
+// one progress line for the whole batch, and last a count of the failures.
+int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
+{
+    const std::vector<BatchFile> files = BatchOutputs(arguments.inputs, arguments.into);
+    const std::vector<std::string> clashes = BatchClashes(files);
+    const std::string total = std::to_string(files.size());
+    ProgressLine line(outputs.terminal);
+    ProgressChannel channel(outputs.channel);
+    int printStatus = StatusCode(ExitStatus::Success);
+    const BatchOutcome outcome = RunBatch(
+        files, arguments.jobs != 0 ? arguments.jobs : AvailableProcessors(),
+        [&](std::size_t i, const std::function<void(double)>& progress) {
+            const std::string& input = files[i].input;
+            if (!clashes[i].empty()) {
+                return FileLines{StatusCode(ExitStatus::Usage), MessageLine(input, clashes[i]), {}};
+            }
+            return Lines(arguments, input, RunOne(arguments, input, files[i].output, progress));
+        },
+        [&](const FileLines& lines) {
+            line.Erase();
+            err << lines.err << std::flush;
+            // One complaint about standard output is enough.
+            if (!lines.out.empty() && printStatus == StatusCode(ExitStatus::Success)) {
+                printStatus = Print(out, err, lines.out);
+            }
+        },
+        [&](std::size_t filesDone, double done) {
+            const auto now = ProgressLine::Clock::now();
+            line.Show(done, now, std::to_string(filesDone) + " of " + total + " files, ");
+            channel.Progress(done, now);
+        });
+    line.Erase();
+    if (outcome.failed > 0) {
+        err << kProgram << ": " << outcome.failed << " of " << total << " files were not converted" << std::endl;
+    }
+    return std::max(outcome.status, printStatus);
 }
 
 std::string VersionText()
@@ -68,7 +156,8 @@ std::string VersionText()
 
 }  // namespace
 
-int RunConverterProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
+int RunConverterProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                        const ProgressOutputs& progress)
 {
     try {
         const Arguments parsed = ParseArguments(arguments);
@@ -81,10 +170,12 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         case Arguments::Action::Decode:
             break;
         }
-        return Convert(parsed, out, err);
+        return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertOne(parsed, out, err, progress);
     } catch (const UsageError& e) {
+        const bool batch = !arguments.empty() && arguments[0] == "--batch";
         err << kProgram << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kProgram
-            << " [OPTION...] INPUT OUTPUT (see " << kProgram << " --help)" << std::endl;
+            << (batch ? " --batch [OPTION...] FILE..." : " [OPTION...] INPUT OUTPUT") << " (see " << kProgram
+            << " --help)" << std::endl;
         return StatusCode(ExitStatus::Usage);
     }
 }
