@@ -61,8 +61,8 @@ int ProgressChannelDescriptor()
 
 void ProgressChannel::Progress(double done, Clock::time_point now)
 {
-    done = std::min(done, 1.0);
-    if (fd_ < 0 || done <= std::max(told_, 0.0)) {
+    latest_ = std::max(latest_, std::min(done, 1.0));
+    if (fd_ < 0 || latest_ <= 0.0) {
         return;
     }
     if (told_ < 0.0) {
@@ -70,9 +70,9 @@ void ProgressChannel::Progress(double done, Clock::time_point now)
         told_ = 0.0;
         nextLine_ = now + kLineEvery;
     }
-    if (done == 1.0 || now >= nextLine_) {
-        Line("progress " + Share(done));
-        told_ = done;
+    if (latest_ > told_ && (latest_ == 1.0 || now >= nextLine_)) {
+        Line("progress " + Share(latest_));
+        told_ = latest_;
         nextLine_ = now + kLineEvery;
     }
 }

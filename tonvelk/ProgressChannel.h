@@ -46,7 +46,8 @@ private:
     void Line(const std::string& line);
 
     int fd_;
-    double told_ = -1.0;
+    double latest_ = 0.0;  // the most done so far
+    double told_ = -1.0;   // the most written, -1 before the first line
     Clock::time_point nextLine_{};
 };
 
