@@ -23,26 +23,44 @@ using namespace fixtures;
 using Names = std::vector<std::string>;
 
 // The converter at work on a sparse gigabyte of silence (minutes at the
-// default setting, no disk), writing over an existing out.bin.
+// default setting, no disk), writing over an existing out.bin; or with
+// `batch` files, a --batch run on as many such files, in1.wav to inN.wav,
+// two at once, each writing over an existing inN.wav.bin.
 class Conversion {
 public:
-    explicit Conversion(const RunOptions& options = {})
+    explicit Conversion(const RunOptions& options = {}, int batch = 0)
     {
         Bytes head = Wav({{"fmt ", FormatBody()}, {"data", {}, 1u << 30}});
         head.resize(44);
-        WriteFile(dir / "in.wav", head);
-        ::truncate((dir / "in.wav").c_str(), (1 << 30) + 44);
-        WriteFile(dir / "out.bin", kPrevious);
-        child = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"}, options);
+        Names args;
+        for (int i = 1; i <= std::max(batch, 1); ++i) {
+            const std::string in = batch == 0 ? "in.wav" : "in" + std::to_string(i) + ".wav";
+            WriteFile(dir / in, head);
+            ::truncate((dir / in).c_str(), (1 << 30) + 44);
+            const std::string out = batch == 0 ? "out.bin" : in + ".bin";
+            WriteFile(dir / out, kPrevious);
+            args.push_back(dir / in);
+            before.push_back(in);
+            before.push_back(out);
+        }
+        if (batch == 0) {
+            args.push_back(dir / "out.bin");
+        } else {
+            args.insert(args.begin(), {"--batch", "--jobs", "2"});
+        }
+        std::sort(before.begin(), before.end());
+        child = Start(ConverterPath(), args, options);
     }
 
-    // Waits, within a bound, until the temporary file is there.
-    bool Writing() const
+    // Waits, within a bound, until `count` temporary files are there.
+    bool Writing(std::size_t count = 1) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             const Names names = dir.Entries();
-            if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); })) {
+            if (static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
+                    return n.starts_with(".tonvelk-");
+                })) >= count) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -51,6 +69,7 @@ public:
     }
 
     TempDir dir;
+    Names before;  // what the folder held before the run
     Child child;
 };
 
@@ -76,7 +95,7 @@ TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
     } else {
         EXPECT_EQ(r.signal, signal) << "exit status " << r.exitStatus << ": " << r.err;
     }
-    EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+    EXPECT_EQ(conversion.dir.Entries(), conversion.before);
     EXPECT_EQ(ReadFile(conversion.dir / "out.bin"), kPrevious);
 }
 
@@ -98,7 +117,22 @@ TEST(ConverterIgnoredSignal, StaysIgnored)
     ::kill(conversion.child.pid, SIGTERM);
     const RunResult r = Wait(conversion.child);
     EXPECT_EQ(r.signal, SIGTERM);
-    EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+    EXPECT_EQ(conversion.dir.Entries(), conversion.before);
+}
+
+// A batch ended by a signal leaves no temporary file of any conversion under
+// way, and every old output as it was.
+TEST(ConverterBatchEndedBy, RemovesTheTemporaryFilesOfEveryConversion)
+{
+    Conversion conversion({}, 3);
+    ASSERT_TRUE(conversion.Writing(2)) << "the converter never had two conversions writing";
+    ::kill(conversion.child.pid, SIGTERM);
+    const RunResult r = Wait(conversion.child);
+    EXPECT_EQ(r.signal, SIGTERM) << "exit status " << r.exitStatus << ": " << r.err;
+    EXPECT_EQ(conversion.dir.Entries(), conversion.before);
+    for (const char* out : {"in1.wav.bin", "in2.wav.bin", "in3.wav.bin"}) {
+        EXPECT_EQ(ReadFile(conversion.dir / out), kPrevious) << out;
+    }
 }
 
 }  // namespace
