@@ -60,7 +60,9 @@ Outcome RunOne(const Arguments& arguments, const std::string& input, const std::
                 outcome.warnings.push_back(warning);
             });
         }
-        progress(1.0);
+        if (progress) {
+            progress(1.0);
+        }
     } catch (const ConversionError& e) {
         return {e.Status(), e.what(), {}, {}};
     } catch (const std::bad_alloc&) {
@@ -90,11 +92,15 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
 {
     ProgressLine line(outputs.terminal);
     ProgressChannel channel(outputs.channel);
-    const Outcome outcome = RunOne(arguments, arguments.input, arguments.output, [&](double done) {
+    const auto tell = [&](double done) {
         const auto now = ProgressLine::Clock::now();
         line.Show(done, now);
         channel.Progress(done, now);
-    });
+    };
+    // With no one to tell, the conversion runs as it did before progress.
+    const bool told = outputs.terminal >= 0 || outputs.channel >= 0;
+    const Outcome outcome = RunOne(arguments, arguments.input, arguments.output,
+                                   told ? std::function<void(double)>(tell) : nullptr);
     line.Erase();
     if (outcome.status == ExitStatus::Success) {
         for (const std::string& warning : outcome.warnings) {
