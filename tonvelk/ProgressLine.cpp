@@ -18,9 +18,12 @@ using namespace std::chrono_literals;
 constexpr auto kQuietStart = 1s;
 constexpr auto kRedrawEvery = 250ms;
 
-std::string Clock(std::chrono::steady_clock::duration time)
+// `time` in whole seconds, rounded down or, for what is left, up: "0:00 left"
+// would read as done.
+std::string Clock(std::chrono::steady_clock::duration time, bool roundUp = false)
 {
-    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    const long long seconds = roundUp ? std::chrono::ceil<std::chrono::seconds>(time).count()
+                                      : std::chrono::floor<std::chrono::seconds>(time).count();
     char text[32];
     if (seconds >= 3600) {
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
@@ -46,7 +49,7 @@ std::string ProgressText(std::string_view prefix, double done, std::chrono::stea
     // Too early a guess swings wildly.
     if (done >= 0.01) {
         const auto left = std::chrono::duration_cast<std::chrono::steady_clock::duration>(spent * ((1.0 - done) / done));
-        text += ", " + Clock(left) + " left";
+        text += ", " + Clock(left, true) + " left";
     }
     return text;
 }

@@ -84,7 +84,7 @@ TEST(ProgressText, GivesShareTimeSpentAndTimeLeft)
         {"", 0.0, 1s, "0%, 0:01 spent"},
         {"", 0.005, 2s, "0%, 0:02 spent"},  // too early to guess what is left
         {"", 0.5, 12s, "50%, 0:12 spent, 0:12 left"},
-        {"", 0.999, 75s, "99%, 1:15 spent, 0:00 left"},
+        {"", 0.999, 75s, "99%, 1:15 spent, 0:01 left"},
         {"", 1.0, 3725s, "100%, 1:02:05 spent, 0:00 left"},
         {"3 of 12 files, ", 0.25, 10s, "3 of 12 files, 25%, 0:10 spent, 0:30 left"},
     };
@@ -108,9 +108,9 @@ TEST(ProgressLine, WaitsASecondRedrawsAFewTimesASecondAndErases)
         line.Show(0.95, start + 1600ms);
     }  // and erased at the end
     EXPECT_EQ(pipe.ReadAll(), "\r50%, 0:01 spent, 0:01 left"
-                              "\r90%, 0:01 spent, 0:00 left"
+                              "\r90%, 0:01 spent, 0:01 left"
                               "\r                          \r"
-                              "\r95%, 0:01 spent, 0:00 left"
+                              "\r95%, 0:01 spent, 0:01 left"
                               "\r                          \r");
 }
 
