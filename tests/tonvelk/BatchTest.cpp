@@ -2,6 +2,7 @@
 // whatever else fails, with one line per failure and the report lines in the
 // order the files were given.
 
+#include "BatchConversion.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
@@ -148,6 +149,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "set/twin.wav", "other/twin.wav", "set/voice.ogg"},
                   true}),
     [](const testing::TestParamInfo<BatchCase>& p) { return std::string(p.param.name); });
+
+// Which files a batch refuses before any work, and why: one output written
+// twice, however the paths are spelled, or an input written over.
+TEST(BatchClashes, RefuseBothFilesOfEveryClash)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / "b");
+    const std::string a = dir / "a";
+    const struct {
+        const char* name;
+        Names inputs;
+        std::string into;
+        Names refused;  // the reasons, "" for a file that may be converted
+    } cases[] = {
+        {"distinct", {a + "/x.wav", a + "/y.wav", dir / "b/x.wav"}, "", {"", "", ""}},
+        {"named_twice",
+         {a + "/x.wav", a + "/y.wav", a + "/../a/./x.wav"},
+         "",
+         {"would write " + a + "/x.wav.bin, as " + a + "/../a/./x.wav would too; neither is converted", "",
+          "would write " + a + "/../a/./x.wav.bin, as " + a + "/x.wav would too; neither is converted"}},
+        {"same_name_into_one_folder",
+         {a + "/x.wav", dir / "b/x.wav"},
+         dir / "b",
+         {"would write " + (dir / "b/x.wav.bin") + ", as " + (dir / "b/x.wav") + " would too; neither is converted",
+          "would write " + (dir / "b/x.wav.bin") + ", as " + a + "/x.wav would too; neither is converted"}},
+        {"output_is_another_input",
+         {a + "/x.wav.bin", a + "/x.wav"},
+         "",
+         {"would be written over by the output of " + a + "/x.wav; neither is converted",
+          "would write over " + a + "/x.wav.bin, which is to be converted too; neither is"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BatchClashes(BatchOutputs(c.inputs, c.into)), c.refused) << c.name;
+    }
+}
 
 TEST(ConverterBatch, ConvertsOneFileAndSaysNothingWhenAllIsWell)
 {
