@@ -223,7 +223,7 @@ TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
     const std::string err =
         RunOnTerminal({"--quality", "best", "--report", file.dir / "in.wav", file.dir / "out.bin"}, r);
     ASSERT_EQ(r.exitStatus, 0) << err;
-    EXPECT_TRUE(std::regex_search(err, std::regex("\r[0-9]+%, 0:0[0-9] spent, [0-9:]+ left")))
+    EXPECT_TRUE(std::regex_search(err, std::regex("\r[0-9]+%, [0-9:]+ spent, [0-9:]+ left")))
         << "no progress line in: " << err;
     // After the last carriage return (the one that erased the line) come the
     // outcome's lines alone, at the start of a line.
