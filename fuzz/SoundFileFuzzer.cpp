@@ -4,11 +4,11 @@
 // undefined behaviour and a byte count that does not fit the samples are
 // not.
 
-#include "ConversionError.h"
+#include "ConversionChain.h"
 #include "codec/Adpcm.h"
+#include "common/ConversionError.h"
 #include "input/AudioInput.h"
 #include "input/ByteSource.h"
-#include "stages/Chain.h"
 #include "stages/EncodingStage.h"
 
 #include <cstdlib>
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto input = tonvelk::OpenAudioInput(source, false, [](const std::string&) {});
         CountingStage stage;
-        input->ConvertInto(stage, {});
+        tonvelk::ConvertInto(*input, {}, stage);
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {
             std::abort();
         }

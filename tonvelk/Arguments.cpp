@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
-#include "Printable.h"
+#include "common/Printable.h"
+#include "common/SoundLevels.h"
 #include "stages/Level.h"
 
 #include <algorithm>
@@ -38,6 +39,8 @@ bool SetQuality(Arguments& a, std::string_view quality)
 
 // The option's wording names the limit.
 static_assert(kMaxLevelDb == 100.0);
+// The options' descriptions below quote the levels.
+static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
 
 bool SetGain(Arguments& a, std::string_view decibels)
 {

@@ -1,6 +1,6 @@
 #include "ConversionReport.h"
 
-#include "Printable.h"
+#include "common/Printable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,26 +58,6 @@ std::optional<double> SignalToNoiseDb(const ConversionSummary& summary)
     // An exact copy counts as noise of one step, so the figure stays finite.
     const double noise = std::max(static_cast<double>(summary.squaredError), 1.0);
     return 10.0 * std::log10(summary.signalEnergy / noise);
-}
-
-void SummarizingStage::Write(std::span<const std::int16_t> samples)
-{
-    // Summed exactly in integers a block at a time (a 64-bit sum holds 2^33
-    // squares of at most 2^30), then in floating point, which no length
-    // overflows.
-    std::int64_t energy = 0;
-    for (const std::int16_t s : samples) {
-        energy += static_cast<std::int32_t>(s) * s;
-    }
-    summary_.signalEnergy += static_cast<double>(energy);
-    summary_.samples += samples.size();
-    encoder_.Write(samples);
-}
-
-void SummarizingStage::Finish()
-{
-    encoder_.Finish();
-    summary_.squaredError = encoder_.SquaredError();
 }
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)

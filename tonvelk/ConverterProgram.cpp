@@ -3,14 +3,14 @@
 #include "Arguments.h"
 #include "BatchConversion.h"
 #include "Conversion.h"
-#include "ConversionError.h"
+#include "ConversionReport.h"
 #include "HelpText.h"
-#include "Printable.h"
 #include "ProgressChannel.h"
 #include "ProgressLine.h"
+#include "common/ConversionError.h"
+#include "common/Printable.h"
 
 #include <functional>
-#include <new>
 #include <ostream>
 #include <vector>
 
@@ -38,42 +38,19 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
-// How one conversion ended.
-struct Outcome {
-    ExitStatus status = ExitStatus::Success;
-    std::string reason;
-    std::vector<std::string> warnings;
-    ConversionSummary summary;
-};
-
 // Runs one conversion of `input` into `output` as the options say, telling
 // `progress` how far it is: the one place the program starts a conversion.
-Outcome RunOne(const Arguments& arguments, const std::string& input, const std::string& output,
-               const std::function<void(double)>& progress)
+ConversionOutcome RunOne(const Arguments& arguments, const std::string& input, const std::string& output,
+                         const ConversionProgress& progress)
 {
-    Outcome outcome;
-    try {
-        if (arguments.action == Arguments::Action::Decode) {
-            DecodeAdpcmFile(input, output);
-        } else {
-            outcome.summary = EncodeSoundFile(input, output, arguments.encode, [&](const std::string& warning) {
-                outcome.warnings.push_back(warning);
-            });
-        }
-        if (progress) {
-            progress(1.0);
-        }
-    } catch (const ConversionError& e) {
-        return {e.Status(), e.what(), {}, {}};
-    } catch (const std::bad_alloc&) {
-        return {ExitStatus::OutOfMemory, "ran out of memory", {}, {}};
-    }
-    return outcome;
+    const auto action = arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
+                                                                      : ConversionRequest::Action::Encode;
+    return RunConversion({action, input, output, arguments.encode}, progress);
 }
 
 // What a conversion prints: a failure its reason alone, a success what it
 // worked around and, with --report, its figures.
-FileLines Lines(const Arguments& arguments, const std::string& input, const Outcome& outcome)
+FileLines Lines(const Arguments& arguments, const std::string& input, const ConversionOutcome& outcome)
 {
     if (outcome.status != ExitStatus::Success) {
         return {StatusCode(outcome.status), MessageLine(input, outcome.reason), {}};
@@ -99,8 +76,8 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
     };
     // With no one to tell, the conversion runs as it did before progress.
     const bool told = outputs.terminal >= 0 || outputs.channel >= 0;
-    const Outcome outcome = RunOne(arguments, arguments.input, arguments.output,
-                                   told ? std::function<void(double)>(tell) : nullptr);
+    const ConversionOutcome outcome = RunOne(arguments, arguments.input, arguments.output,
+                                   told ? ConversionProgress(tell) : nullptr);
     line.Erase();
     if (outcome.status == ExitStatus::Success) {
         for (const std::string& warning : outcome.warnings) {

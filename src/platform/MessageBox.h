@@ -19,6 +19,12 @@ void ShowMessage(const QString &text);
 // handler. The text is shown with the full-stop rule of Text::WithFullStop.
 void ShowErrorBox(const QString &text);
 
+// A question in the same box, with a warning icon and two buttons: `act`
+// and `keep`. `keep` is the default and the escape button, so Enter, Esc and
+// the close button all leave things as they are. Returns whether the user
+// chose `act`.
+bool AskToConfirm(const QString &text, const QString &act, const QString &keep);
+
 // The lines the boxes show the text in: at most `width` pixels wide in
 // `font`, broken between words where they can be and anywhere in a word
 // longer than a line (a deep folder's path), as well as at the text's own

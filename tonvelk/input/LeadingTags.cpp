@@ -1,6 +1,7 @@
 #include "input/LeadingTags.h"
 
-#include "ConversionError.h"
+#include "common/ByteOrder.h"
+#include "common/ConversionError.h"
 
 #include <array>
 #include <string_view>
@@ -70,10 +71,7 @@ void RefuseOversizedOggHeaders(ByteSource& source)
         if (source.Read(page) < page.size() || Text(page, 0, 4) != "OggS") {
             break;
         }
-        std::uint64_t granule = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            granule |= static_cast<std::uint64_t>(page[6 + i]) << (8 * i);
-        }
+        const std::uint64_t granule = LittleEndian(page, 6, 8);
         if (granule != 0 && granule != ~std::uint64_t{0}) {
             break;
         }

@@ -1,14 +1,15 @@
 #include "input/SoundFileReader.h"
 
-#include "ConversionError.h"
-#include "LibraryRoom.h"
+#include "common/ConversionError.h"
+#include "common/FromPcm16.h"
+#include "common/LibraryRoom.h"
+#include "input/FloatSamples.h"
 #include "input/HeaderFields.h"
 #include "input/LeadingTags.h"
 #include "input/LibraryMessages.h"
 #include "input/OffsetSource.h"
 #include "input/PlausibleRate.h"
 #include "input/SoundFileIo.h"
-#include "stages/FloatSamples.h"
 
 #include <new>
 #include <sndfile.h>

@@ -33,10 +33,14 @@ public:
     // The number of frames libsndfile finds in the file (for uncompressed
     // audio, trimmed to what the file holds), or -1 when it cannot say.
     std::int64_t DeclaredFrames() const { return declaredFrames_; }
+    // The frames the file states it holds, where that is known exactly;
+    // -1 otherwise.
+    std::int64_t StatedFrames() const { return claimedFrames_; }
+    std::uint64_t FramesRead() const { return framesRead_; }
 
     // Fills `out` with whole frames, at most out.size() / Channels() of them;
     // returns how many, 0 at the end. Never a NaN, an infinity or a value
-    // beyond +-1000. At the end, a file that claims audio of which nothing
+    // beyond +-1e20. At the end, a file that claims audio of which nothing
     // decodes is refused as damaged.
     std::size_t ReadFrames(std::span<float> out);
 

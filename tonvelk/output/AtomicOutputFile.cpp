@@ -1,6 +1,6 @@
 #include "output/AtomicOutputFile.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 #include "output/SignalCleanup.h"
 
 #include <cerrno>

@@ -7,7 +7,7 @@
 
 namespace tonvelk {
 
-class InputFile;
+struct FileIdentity;
 
 // Where the converter writes: a new file that appears complete or not at all
 // (AtomicOutputFile), or something already there that takes a stream of
@@ -34,7 +34,7 @@ public:
 // else gets a new file, renamed over `path` when complete (a symbolic link to
 // a regular file, to a folder or to nothing is replaced, not followed).
 // Throws ConversionError with status 4.
-std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const InputFile& input);
+std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileIdentity& input);
 
 // Writes all of `bytes` to `fd`; a failure is "cannot write `name`: ...".
 void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& name);

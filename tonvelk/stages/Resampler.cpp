@@ -1,6 +1,6 @@
 #include "stages/Resampler.h"
 
-#include "LibraryRoom.h"
+#include "common/LibraryRoom.h"
 #include "stages/Blocks.h"
 
 #include <algorithm>

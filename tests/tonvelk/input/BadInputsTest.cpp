@@ -3,7 +3,7 @@
 // what is there and says so in one warning line (status 0), or refuses in one
 // line and writes nothing. Never a silent short or empty output.
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 #include "input/InputFile.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"

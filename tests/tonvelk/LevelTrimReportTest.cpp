@@ -3,11 +3,10 @@
 // comes out after decoding, and the report's figures against the file and an
 // SNR worked out from the decoded output.
 
-#include "ConversionError.h"
 #include "ConversionReport.h"
+#include "common/ConversionError.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
-#include "stages/Chain.h"
 #include "stages/Trim.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
@@ -194,27 +193,6 @@ TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
                                                       samples.begin() + static_cast<std::ptrdiff_t>(keep.end)))
                 << keep.begin << "-" << keep.end << " in blocks of " << block;
         }
-    }
-}
-
-// The second read must find the signal the first one measured: a file that
-// changed in between is refused, not cut or padded.
-TEST(TrimStage, RefusesASecondReadOfAnotherLength)
-{
-    const Bytes wav = PcmWav(std::vector<std::int16_t>(100, 1000));
-    MemorySource source(wav);
-    WavReader reader(source);
-    class Nowhere final : public EncodingStage {
-        void Write(std::span<const std::int16_t>) override {}
-        void Finish() override {}
-        std::uint64_t SquaredError() const override { return 0; }
-    } nowhere;
-    try {
-        ConvertExact(reader, nowhere, {1.0f, SampleRange{0, 100}, 101});
-        FAIL() << "converted a signal of another length";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(e.Status(), ExitStatus::InputUnreadable);
-        EXPECT_STREQ(e.what(), "changed while it was being read");
     }
 }
 
