@@ -2,6 +2,7 @@
 
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
+#include "output/StandardStreams.h"
 #include "stages/Level.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
 bool SetGain(Arguments& a, std::string_view decibels)
 {
     // "+6" is as much a number as "6"; from_chars knows no plus sign.
-    const std::string_view digits = decibels.starts_with('+') ? decibels.substr(1) : decibels;
+    // One sign at most: from_chars takes the minus, so "+-6" would pass.
+    const std::string_view digits =
+        decibels.starts_with('+') && !decibels.starts_with("+-") ? decibels.substr(1) : decibels;
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     // (written so that "nan" fails too)
@@ -101,7 +104,8 @@ constexpr std::array<Option, 11> kOptions = {{
      Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
-                  "ratio against the 16-bit 8000 Hz samples encoded"},
+                  "ratio against the 16-bit 8000 Hz samples encoded; refused when\n"
+                  "OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
     {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
                  "comes first, and no argument after it is an output"},
@@ -193,9 +197,14 @@ Arguments ParseCommandLine(std::span<const std::string> arguments, bool batch)
     }
     parsed.input = paths[0];
     parsed.output = paths[1];
-    // The report line would land in the middle of the encoded bytes.
+    // The report line would land in the middle of the encoded bytes, also
+    // when OUTPUT names standard output's file some other way.
     if (parsed.report && parsed.output == "-") {
         throw UsageError{"--report prints to standard output, which OUTPUT - already takes"};
+    }
+    if (parsed.report && IsStandardOutput(parsed.output)) {
+        throw UsageError{"--report prints to standard output, which is the same file as OUTPUT '" +
+                         Printable(parsed.output) + "'"};
     }
     return parsed;
 }

@@ -81,7 +81,7 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files)
 }
 
 BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const FileConversion& convert,
-                      const std::function<void(const FileLines&)>& print,
+                      const std::function<void(std::size_t index, const FileLines&)>& print,
                       const std::function<void(std::size_t filesDone, double done)>& progress)
 {
     const std::size_t count = files.size();
@@ -134,7 +134,7 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
             lock.unlock();
             outcome.status = std::max(outcome.status, lines.status);
             outcome.failed += lines.status != 0 ? 1 : 0;
-            print(lines);
+            print(printed, lines);
             lock.lock();
         }
         double done = 0.0;

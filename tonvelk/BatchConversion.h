@@ -49,7 +49,7 @@ using FileConversion = std::function<FileLines(std::size_t index, const std::fun
 // `progress` the files done and the share of the whole work done (the
 // files weighed by their size) a few times a second.
 BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const FileConversion& convert,
-                      const std::function<void(const FileLines&)>& print,
+                      const std::function<void(std::size_t index, const FileLines&)>& print,
                       const std::function<void(std::size_t filesDone, double done)>& progress);
 
 }  // namespace tonvelk

@@ -1,5 +1,6 @@
 #include "ConversionReport.h"
 
+#include "common/GroupedDigits.h"
 #include "common/Printable.h"
 
 #include <algorithm>
@@ -25,16 +26,6 @@ std::string Duration(std::uint64_t samples)
                       static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(hundredths % 100));
     }
     return text;
-}
-
-// 729,641: thousands set apart, whatever the locale.
-std::string GroupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
-    }
-    return digits;
 }
 
 std::string SignalToNoise(const ConversionSummary& summary)

@@ -9,6 +9,7 @@
 #include "ProgressLine.h"
 #include "common/ConversionError.h"
 #include "common/Printable.h"
+#include "output/StandardStreams.h"
 
 #include <functional>
 #include <ostream>
@@ -36,6 +37,24 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
         return StatusCode(ExitStatus::OutputFailed);
     }
     return StatusCode(ExitStatus::Success);
+}
+
+// The report's line; a failure names INPUT like every other.
+int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, const std::string& line)
+{
+    out << line << std::flush;
+    if (!out) {
+        err << MessageLine(input, "cannot write the report to standard output") << std::flush;
+        return StatusCode(ExitStatus::OutputFailed);
+    }
+    return StatusCode(ExitStatus::Success);
+}
+
+// Why no conversion may start, whatever the file: a report asked for with
+// nowhere to print it. Empty when they may.
+std::string RefusalOfEveryFile(const Arguments& arguments)
+{
+    return arguments.report && StandardOutputClosed() ? "standard output is closed" : "";
 }
 
 // Runs one conversion of `input` into `output` as the options say, telling
@@ -67,6 +86,10 @@ FileLines Lines(const Arguments& arguments, const std::string& input, const Conv
 
 int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
 {
+    if (const std::string refusal = RefusalOfEveryFile(arguments); !refusal.empty()) {
+        err << MessageLine(arguments.input, refusal) << std::flush;
+        return StatusCode(ExitStatus::OutputFailed);
+    }
     ProgressLine line(outputs.terminal);
     ProgressChannel channel(outputs.channel);
     const auto tell = [&](double done) {
@@ -89,7 +112,7 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
     }
     const FileLines lines = Lines(arguments, arguments.input, outcome);
     err << lines.err << std::flush;
-    return lines.out.empty() ? lines.status : Print(out, err, lines.out);
+    return lines.out.empty() ? lines.status : PrintReport(out, err, arguments.input, lines.out);
 }
 
 // Every file converted as a single run would, their lines in the order given,
@@ -98,6 +121,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
 {
     const std::vector<BatchFile> files = BatchOutputs(arguments.inputs, arguments.into);
     const std::vector<std::string> clashes = BatchClashes(files);
+    const std::string refusal = RefusalOfEveryFile(arguments);
     const std::string total = std::to_string(files.size());
     ProgressLine line(outputs.terminal);
     ProgressChannel channel(outputs.channel);
@@ -109,14 +133,17 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
             if (!clashes[i].empty()) {
                 return FileLines{StatusCode(ExitStatus::Usage), MessageLine(input, clashes[i]), {}};
             }
+            if (!refusal.empty()) {
+                return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, refusal), {}};
+            }
             return Lines(arguments, input, RunOne(arguments, input, files[i].output, progress));
         },
-        [&](const FileLines& lines) {
+        [&](std::size_t i, const FileLines& lines) {
             line.Erase();
             err << lines.err << std::flush;
             // One complaint about standard output is enough.
             if (!lines.out.empty() && printStatus == StatusCode(ExitStatus::Success)) {
-                printStatus = Print(out, err, lines.out);
+                printStatus = PrintReport(out, err, files[i].input, lines.out);
             }
         },
         [&](std::size_t filesDone, double done) {

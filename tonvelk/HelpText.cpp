@@ -106,7 +106,11 @@ std::string HelpText()
             "stream instead, never replaced: \"-\" (standard output), an existing FIFO,\n"
             "character device or socket, and a link to one or to standard output.\n"
             "The input is checked first, then OUTPUT (a folder, a block device, a\n"
-            "missing or unwritable folder, a name too long: status 4), then the audio.\n"
+            "missing or unwritable folder, a name too long, an existing OUTPUT that is\n"
+            "write-protected, immutable, append-only, another user's in a sticky\n"
+            "folder or a mount point, standard output closed: status 4), then the\n"
+            "audio. Where the file system allows it the temporary file has no name\n"
+            "until it is complete, so even kill -9 leaves nothing behind.\n"
             "\n"
             "Exit status:\n";
     for (const ExitStatusDescription& d : ExitStatusTable()) {

@@ -3,6 +3,7 @@
 #include "ProgressLine.h"
 #include "input/LibraryMessages.h"
 #include "output/SignalCleanup.h"
+#include "output/StandardStreams.h"
 
 #include <iostream>
 #include <string>
@@ -11,7 +12,9 @@
 
 int main(int argc, char* argv[])
 {
-    // The channel before anything is opened, even the terminal's copy: see
+    // First: until then any open() may land on a closed standard descriptor.
+    tonvelk::GuardStandardDescriptors();
+    // The side channel before anything else is opened: see
     // ProgressChannelDescriptor.
     tonvelk::ProgressOutputs progress;
     progress.channel = tonvelk::ProgressChannelDescriptor();
@@ -20,5 +23,5 @@ int main(int argc, char* argv[])
     tonvelk::SilenceLibraryMessages();
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tonvelk::RunConverterProgram(arguments, std::cout, std::cerr, progress);
+    return tonvelk::RunConverterProgram(arguments, std::cout, tonvelk::ProgramMessages(), progress);
 }

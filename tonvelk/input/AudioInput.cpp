@@ -1,6 +1,7 @@
 #include "input/AudioInput.h"
 
 #include "common/FromPcm16.h"
+#include "common/GroupedDigits.h"
 #include "common/SoundLevels.h"
 #include "input/ByteSource.h"
 #include "input/SoundFileReader.h"
@@ -96,14 +97,25 @@ void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const Warn
 // A WAV file our reader found sound but in another format: libsndfile reads
 // it. When it cannot, the reason names the format, which says more than
 // libsndfile's verdict on it.
+// libsndfile reads a WAV file's chunks before its audio into a buffer it
+// lets grow to this many bytes, and gives up on a file whose header is larger.
+constexpr std::uint64_t kLibraryHeaderLimit = 100000;
+
 std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& walked, const WarningSink& warn)
 {
+    // The walk stops where the audio starts.
+    const std::uint64_t headerBytes = source.Position();
     std::unique_ptr<SoundFileInput> input;
     try {
         input = std::make_unique<SoundFileInput>(source);
     } catch (const ConversionError& e) {
         if (e.Status() != ExitStatus::InputRefused) {
             throw;
+        }
+        if (headerBytes > kLibraryHeaderLimit) {
+            throw ConversionError(ExitStatus::InputRefused,
+                                  "uses " + walked.FormatDescription() + " after " + GroupedDigits(headerBytes) +
+                                      " bytes of header, more than it reads before the audio");
         }
         throw ConversionError(ExitStatus::InputRefused,
                               "uses " + walked.FormatDescription() + ", which it cannot read");

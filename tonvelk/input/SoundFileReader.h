@@ -12,6 +12,11 @@ namespace tonvelk {
 
 struct SoundFileIo;
 
+// libsndfile's code for a failed allocation (SFE_MALLOC_FAILED). Its error
+// codes beyond the few public SF_ERR_* are not in its header, but they are
+// numbered in a fixed order that has not changed in its releases.
+constexpr int kLibraryOutOfMemory = 17;
+
 // Reads any sound file libsndfile knows (WAV in every layout, AIFF, FLAC, Ogg
 // Vorbis and Opus, MP3, ...) from a ByteSource, as interleaved float frames
 // with full scale at +-1. The constructor refuses what libsndfile cannot open,

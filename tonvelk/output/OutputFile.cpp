@@ -4,6 +4,7 @@
 #include "common/FileIdentity.h"
 #include "output/AtomicOutputFile.h"
 #include "output/OutputStream.h"
+#include "output/StandardStreams.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,6 +46,9 @@ int StandardStreamAt(const struct stat& target)
 
 std::unique_ptr<OutputFile> OpenStandardOutput(const FileIdentity& input, const std::string& path, int fd)
 {
+    if (fd == STDOUT_FILENO) {
+        RefuseClosedStandardOutput();
+    }
     auto stream = std::make_unique<OutputStream>(fd, fd == STDOUT_FILENO ? "standard output" : "standard error");
     RefuseSameFile(input, path, stream->Target());
     return stream;

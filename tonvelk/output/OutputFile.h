@@ -29,8 +29,10 @@ public:
 // problem with it shows before any audio is read: "-" is standard output;
 // an existing FIFO, character device or socket, and a symbolic link to one
 // or to the converter's own standard output or error, is written into; a
-// folder, a block device, an empty name, the input itself, a name too long
-// and a folder that is missing or cannot be written in are refused. Anything
+// folder, a block device, an empty name, the input itself, a name too long,
+// a folder that is missing or cannot be written in, an existing file the
+// rename would not or may not replace (see ReplaceChecks.h) and standard
+// output closed at start-up are refused. Anything
 // else gets a new file, renamed over `path` when complete (a symbolic link to
 // a regular file, to a folder or to nothing is replaced, not followed).
 // Throws ConversionError with status 4.

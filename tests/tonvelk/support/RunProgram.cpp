@@ -68,6 +68,15 @@ bool DropPrivileges()
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(err, 2) < 0) {
         ::_exit(125);
     }
+    if (options.closeStandardOutput) {
+        ::close(1);
+    }
+    if (!options.standardOutputPath.empty()) {
+        const int out = ::open(options.standardOutputPath.c_str(), O_WRONLY);
+        if (out < 0 || ::dup2(out, 1) < 0) {
+            ::_exit(125);
+        }
+    }
     // dup2 onto itself would leave close-on-exec set.
     if (options.descriptor3 >= 0 && (options.descriptor3 == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(options.descriptor3, 3)) < 0) {
         ::_exit(125);
@@ -81,6 +90,12 @@ bool DropPrivileges()
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(125);
+        }
+    }
+    if (options.addressSpaceLimit) {
+        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(125);
         }
     }
