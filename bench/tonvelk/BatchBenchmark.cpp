@@ -92,20 +92,30 @@ void BenchmarkProgressCost(const Setup& setup)
         {"high, 1 minute", {minute.string(), out}},
     };
     for (const auto& c : cases) {
-        double plain = 1e300;
-        double channel = 1e300;
+        fixtures::RunResult plain;
+        fixtures::RunResult channel;
+        plain.seconds = plain.cpuSeconds = channel.seconds = channel.cpuSeconds = 1e300;
         for (int run = 0; run < runs; ++run) {
-            const fixtures::RunResult a = fixtures::Run(setup.converter, c.args);
-            const fixtures::RunResult b = RunWithSideChannel(setup.converter, c.args);
+            // Each first by turns, so that neither always finds the caches warm.
+            const bool plainFirst = run % 2 == 0;
+            const fixtures::RunResult first = plainFirst ? fixtures::Run(setup.converter, c.args)
+                                                         : RunWithSideChannel(setup.converter, c.args);
+            const fixtures::RunResult second = plainFirst ? RunWithSideChannel(setup.converter, c.args)
+                                                          : fixtures::Run(setup.converter, c.args);
+            const fixtures::RunResult& a = plainFirst ? first : second;
+            const fixtures::RunResult& b = plainFirst ? second : first;
             if (a.exitStatus != 0 || b.exitStatus != 0) {
                 std::printf("  %s: tonvelk.exe failed\n", c.what);
                 return;
             }
-            plain = std::min(plain, a.seconds);
-            channel = std::min(channel, b.seconds);
+            plain.seconds = std::min(plain.seconds, a.seconds);
+            plain.cpuSeconds = std::min(plain.cpuSeconds, a.cpuSeconds);
+            channel.seconds = std::min(channel.seconds, b.seconds);
+            channel.cpuSeconds = std::min(channel.cpuSeconds, b.cpuSeconds);
         }
-        std::printf("  %-16s no one listening %7.3f s, side channel %7.3f s: %+.1f %%\n", c.what, plain, channel,
-                    100.0 * (channel / plain - 1.0));
+        std::printf("  %-16s no one listening %7.3f s (%.3f s CPU), side channel %7.3f s (%.3f s CPU): %+.1f %%\n",
+                    c.what, plain.seconds, plain.cpuSeconds, channel.seconds, channel.cpuSeconds,
+                    100.0 * (channel.seconds / plain.seconds - 1.0));
     }
     std::printf("\n");
     for (const fs::path& file : {hour, minute, fs::path(out)}) {
