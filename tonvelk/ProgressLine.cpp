@@ -13,9 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough that a quick conversion shows nothing; short enough that a
-// slow one shows at once.
-constexpr auto kQuietStart = 1s;
+// Long enough that a quick conversion shows nothing; short enough that the
+// line is up within a second of the start, even when a block of samples
+// takes a quarter of a second.
+constexpr auto kQuietStart = 750ms;
 constexpr auto kRedrawEvery = 250ms;
 
 // `time` in whole seconds, rounded down or, for what is left, up: "0:00 left"

@@ -18,8 +18,8 @@ int TerminalDescriptor(int fd);
 std::string ProgressText(std::string_view prefix, double done, std::chrono::steady_clock::duration spent);
 
 // One line on a terminal that tells how far long work is, redrawn in place.
-// Nothing shows for work done within about a second, then at most four
-// redraws a second. Erase() clears it before anything else is written to
+// Nothing shows for work done within three quarters of a second, then at
+// most four redraws a second. Erase() clears it before anything else is written to
 // the terminal; the destructor erases it too. Used on one thread.
 class ProgressLine {
 public:

@@ -99,7 +99,7 @@ TEST(ProgressLine, WaitsASecondRedrawsAFewTimesASecondAndErases)
     const auto start = ProgressLine::Clock::now();
     {
         ProgressLine line(pipe.fds[1], start);
-        line.Show(0.3, start + 500ms);  // quick work shows nothing
+        line.Show(0.3, start + 700ms);  // quick work shows nothing
         line.Show(0.5, start + 1s);
         line.Show(0.55, start + 1100ms);  // too soon again
         line.Show(0.9, start + 1300ms);
