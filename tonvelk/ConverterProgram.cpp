@@ -99,8 +99,8 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
     };
     // With no one to tell, the conversion runs as it did before progress.
     const bool told = outputs.terminal >= 0 || outputs.channel >= 0;
-    const ConversionOutcome outcome = RunOne(arguments, arguments.input, arguments.output,
-                                   told ? ConversionProgress(tell) : nullptr);
+    const ConversionOutcome outcome =
+        RunOne(arguments, arguments.input, arguments.output, told ? ConversionProgress(tell) : nullptr);
     line.Erase();
     if (outcome.status == ExitStatus::Success) {
         for (const std::string& warning : outcome.warnings) {
