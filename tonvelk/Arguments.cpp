@@ -2,6 +2,7 @@
 
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
+#include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 #include "stages/Level.h"
 
@@ -61,7 +62,9 @@ bool SetGain(Arguments& a, std::string_view decibels)
     return true;
 }
 
-constexpr unsigned kMaxJobs = 1024;
+// Every conversion under way has its temporary file removed on a signal.
+constexpr unsigned kMaxJobs = kMaxTemporaryFiles;
+static_assert(kMaxJobs == 64);  // the option's wording names the limit
 
 bool SetJobs(Arguments& a, std::string_view count)
 {
@@ -114,9 +117,9 @@ constexpr std::array<Option, 11> kOptions = {{
                 "named after each input's file name", "DIR"},
      Applies::InBatch, [](Arguments& a, std::string_view folder) { a.into = folder; return !folder.empty(); },
      "a folder"},
-    {{"--jobs", "with --batch: convert at most N files at once (default: one\n"
-                "for each processor it may use)", "N"},
-     Applies::InBatch, SetJobs, "a whole number from 1 to 1024"},
+    {{"--jobs", "with --batch: convert at most N files at once, 1 to 64\n"
+                "(default: one for each processor it may use)", "N"},
+     Applies::InBatch, SetJobs, "a whole number from 1 to 64"},
 }};
 
 const Option* FindOption(std::string_view name)

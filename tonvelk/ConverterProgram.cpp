@@ -9,8 +9,10 @@
 #include "ProgressLine.h"
 #include "common/ConversionError.h"
 #include "common/Printable.h"
+#include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -127,7 +129,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
     ProgressChannel channel(outputs.channel);
     int printStatus = StatusCode(ExitStatus::Success);
     const BatchOutcome outcome = RunBatch(
-        files, arguments.jobs != 0 ? arguments.jobs : AvailableProcessors(),
+        files, arguments.jobs != 0 ? arguments.jobs : std::min<unsigned>(AvailableProcessors(), kMaxTemporaryFiles),
         [&](std::size_t i, const std::function<void(double)>& progress) {
             const std::string& input = files[i].input;
             if (!clashes[i].empty()) {
