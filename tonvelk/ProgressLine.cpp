@@ -1,5 +1,7 @@
 #include "ProgressLine.h"
 
+#include "output/SignalCleanup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -82,6 +84,7 @@ void ProgressLine::Show(double done, Clock::time_point now, std::string_view pre
     }
     // Spaces over what is longer than the new text.
     const std::size_t width = std::max(text.size(), shown_);
+    SetLineToClearOnSignals(terminal_, width);
     Write("\r" + text + std::string(width - text.size(), ' '));
     shown_ = text.size();
 }
@@ -92,6 +95,7 @@ void ProgressLine::Erase()
         // Spaces work on every terminal, unlike an escape sequence.
         Write("\r" + std::string(shown_, ' ') + "\r");
         shown_ = 0;
+        SetLineToClearOnSignals(-1, 0);
     }
 }
 
@@ -107,6 +111,7 @@ void ProgressLine::Write(const std::string& text)
         if (wrote <= 0) {
             terminal_ = -1;
             shown_ = 0;
+            SetLineToClearOnSignals(-1, 0);
             return;
         }
         at += static_cast<std::size_t>(wrote);

@@ -20,7 +20,8 @@ std::string ProgressText(std::string_view prefix, double done, std::chrono::stea
 // One line on a terminal that tells how far long work is, redrawn in place.
 // Nothing shows for work done within three quarters of a second, then at
 // most four redraws a second. Erase() clears it before anything else is written to
-// the terminal; the destructor erases it too. Used on one thread.
+// the terminal; the destructor erases it too, and so does a signal that
+// ends the program (see SetLineToClearOnSignals). Used on one thread.
 class ProgressLine {
 public:
     using Clock = std::chrono::steady_clock;

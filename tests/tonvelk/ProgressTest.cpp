@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <regex>
@@ -181,8 +182,9 @@ struct CutOffFile {
 };
 
 // Runs the converter with standard error on a pseudo-terminal, and returns
-// all it wrote there.
-std::string RunOnTerminal(const Names& args, RunResult& result)
+// all it wrote there. With `signal`, sends it that signal once a progress
+// line shows.
+std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0)
 {
     int master = -1;
     int slave = -1;
@@ -199,17 +201,20 @@ std::string RunOnTerminal(const Names& args, RunResult& result)
     ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
-    std::string text;
-    std::thread reader([master, &text] {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
-    });
     RunOptions options;
     options.standardError = slave;
     const Child child = Start(ConverterPath(), args, options);
     ::close(slave);
+    std::string text;
+    std::thread reader([master, &text, signal, pid = child.pid] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (signal != 0 && text.find('%') != std::string::npos) {
+                ::kill(pid, signal);
+            }
+        }
+    });
     result = Wait(child);
     reader.join();  // the terminal's last writer is gone: read() fails
     ::close(master);
@@ -233,6 +238,23 @@ TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
     EXPECT_TRUE(std::regex_match(err.substr(0, erased + 1), std::regex("(\r[ %,:0-9a-z]*)+\r")))
         << "only progress lines and spaces before: " << err;
     EXPECT_EQ(SplitLines(r.out).size(), 1u) << "the report line is on standard output as ever";
+}
+
+// Ended by Ctrl+C while the line shows: the line is cleared, so the shell's
+// prompt starts on an empty line.
+TEST(ConverterProgress, ClearsTheLineWhenEndedByASignal)
+{
+    CutOffFile file;
+    RunResult r;
+    const std::string err =
+        RunOnTerminal({"--quality", "best", file.dir / "in.wav", file.dir / "out.bin"}, r, SIGINT);
+    EXPECT_EQ(r.signal, SIGINT) << err;
+    ASSERT_NE(err.find('%'), std::string::npos) << err;
+    // The last line drawn, then spaces over all of it, back to the start.
+    std::smatch last;
+    ASSERT_TRUE(std::regex_search(err, last, std::regex("\r([^\r]*%[^\r]*)\r( +)\r$"))) << err;
+    EXPECT_GE(last[2].length(), last[1].length());
+    EXPECT_EQ(file.dir.Entries(), Names{"in.wav"});
 }
 
 // Not on a terminal, not a byte more: a pipe and a file get what they got
