@@ -59,6 +59,7 @@ void TForm::FinishForm()
     frame->ResizeOuter(OpeningSize());
     ApplyPlacement();
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
+    frame->Foresee();
 }
 
 void TForm::ApplyFont()
@@ -208,7 +209,7 @@ void TForm::ApplyPlacement()
     // text, would not lie wholly on the screen there.
     const QPoint designed(left.toInt(), top.toInt());
     frame->PlaceBy([designed](QSize outer) {
-        return Placement::OnScreen(Placement::AvailableAreas(), QRect(designed, outer));
+        return Placement::OnScreen(Placement::Areas(), QRect(designed, outer));
     });
 }
 
@@ -216,8 +217,9 @@ void TForm::PlaceForShow()
 {
     if (position != TPosition::poScreenCenter || !frame)
         return;
-    const QWidget *active = QApplication::activeWindow();
-    const QRect activeRect = active && active != this ? active->frameGeometry() : QRect();
+    const QRect activeRect = QApplication::activeWindow() != this
+                                 ? TWindowFrame::ActiveWindowRect()
+                                 : QRect();
     const QList<QRect> monitors = Placement::Monitors();
     // Where it was left, by its outer rectangle as this form last saw it,
     // never as Qt converts it for a hidden window.
@@ -227,19 +229,9 @@ void TForm::PlaceForShow()
                                  ? Placement::LaterShowPosition(monitors, activeRect,
                                                                 QRect(lastLeft.topLeft(), outer))
                                  : Placement::FirstShowPosition(monitors, activeRect, outer);
-        return Placement::OnScreen(Placement::AvailableAreas(), QRect(place, outer));
+        return Placement::OnScreen(Placement::Areas(), QRect(place, outer));
     });
     shownBefore = true;
-}
-
-void TForm::BelongToMainForm()
-{
-    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
-    QWidget *owner = app ? app->MainForm.data() : nullptr;
-    if (!owner || owner == this || !owner->windowHandle())
-        return;
-    winId();   // makes sure the native window exists
-    windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 void TForm::changeEvent(QEvent *event)
@@ -289,5 +281,5 @@ void TForm::FollowScreen()
         scaled.setWidth(std::max(scaled.width(), ControlExtent().width()));
     if (client.height() >= extent.height())
         scaled.setHeight(std::max(scaled.height(), ControlExtent().height()));
-    resize(scaled);
+    frame->ResizeClient(scaled);
 }

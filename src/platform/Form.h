@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Application.h"
+
 #include <QSize>
 #include <QWidget>
 
@@ -79,11 +81,9 @@ protected:
     // designed window stays where it is.
     void PlaceForShow();
 
-    // Before a show of a secondary window: makes it transient for the
-    // application's main form, so the window manager treats it as that
-    // window's own (no task-bar entry of its own). Qt sets the link on X11
-    // for dialog-typed windows only.
-    void BelongToMainForm();
+    // Before a show of a secondary window: makes it the main form's own
+    // (TApplication::BelongToMainForm).
+    void BelongToMainForm() { TApplication::BelongToMainForm(this); }
 
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -32,6 +32,7 @@ public:
 private:
     void Build();
     void Place();
+    void CloseItsPopups();
 
     QWidget *owner;
     QFileDialog *dialog = nullptr;
