@@ -112,8 +112,6 @@ public:
             return Placement::OnScreen(
                 where, QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
         };
-        TApplication::BelongToMainForm(this);
-        frame->Foresee();
     }
 
 protected:
@@ -122,7 +120,14 @@ protected:
         // Qt sizes the box as it is shown, for its own wrapping; it is sized
         // again here for the text as shown and for the caption, and only
         // then placed, before it is mapped.
+        //
+        // Its native window is made only now, not when the box is built: Qt
+        // sizes the box more than once as it is shown, and a native window
+        // would take each of those sizes, to report them back late. So it
+        // is tied to the main window here, and its frame not asked for (the
+        // frame last measured stands in until it is framed).
         QMessageBox::showEvent(event);
+        TApplication::BelongToMainForm(this);
         FitTextAndCaption();
         frame->PlaceBy(placer);
         frame->Prepare();

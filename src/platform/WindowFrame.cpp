@@ -278,8 +278,10 @@ void TWindowFrame::Measure()
     if (!prepared || !window->isVisible() || !window->windowHandle()
         || SizedByTheWindowSystem(window))
         return;
+    // None yet, or Qt's reckoning from a window the window system has not
+    // framed nor even sized yet (negative sides).
     const QMargins now = window->windowHandle()->frameMargins();
-    if (now.isNull())
+    if (now.isNull() || now.left() < 0 || now.top() < 0 || now.right() < 0 || now.bottom() < 0)
         return;
     lastMeasured = now;
     measured = true;
