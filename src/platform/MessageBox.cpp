@@ -198,8 +198,13 @@ private:
     void FitTextAndCaption()
     {
         // The most the box's client area may take: its monitor's free area
-        // less the frame it will have.
-        const QSize room = area.rect.marginsRemoved(frame->ExpectedFrame()).size();
+        // less the frame it will have. Under Qt's own scaling a frame side
+        // of an odd number of device pixels comes in Qt's units rounded, so
+        // a pixel is left to spare on each axis there.
+        const int spare = area.ratio == 1 ? 0 : 1;
+        const QSize room = area.rect.marginsRemoved(frame->ExpectedFrame())
+                               .marginsRemoved(QMargins(0, 0, spare, spare))
+                               .size();
         setWindowTitle(TWindowFrame::FittingCaption(title, room.width()));
         if (!scroller) {
             Fit(room);

@@ -141,6 +141,15 @@ std::optional<QMargins> AnnouncedFrame(QWindow *window)
                     logical(values[3]));
 }
 
+// Whether Qt's answer for a window's frame is one: none yet, or Qt's
+// reckoning from a window the window system has not framed nor even sized
+// yet (negative sides), are not.
+bool Plausible(const QMargins &frame)
+{
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
+           && frame.bottom() >= 0;
+}
+
 QFont TitleFont()
 {
     QFont font = QApplication::font();
@@ -255,7 +264,7 @@ QMargins TWindowFrame::Predict() const
         return *announced;
     // Qt draws the frame itself on Wayland, and may know it already.
     const QMargins own = handle->frameMargins();
-    return own.isNull() ? lastMeasured : own;
+    return Plausible(own) ? own : lastMeasured;
 }
 
 bool TWindowFrame::eventFilter(QObject *watched, QEvent *event)
@@ -278,10 +287,8 @@ void TWindowFrame::Measure()
     if (!prepared || !window->isVisible() || !window->windowHandle()
         || SizedByTheWindowSystem(window))
         return;
-    // None yet, or Qt's reckoning from a window the window system has not
-    // framed nor even sized yet (negative sides).
     const QMargins now = window->windowHandle()->frameMargins();
-    if (now.isNull() || now.left() < 0 || now.top() < 0 || now.right() < 0 || now.bottom() < 0)
+    if (!Plausible(now))
         return;
     lastMeasured = now;
     measured = true;
