@@ -206,32 +206,30 @@ private:
                                .marginsRemoved(QMargins(0, 0, spare, spare))
                                .size();
         setWindowTitle(TWindowFrame::FittingCaption(title, room.width()));
-        if (!scroller) {
-            Fit(room);
-            return;
+        if (scroller) {
+            // The text whole where it fits; else as much as the room leaves
+            // beside the button, with a scroll bar.
+            const QSize text = scroller->widget()->size();
+            layout()->activate();
+            const int rest = layout()->totalMinimumSize().height() - scroller->height();
+            const int shown = std::clamp(room.height() - rest, 0, text.height());
+            const int bar = shown < text.height() ? scroller->verticalScrollBar()->sizeHint().width()
+                                                  : 0;
+            if (scroller->size() != QSize(text.width() + bar, shown))
+                scroller->setFixedSize(text.width() + bar, shown);
         }
-        const QSize text = scroller->widget()->size();
-        scroller->setFixedSize(text);
-        const int excess = Fit(room) - room.height();
-        if (excess <= 0)
-            return;
-        const int bar = scroller->verticalScrollBar()->sizeHint().width();
-        scroller->setFixedSize(text.width() + bar, std::max(text.height() - excess, 0));
-        Fit(room);
-    }
-
-    // Sizes the box for its layout and its caption within the room; answers
-    // the height the layout would have needed.
-    int Fit(const QSize &room)
-    {
         layout()->activate();
         const int width = std::min(room.width(),
                                    std::max(layout()->totalMinimumSize().width(),
                                             TWindowFrame::CaptionWidth(windowTitle())));
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                          : layout()->totalMinimumSize().height();
+        const QSize before = size();
         setFixedSize(width, std::min(height, room.height()));
-        return height;
+        // Grown or shrunk once shown (for the frame it really has): centred
+        // again.
+        if (isVisible() && size() != before)
+            frame->PlaceBy(placer);
     }
 
     TWindowFrame *frame;
