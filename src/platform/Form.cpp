@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Contrast.h"
 #include "platform/Geometry.h"
+#include "platform/Image.h"
 #include "platform/Placement.h"
 #include "platform/Resources.h"
 #include "platform/WindowFrame.h"
@@ -155,6 +156,9 @@ void TForm::LayOutControls()
             Geometry::ScaleDesignRect(control->property(DesignGeometry).toRect(), textHeight));
         if (auto *label = qobject_cast<QLabel *>(control))
             SizeLabelToCaption(label);
+        // A picture grows with the controls, as their text does.
+        if (auto *image = qobject_cast<TImage *>(control))
+            image->SetScale(qreal(textHeight) / Geometry::DesignTextHeight);
         reach = reach.united(control->geometry());
     }
     canvas->resize(reach.right() + 1, reach.bottom() + 1);
