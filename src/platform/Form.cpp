@@ -166,8 +166,11 @@ void TForm::LayOutControls()
 
 void TForm::ApplyColor()
 {
+    // From the application's palette, as at creation, never from what the
+    // window has come to: a theme change hands the window its new colours
+    // in more than one step, and would leave it part old, part new.
     const QString color = property("Color").toString();
-    QPalette look = palette();
+    QPalette look = QApplication::palette(this);
     const QPalette::ColorRole from = color == QLatin1String("clWindow") ? QPalette::Base
                                                                           : QPalette::Button;
     look.setColor(QPalette::Window, look.color(from));
@@ -241,10 +244,14 @@ void TForm::PlaceForShow()
 void TForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // The desktop's palette changed (a dark theme, say): the window colour
-    // follows its button colour. Setting it changes the palette once more,
-    // to the same colours, which ends there.
-    if (event->type() == QEvent::PaletteChange && canvas)
+    // The desktop's palette or theme changed (a dark theme, say): the window
+    // colour follows its button colour, and the controls' own text colours
+    // stay readable on it. Setting it changes the palette once more, to the
+    // same colours, which ends there.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::PaletteChange || type == QEvent::ThemeChange
+         || type == QEvent::StyleChange)
+        && canvas)
         ApplyColor();
 }
 
