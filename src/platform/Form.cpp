@@ -3,9 +3,6 @@
 #include "platform/Accessibility.h"
 #include "platform/Application.h"
 #include "platform/Contrast.h"
-#include "platform/Geometry.h"
-#include "platform/Image.h"
-#include "platform/Placement.h"
 #include "platform/Resources.h"
 #include "platform/WindowFrame.h"
 
@@ -42,11 +39,6 @@ QSize TForm::ControlExtent() const
     return canvas ? canvas->size() : QSize();
 }
 
-QSize TForm::OpeningSize() const
-{
-    return Geometry::ScaleDesignSize(designedSize, textHeight);
-}
-
 void TForm::FinishForm()
 {
     InstallAccessibility();
@@ -63,19 +55,6 @@ void TForm::FinishForm()
     frame->Foresee();
 }
 
-void TForm::ApplyFont()
-{
-    // The description gives the font in points; the window uses the pixel
-    // height those points have on this screen (8 pt at 96 dpi is 11 px), so
-    // the text height the controls are scaled by is the one really drawn.
-    if (designPointSize > 0) {
-        QFont windowFont = font();
-        windowFont.setPixelSize(Geometry::FontPixelSize(designPointSize, logicalDpiY()));
-        setFont(windowFont);
-    }
-    textHeight = QFontMetrics(font()).height();
-}
-
 namespace {
 
 // The controls in tab order, taken before they change parent so that order
@@ -89,25 +68,6 @@ QList<QWidget *> TabChain(QWidget *window)
     }
     return chain;
 }
-
-// Labels take the size of their captions at run time unless the description
-// says AutoSize false; a wrapping label keeps its width and grows downwards.
-void SizeLabelToCaption(QLabel *label)
-{
-    const QVariant autoSize = label->property("AutoSize");
-    if (autoSize.isValid() && !autoSize.toBool())
-        return;
-    if (label->wordWrap())
-        label->resize(label->width(), label->heightForWidth(label->width()));
-    else
-        label->resize(label->sizeHint());
-}
-
-// Each control keeps the geometry its description gives it, so that it can
-// be scaled again for another text height.
-constexpr char DesignGeometry[] = "DesignGeometry";
-// ... and the text colour it gives it, if any.
-constexpr char DesignTextColor[] = "DesignTextColor";
 
 } // namespace
 
@@ -147,23 +107,6 @@ void TForm::MoveControlsOntoCanvas()
         setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
-void TForm::LayOutControls()
-{
-    QRect reach(0, 0, 0, 0);
-    const QList<QWidget *> controls = canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *control : controls) {
-        control->setGeometry(
-            Geometry::ScaleDesignRect(control->property(DesignGeometry).toRect(), textHeight));
-        if (auto *label = qobject_cast<QLabel *>(control))
-            SizeLabelToCaption(label);
-        // A picture grows with the controls, as their text does.
-        if (auto *image = qobject_cast<TImage *>(control))
-            image->SetScale(qreal(textHeight) / Geometry::DesignTextHeight);
-        reach = reach.united(control->geometry());
-    }
-    canvas->resize(reach.right() + 1, reach.bottom() + 1);
-}
-
 void TForm::ApplyColor()
 {
     // From the application's palette, as at creation, never from what the
@@ -200,47 +143,6 @@ void TForm::KeepTextReadable()
     }
 }
 
-void TForm::ApplyPlacement()
-{
-    // Anything but the two known values counts as designed.
-    if (property("Position").toString() == QLatin1String("poScreenCenter")) {
-        position = TPosition::poScreenCenter;
-        return;
-    }
-    position = TPosition::poDesigned;
-    const QVariant left = property("Left");
-    const QVariant top = property("Top");
-    if (!left.isValid() || !top.isValid())
-        return;
-    // The outer frame's top-left corner, unless the window, grown with its
-    // text, would not lie wholly on the screen there.
-    const QPoint designed(left.toInt(), top.toInt());
-    frame->PlaceBy([designed](QSize outer) {
-        return Placement::OnScreen(Placement::Areas(), QRect(designed, outer));
-    });
-}
-
-void TForm::PlaceForShow()
-{
-    if (position != TPosition::poScreenCenter || !frame)
-        return;
-    const QRect activeRect = QApplication::activeWindow() != this
-                                 ? TWindowFrame::ActiveWindowRect()
-                                 : QRect();
-    const QList<QRect> monitors = Placement::Monitors();
-    // Where it was left, by its outer rectangle as this form last saw it,
-    // never as Qt converts it for a hidden window.
-    const QRect lastLeft = shownBefore ? frame->OuterRect() : QRect();
-    frame->PlaceBy([monitors, activeRect, lastLeft](QSize outer) {
-        const QPoint place = lastLeft.isValid()
-                                 ? Placement::LaterShowPosition(monitors, activeRect,
-                                                                QRect(lastLeft.topLeft(), outer))
-                                 : Placement::FirstShowPosition(monitors, activeRect, outer);
-        return Placement::OnScreen(Placement::Areas(), QRect(place, outer));
-    });
-    shownBefore = true;
-}
-
 void TForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
@@ -260,37 +162,4 @@ void TForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (scroller)
         scroller->setGeometry(rect());
-}
-
-void TForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The native window may be new at every show, so the hook is set here
-    // (never twice). The screen changes in the middle of a move, whose new
-    // geometry is still to be applied; the window is rescaled after that.
-    connect(windowHandle(), &QWindow::screenChanged, this, &TForm::FollowScreen,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    FollowScreen();
-    if (frame)
-        frame->Prepare();
-}
-
-void TForm::FollowScreen()
-{
-    // On a screen of another pixel density, without Qt's own scaling, the
-    // font takes another pixel size: controls and window scale with it.
-    const int before = textHeight;
-    ApplyFont();
-    if (textHeight == before || !canvas)
-        return;
-    const QSize extent = ControlExtent();
-    const QSize client = size();
-    LayOutControls();
-    frame->SetNeeded(ControlExtent());
-    QSize scaled = Geometry::Rescale(client, before, textHeight);
-    if (client.width() >= extent.width())
-        scaled.setWidth(std::max(scaled.width(), ControlExtent().width()));
-    if (client.height() >= extent.height())
-        scaled.setHeight(std::max(scaled.height(), ControlExtent().height()));
-    frame->ResizeClient(scaled);
 }
