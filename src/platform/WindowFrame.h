@@ -16,12 +16,14 @@ class QWidget;
 // and places and sizes a window by its outer rectangle. The forms, the
 // message boxes and the open-file dialog all go through it.
 //
-// A window's frame is predicted before the window is first mapped, so that
-// it is mapped where and as large as it should be, measured once the window
-// system has framed it, and corrected once if the prediction was wrong. The
-// window's geometry is always set as its client rectangle, computed from the
-// outer one and the frame in use: Qt's own frame-inclusive moves convert
-// with whatever frame it last saw, which for a hidden window can be stale.
+// A window's frame is predicted before the window is first mapped (asked of
+// the window manager as the window is made, the answer read at its show,
+// never waited for), so that it is mapped where and as large as it should
+// be, measured once the window system has framed it, and corrected once if
+// the prediction was wrong. The window's geometry is always set as its
+// client rectangle, computed from the outer one and the frame in use: Qt's
+// own frame-inclusive moves convert with whatever frame it last saw, which
+// for a hidden window can be stale.
 namespace WindowFrame {
 
 // What a window keeps when its frame turns out other than expected: a form
