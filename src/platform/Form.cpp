@@ -6,17 +6,10 @@
 #include "platform/Resources.h"
 #include "platform/WindowFrame.h"
 
-#include <QFontMetrics>
 #include <QIcon>
-#include <QLabel>
 #include <QList>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShowEvent>
-#include <QWindow>
-
-#include <algorithm>
 
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
