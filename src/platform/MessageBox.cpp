@@ -202,9 +202,15 @@ private:
         // of an odd number of device pixels comes in Qt's units rounded, so
         // a pixel is left to spare on each axis there.
         const int spare = area.ratio == 1 ? 0 : 1;
-        const QSize room = area.rect.marginsRemoved(frame->ExpectedFrame())
-                               .marginsRemoved(QMargins(0, 0, spare, spare))
-                               .size();
+        // Once shown, the room only ever shrinks (a frame thicker than
+        // foreseen): a box that grew for a thinner one would move under the
+        // user's eyes for a few pixels of text.
+        QSize room = area.rect.marginsRemoved(frame->ExpectedFrame())
+                         .marginsRemoved(QMargins(0, 0, spare, spare))
+                         .size();
+        if (roomShown.isValid())
+            room = room.boundedTo(roomShown);
+        roomShown = room;
         setWindowTitle(TWindowFrame::FittingCaption(title, room.width()));
         if (scroller) {
             // The text whole where it fits; else as much as the room leaves
@@ -236,6 +242,7 @@ private:
     TWindowFrame::TPlacer placer;
     Placement::TArea area;
     QScrollArea *scroller = nullptr;
+    QSize roomShown;
     // The whole caption, which the title bar may show elided.
     QString title;
 };
