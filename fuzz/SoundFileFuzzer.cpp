@@ -1,14 +1,16 @@
 // Feeds arbitrary bytes to the converter's reading path as a file's contents:
-// the choice of reader, libsndfile behind our callbacks, and the chain of
-// stages down to the encoder. Refusals are expected; crashes, leaks,
-// undefined behaviour and a byte count that does not fit the samples are
-// not.
+// the choice of reader, libsndfile behind our callbacks, the shaping
+// options' measuring pass, and the chain of stages down to the encoder.
+// Refusals are expected; crashes, leaks, undefined behaviour and a byte count
+// that does not fit the samples are not.
 
-#include "ConversionError.h"
+#include "Conversion.h"
+#include "ConversionChain.h"
+#include "ShapedInput.h"
 #include "codec/Adpcm.h"
+#include "common/ConversionError.h"
 #include "input/AudioInput.h"
 #include "input/ByteSource.h"
-#include "stages/Chain.h"
 #include "stages/EncodingStage.h"
 
 #include <cstdlib>
@@ -47,15 +49,35 @@ private:
     }};
 };
 
+// --trim, --normalize and --gain, drawn from the input's last byte, which
+// stays part of the file: the seeds keep their meaning, and the fuzzer finds
+// every combination by changing one byte. Bit 0: --trim; bit 1: --normalize;
+// bit 2: --gain of (bits 3-7 less 16) * 6 dB, from -96 to +90.
+tonvelk::EncodeOptions ShapingOptions(std::span<const std::uint8_t> data)
+{
+    tonvelk::EncodeOptions options;
+    const std::uint8_t last = data.empty() ? 0 : data.back();
+    options.trim = (last & 1) != 0;
+    options.normalize = (last & 2) != 0;
+    if ((last & 4) != 0) {
+        options.normalize = false;
+        options.gainDb = ((last >> 3) - 16) * 6.0;
+    }
+    return options;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     tonvelk::MemorySource source(std::span(data, size));
     try {
-        const auto input = tonvelk::OpenAudioInput(source, false, [](const std::string&) {});
+        const tonvelk::WarningSink ignore = [](const std::string&) {};
+        auto input = tonvelk::OpenAudioInput(source, false, ignore);
+        const tonvelk::ShapedInput shaped =
+            tonvelk::ShapeInput(std::move(input), source, ShapingOptions(std::span(data, size)), ignore);
         CountingStage stage;
-        input->ConvertInto(stage, {});
+        tonvelk::ConvertInto(*shaped.audio, shaped.shaping, stage);
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {
             std::abort();
         }

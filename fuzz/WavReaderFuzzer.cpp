@@ -2,7 +2,7 @@
 // whatever it accepts. Refusals are expected; crashes, leaks, undefined
 // behaviour and inconsistent counts are not.
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 #include "codec/Adpcm.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"

@@ -2,7 +2,10 @@
 
 #include "Unit2.h"
 #include "converter/Launch.h"
+#include "platform/MessageBox.h"
 #include "platform/OpenDialog.h"
+
+#include <QCloseEvent>
 
 TForm1 *Form1 = nullptr;
 
@@ -31,4 +34,24 @@ void TForm1::Button2Click()
         return;
     }
     LaunchConverter(Edit1->text());
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    const int running = ConversionsUnderWay();
+    if (running > 0) {
+        const QString question =
+            running == 1 ? QStringLiteral("A conversion is still running.\n\nStop it and quit? "
+                                          "Its output file will not be written.")
+                         : QStringLiteral("%1 conversions are still running.\n\nStop them and "
+                                          "quit? Their output files will not be written.")
+                               .arg(running);
+        if (!AskToConfirm(question, QStringLiteral("&Stop and Quit"),
+                          QStringLiteral("&Keep Working"))) {
+            event->ignore();
+            return;
+        }
+        StopConversions();
+    }
+    TForm::closeEvent(event);
 }

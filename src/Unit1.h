@@ -24,6 +24,11 @@ public Q_SLOTS:
     // Convert: an empty box gets the focus; any other text, blanks
     // included, goes to the converter as it stands.
     void Button2Click();
+
+protected:
+    // Closing while conversions run asks first whether to stop them and
+    // quit; the answer kept by default is to keep working.
+    void closeEvent(QCloseEvent *event) override;
 };
 
 extern TForm1 *Form1;

@@ -1,6 +1,8 @@
 #include "Arguments.h"
 
-#include "Printable.h"
+#include "common/Printable.h"
+#include "common/SoundLevels.h"
+#include "output/StandardStreams.h"
 #include "stages/Level.h"
 
 #include <algorithm>
@@ -38,11 +40,15 @@ bool SetQuality(Arguments& a, std::string_view quality)
 
 // The option's wording names the limit.
 static_assert(kMaxLevelDb == 100.0);
+// The options' descriptions below quote the levels.
+static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
 
 bool SetGain(Arguments& a, std::string_view decibels)
 {
     // "+6" is as much a number as "6"; from_chars knows no plus sign.
-    const std::string_view digits = decibels.starts_with('+') ? decibels.substr(1) : decibels;
+    // One sign at most: from_chars takes the minus, so "+-6" would pass.
+    const std::string_view digits =
+        decibels.starts_with('+') && !decibels.starts_with("+-") ? decibels.substr(1) : decibels;
     double value = 0.0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     // (written so that "nan" fails too)
@@ -84,7 +90,8 @@ constexpr std::array<Option, 8> kOptions = {{
      Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
-                  "ratio against the 16-bit 8000 Hz samples encoded"},
+                  "ratio against the 16-bit 8000 Hz samples encoded; refused when\n"
+                  "OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
 }};
 
@@ -156,9 +163,14 @@ Arguments ParseArguments(std::span<const std::string> arguments)
     }
     parsed.input = paths[0];
     parsed.output = paths[1];
-    // The report line would land in the middle of the encoded bytes.
+    // The report line would land in the middle of the encoded bytes, also
+    // when OUTPUT names standard output's file some other way.
     if (parsed.report && parsed.output == "-") {
         throw UsageError{"--report prints to standard output, which OUTPUT - already takes"};
+    }
+    if (parsed.report && IsStandardOutput(parsed.output)) {
+        throw UsageError{"--report prints to standard output, which is the same file as OUTPUT '" +
+                         Printable(parsed.output) + "'"};
     }
     return parsed;
 }

@@ -1,30 +1,67 @@
 #include "Conversion.h"
 
+#include "ConversionChain.h"
+#include "ShapedInput.h"
 #include "codec/Adpcm.h"
 #include "input/AudioInput.h"
 #include "input/InputFile.h"
 #include "output/OutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
-#include "stages/ShapedInput.h"
 
+#include <algorithm>
+#include <exception>
+#include <new>
 #include <vector>
 
 namespace tonvelk {
+namespace {
+
+// Passes on the progress of one read as its part of the whole: the read
+// `index` of `reads`, each an equal share. Never goes back.
+class ProgressShare {
+public:
+    explicit ProgressShare(const ConversionProgress& progress) : progress_(progress) {}
+
+    ReadProgress Read(int index, int reads)
+    {
+        if (!progress_) {
+            return {};
+        }
+        return [this, index, reads](double done) { Tell((index + done) / reads); };
+    }
+
+    void Tell(double done)
+    {
+        if (progress_ && done > told_) {
+            told_ = std::min(done, 1.0);
+            progress_(told_);
+        }
+    }
+
+private:
+    const ConversionProgress& progress_;
+    double told_ = -1.0;
+};
+
+}  // namespace
 
 // Each conversion checks in the same order: the input (it opens: status 1;
 // its header is one it takes: status 3), then the output (status 4), and only
 // then reads audio.
 
 ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
-                                  const WarningSink& warn)
+                                  const WarningSink& warn, const ConversionProgress& progress)
 {
+    ProgressShare share(progress);
+    share.Tell(0.0);
     InputFile in(input);
     std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
-    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in);
+    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in.Identity());
     // Measuring the signal, when the options ask for it, reads the audio: it
     // comes after the output is known to be writable.
-    const ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn);
+    const int reads = NeedsMeasuring(options) ? 2 : 1;
+    const ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads));
     ConversionSummary summary;
     const std::unique_ptr<EncodingStage> encoder =
         MakeEncodingStage(options.encoder, [&out, &summary](std::span<const std::uint8_t> bytes) {
@@ -32,13 +69,22 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
             summary.bytes += bytes.size();
         });
     SummarizingStage summarizing(*encoder, summary);
-    shaped.audio->ConvertInto(summarizing, shaped.shaping);
+    ConvertInto(*shaped.audio, shaped.shaping, summarizing, share.Read(reads - 1, reads));
+    // A measuring pass has told of a shortfall already.
+    if (reads == 1) {
+        if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
+            warn("warning: " + shortfall);
+        }
+    }
     out->Commit();
+    share.Tell(1.0);
     return summary;
 }
 
-void DecodeAdpcmFile(const std::string& input, const std::string& output)
+void DecodeAdpcmFile(const std::string& input, const std::string& output, const ConversionProgress& progress)
 {
+    ProgressShare share(progress);
+    share.Tell(0.0);
     InputFile in(input);
     // Every byte holds two samples of two bytes each.
     if (in.Size() > kMaxPcmWavDataSize / 4) {
@@ -47,7 +93,7 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output)
                                   " samples do not fit in one WAV file");
     }
 
-    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in);
+    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in.Identity());
     out->Write(PcmWavHeader(static_cast<std::uint32_t>(in.Size() * 4)));
     std::vector<std::uint8_t> bytes(kBlockSamples / 2);
     std::vector<std::int16_t> samples(kBlockSamples);
@@ -56,19 +102,48 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output)
     std::uint64_t decoded = 0;
     while (const std::size_t count = in.Read(bytes)) {
         decoder.Decode(std::span(bytes).first(count), samples);
-        for (std::size_t i = 0; i < 2 * count; ++i) {
-            const auto value = static_cast<std::uint16_t>(samples[i]);
-            pcm[2 * i] = static_cast<std::uint8_t>(value);
-            pcm[2 * i + 1] = static_cast<std::uint8_t>(value >> 8);
-        }
+        PackPcm16(std::span(samples).first(2 * count), pcm);
         out->Write(std::span(pcm).first(4 * count));
         decoded += count;
+        share.Tell(static_cast<double>(decoded) / static_cast<double>(in.Size()));
     }
     // The header already promised Size() bytes' worth of samples.
     if (decoded != in.Size()) {
         throw ConversionError(ExitStatus::InputUnreadable, "changed size while it was being read");
     }
     out->Commit();
+    share.Tell(1.0);
+}
+
+ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress)
+{
+    ConversionOutcome outcome;
+    std::vector<std::string> warnings;
+    const auto fail = [&outcome](ExitStatus status, std::string reason) {
+        outcome = ConversionOutcome{status, std::move(reason), {}, {}};
+        return outcome;
+    };
+    try {
+        if (request.action == ConversionRequest::Action::Decode) {
+            DecodeAdpcmFile(request.input, request.output, progress);
+        } else {
+            outcome.summary = EncodeSoundFile(request.input, request.output, request.options,
+                                              [&warnings](const std::string& warning) { warnings.push_back(warning); },
+                                              progress);
+        }
+    } catch (const ConversionError& e) {
+        return fail(e.Status(), e.what());
+    } catch (const std::bad_alloc&) {
+        return fail(ExitStatus::OutOfMemory, "ran out of memory");
+    } catch (const std::exception& e) {
+        // A fault of ours (a broken assumption in a stage, a library refusing
+        // a setting): this input cannot be converted, said in one line.
+        return fail(ExitStatus::InputRefused, std::string("cannot be converted: internal error: ") + e.what());
+    } catch (...) {
+        return fail(ExitStatus::InputRefused, "cannot be converted: internal error");
+    }
+    outcome.warnings = std::move(warnings);
+    return outcome;
 }
 
 }  // namespace tonvelk

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "ConversionError.h"
-#include "ConversionReport.h"
+#include "common/ConversionError.h"
 #include "stages/EncodingStage.h"
+#include "stages/SummarizingStage.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace tonvelk {
 
@@ -21,17 +23,48 @@ struct EncodeOptions {
     bool trim = false;
 };
 
-// Encodes the sound file `input` into headerless 4-bit ADPCM at `output`:
-// mixed to mono and resampled to 8000 Hz as needed. `output` is "-" for
-// standard output, or a path (see OpenOutputFile). Throws ConversionError; a
-// file `output` is then neither created nor changed, while a stream keeps
-// what it was sent. Problems the conversion works around go to `warn`.
-// Returns what came out.
-ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
-                     const WarningSink& warn);
+// One conversion: what to read, what to do, where to write.
+struct ConversionRequest {
+    enum class Action {
+        Encode,  // a sound file into headerless 4-bit ADPCM
+        Decode,  // 4-bit ADPCM into a 16-bit mono 8000 Hz WAV file
+    };
+    Action action = Action::Encode;
+    std::string input;
+    // "-" for standard output, or a path (see OpenOutputFile).
+    std::string output;
+    EncodeOptions options;  // for Encode
+};
 
-// Decodes the 4-bit ADPCM file `input` into a 16-bit mono 8000 Hz WAV file at
-// `output`, with the same guarantees.
-void DecodeAdpcmFile(const std::string& input, const std::string& output);
+// How a conversion ended.
+struct ConversionOutcome {
+    ExitStatus status = ExitStatus::Success;
+    // Why it failed, worded to follow "tonvelk.exe: INPUT: "; empty on success.
+    std::string reason;
+    // What it worked around, each worded like a reason; given on success only.
+    std::vector<std::string> warnings;
+    // What came out, for --report (an encoding's only).
+    ConversionSummary summary;
+};
+
+// Told the share of the whole work done, from 0 to 1, never less than it was
+// told before: at most once a block of samples, and 1 once the output is
+// complete. It is called on the thread that runs the conversion.
+using ConversionProgress = std::function<void(double done)>;
+
+// Runs one conversion to its end. Every failure becomes the outcome's status
+// and one-line reason, nothing is thrown; a file output is then neither
+// created nor changed, while a stream keeps what it was sent. A conversion
+// holds no state outside itself, so several may run at once on their own
+// threads.
+ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress = {});
+
+// The two actions RunConversion runs, throwing ConversionError (and
+// std::bad_alloc) instead. EncodeSoundFile mixes to mono and resamples to
+// 8000 Hz as needed, gives problems it works around to `warn`, and returns
+// what came out.
+ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
+                                  const WarningSink& warn, const ConversionProgress& progress = {});
+void DecodeAdpcmFile(const std::string& input, const std::string& output, const ConversionProgress& progress = {});
 
 }  // namespace tonvelk

@@ -1,6 +1,7 @@
 #include "ConversionReport.h"
 
-#include "Printable.h"
+#include "common/GroupedDigits.h"
+#include "common/Printable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,16 +28,6 @@ std::string Duration(std::uint64_t samples)
     return text;
 }
 
-// 729,641: thousands set apart, whatever the locale.
-std::string GroupedDigits(std::uint64_t value)
-{
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
-    }
-    return digits;
-}
-
 std::string SignalToNoise(const ConversionSummary& summary)
 {
     if (summary.signalEnergy <= 0.0) {
@@ -50,26 +41,6 @@ std::string SignalToNoise(const ConversionSummary& summary)
 }
 
 }  // namespace
-
-void SummarizingStage::Write(std::span<const std::int16_t> samples)
-{
-    // Summed exactly in integers a block at a time (a 64-bit sum holds 2^33
-    // squares of at most 2^30), then in floating point, which no length
-    // overflows.
-    std::int64_t energy = 0;
-    for (const std::int16_t s : samples) {
-        energy += static_cast<std::int32_t>(s) * s;
-    }
-    summary_.signalEnergy += static_cast<double>(energy);
-    summary_.samples += samples.size();
-    encoder_.Write(samples);
-}
-
-void SummarizingStage::Finish()
-{
-    encoder_.Finish();
-    summary_.squaredError = encoder_.SquaredError();
-}
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)
 {

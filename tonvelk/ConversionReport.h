@@ -1,35 +1,10 @@
 #pragma once
 
-#include "stages/EncodingStage.h"
+#include "stages/SummarizingStage.h"
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 namespace tonvelk {
-
-// What a conversion turned out: what --report tells.
-struct ConversionSummary {
-    std::uint64_t samples = 0;      // encoded at 8000 Hz
-    std::uint64_t bytes = 0;        // written to the output
-    double signalEnergy = 0.0;      // the sum of the encoded samples' squares
-    std::uint64_t squaredError = 0; // the sum of (sample - decoded sample)²
-};
-
-// Sits in front of the encoder and adds up what --report needs: the samples
-// and their energy on the way in, the encoder's squared error at the end.
-class SummarizingStage final : public EncodingStage {
-public:
-    SummarizingStage(EncodingStage& encoder, ConversionSummary& summary) : encoder_(encoder), summary_(summary) {}
-
-    void Write(std::span<const std::int16_t> samples) override;
-    void Finish() override;
-    std::uint64_t SquaredError() const override { return encoder_.SquaredError(); }
-
-private:
-    EncodingStage& encoder_;
-    ConversionSummary& summary_;
-};
 
 // The one line --report prints, for example
 // "song.mp3: 3:02.41 of sound, 729,641 bytes, 27.4 dB": the input, the

@@ -2,11 +2,12 @@
 
 #include "Arguments.h"
 #include "Conversion.h"
-#include "ConversionError.h"
+#include "ConversionReport.h"
+#include "common/ConversionError.h"
 #include "HelpText.h"
-#include "Printable.h"
+#include "common/Printable.h"
+#include "output/StandardStreams.h"
 
-#include <new>
 #include <ostream>
 #include <vector>
 
@@ -33,31 +34,40 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text)
     return StatusCode(ExitStatus::Success);
 }
 
-// Warnings wait until the outcome is known: a failure's one line is its
-// reason alone, a success prints what it worked around.
+// The report's line; a failure names INPUT like every other.
+int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, const std::string& line)
+{
+    out << line << std::flush;
+    if (!out) {
+        Report(err, input, "cannot write the report to standard output");
+        return StatusCode(ExitStatus::OutputFailed);
+    }
+    return StatusCode(ExitStatus::Success);
+}
+
+// The conversion itself is one unit (see RunConversion, which assembles it
+// through ConversionChain). Warnings come with the outcome: a failure's one
+// line is its reason alone, a success prints what it worked around.
 int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
 {
     const std::string& input = arguments.input;
-    std::vector<std::string> warnings;
-    ConversionSummary summary;
-    try {
-        if (arguments.action == Arguments::Action::Decode) {
-            DecodeAdpcmFile(input, arguments.output);
-        } else {
-            summary = EncodeSoundFile(input, arguments.output, arguments.encode,
-                                      [&](const std::string& warning) { warnings.push_back(warning); });
-        }
-    } catch (const ConversionError& e) {
-        Report(err, input, e.what());
-        return StatusCode(e.Status());
-    } catch (const std::bad_alloc&) {
-        Report(err, input, "ran out of memory");
-        return StatusCode(ExitStatus::OutOfMemory);
+    if (arguments.report && StandardOutputClosed()) {
+        Report(err, input, "standard output is closed");
+        return StatusCode(ExitStatus::OutputFailed);
     }
-    for (const std::string& warning : warnings) {
+    const ConversionOutcome outcome = RunConversion(
+        {arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
+                                                       : ConversionRequest::Action::Encode,
+         input, arguments.output, arguments.encode});
+    if (outcome.status != ExitStatus::Success) {
+        Report(err, input, outcome.reason);
+        return StatusCode(outcome.status);
+    }
+    for (const std::string& warning : outcome.warnings) {
         Report(err, input, warning);
     }
-    return arguments.report ? Print(out, err, ReportLine(input, summary) + "\n") : StatusCode(ExitStatus::Success);
+    return arguments.report ? PrintReport(out, err, input, ReportLine(input, outcome.summary) + "\n")
+                            : StatusCode(ExitStatus::Success);
 }
 
 std::string VersionText()

@@ -1,7 +1,7 @@
 #include "HelpText.h"
 
 #include "Arguments.h"
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 #include "ConverterProgram.h"
 #include "input/InputFormats.h"
 
@@ -70,8 +70,9 @@ std::string HelpText()
             "Vorbis or Opus, MPEG-1/2 Audio is MP3), any sample rate, any channels.\n"
             "A 16-bit mono 8000 Hz PCM WAV file is encoded exactly as it is. Anything\n"
             "else is mixed down to mono (the channels averaged), resampled to 8000 Hz\n"
-            "(high quality; neither shifted nor cut: N samples at R Hz give N*8000/R),\n"
-            "rounded to 16 bits, clipping what is too loud, and then encoded.\n"
+            "(high quality; neither shifted nor cut: N samples at R Hz give N*8000/R\n"
+            "samples, rounded to the nearest), rounded to 16 bits, clipping what is\n"
+            "too loud, and then encoded.\n"
             "--trim and --normalize read INPUT twice: once to measure its 8000 Hz\n"
             "mono signal (before any change of level), then to convert it. A level\n"
             "(--gain, --normalize) is applied before the rounding to 16 bits, so a\n"
@@ -89,7 +90,11 @@ std::string HelpText()
             "stream instead, never replaced: \"-\" (standard output), an existing FIFO,\n"
             "character device or socket, and a link to one or to standard output.\n"
             "The input is checked first, then OUTPUT (a folder, a block device, a\n"
-            "missing or unwritable folder, a name too long: status 4), then the audio.\n"
+            "missing or unwritable folder, a name too long, an existing OUTPUT that is\n"
+            "write-protected, immutable, append-only, another user's in a sticky\n"
+            "folder or a mount point, standard output closed: status 4), then the\n"
+            "audio. Where the file system allows it the temporary file has no name\n"
+            "until it is complete, so even kill -9 leaves nothing behind.\n"
             "\n"
             "Exit status:\n";
     for (const ExitStatusDescription& d : ExitStatusTable()) {

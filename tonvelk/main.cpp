@@ -1,6 +1,7 @@
 #include "ConverterProgram.h"
 #include "input/LibraryMessages.h"
 #include "output/SignalCleanup.h"
+#include "output/StandardStreams.h"
 
 #include <iostream>
 #include <string>
@@ -8,9 +9,11 @@
 
 int main(int argc, char* argv[])
 {
+    // First: until then any open() may land on a closed standard descriptor.
+    tonvelk::GuardStandardDescriptors();
     tonvelk::RemoveTemporaryFileOnSignals();
     tonvelk::SilenceLibraryMessages();
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tonvelk::RunConverterProgram(arguments, std::cout, std::cerr);
+    return tonvelk::RunConverterProgram(arguments, std::cout, tonvelk::ProgramMessages());
 }

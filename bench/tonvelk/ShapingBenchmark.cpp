@@ -2,7 +2,7 @@
 
 #include "Conversion.h"
 #include "input/InputFile.h"
-#include "stages/ShapedInput.h"
+#include "ShapedInput.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
 
@@ -42,7 +42,7 @@ double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const f
     const WarningSink ignore = [](const std::string&) {};
     const ShapedInput shaped = ShapeInput(OpenAudioInput(in, options.strict, ignore), in, options, ignore);
     Keeping keeping;
-    shaped.audio->ConvertInto(keeping, shaped.shaping);
+    ConvertInto(*shaped.audio, shaped.shaping, keeping);
     std::ifstream file(encoded, std::ios::binary);
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
     return fixtures::SignalToNoiseDb(keeping.kept, fixtures::DecodeAdpcm(bytes));

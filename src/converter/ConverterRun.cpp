@@ -3,6 +3,7 @@
 #include "converter/CommandLine.h"
 #include "converter/FindConverter.h"
 #include "converter/Outcome.h"
+#include "converter/ProgressChannel.h"
 
 #include <QDir>
 #include <QCursor>
@@ -14,6 +15,9 @@ namespace {
 // Enough of standard error to hold its last lines; a chatty converter
 // cannot make the window program grow.
 constexpr qsizetype ErrorTailBytes = 4096;
+// How long a cancelled converter may take to end before it is killed; ours
+// ends within half a second.
+constexpr int EndingGraceMs = 5000;
 
 } // namespace
 
@@ -53,19 +57,51 @@ void ConverterRun::Begin(const QString &inputPath, const QString &programFolder,
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProgram(converter);
     process.setArguments(ConverterArguments(inputPath));
+    channel = new ProgressChannel(this);
+    connect(channel, &ProgressChannel::Progressed, this, &ConverterRun::Progressed);
+    channel->Prepare(process);
     process.start(QIODevice::ReadOnly);
+    channel->Started();
+}
+
+void ConverterRun::Cancel()
+{
+    if (cancelled || reported)
+        return;
+    cancelled = true;
+    if (process.state() == QProcess::NotRunning) {
+        // Not started yet, or never will be: nothing to stop, nothing to tell.
+        QTimer::singleShot(0, this, &ConverterRun::ReportCancelled);
+        return;
+    }
+    process.terminate();
+    QTimer::singleShot(EndingGraceMs, this, [this] { process.kill(); });
+}
+
+void ConverterRun::Stop()
+{
+    Cancel();
+    if (!process.waitForFinished(EndingGraceMs)) {
+        process.kill();
+        process.waitForFinished(EndingGraceMs);
+    }
+    ReportCancelled();
 }
 
 void ConverterRun::KeepErrorTail()
 {
     errorTail += process.readAllStandardError();
-    if (errorTail.size() > ErrorTailBytes)
+    if (errorTail.size() > ErrorTailBytes) {
         errorTail.remove(0, errorTail.size() - ErrorTailBytes);
+        errorTailCut = true;
+    }
 }
 
 void ConverterRun::OnFinished(int exitCode, QProcess::ExitStatus status)
 {
     KeepErrorTail();
+    if (channel)
+        channel->ReadWaiting();
     if (status == QProcess::NormalExit && exitCode == 0) {
         Report(true, {});
         return;
@@ -92,10 +128,47 @@ void ConverterRun::OnError(QProcess::ProcessError error)
 
 void ConverterRun::Report(bool succeeded, const QString &reason)
 {
+    // A cancelled run that failed ended as asked; one that completed before
+    // the request arrived is told as done, for its output is there.
+    if (cancelled && !succeeded) {
+        ReportCancelled();
+        return;
+    }
     if (reported)
         return;
     reported = true;
     if (busy)
         QGuiApplication::restoreOverrideCursor();
-    Q_EMIT Finished(ConversionMessage(succeeded, reason));
+    Q_EMIT Finished(succeeded ? CompletionMessage(Details()) : ConversionMessage(false, reason));
+}
+
+void ConverterRun::ReportCancelled()
+{
+    if (reported)
+        return;
+    reported = true;
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    Q_EMIT Cancelled();
+}
+
+QStringList ConverterRun::Details() const
+{
+    if (channel && channel->Heard()) {
+        QStringList details = channel->Warnings();
+        if (!channel->Report().isEmpty())
+            details.prepend(channel->Report());
+        return details;
+    }
+    // A converter without the channel: its warnings are what it wrote to
+    // standard error. A line the kept tail cut into is left out.
+    QList<QByteArray> lines = errorTail.split('\n');
+    if (errorTailCut)
+        lines.removeFirst();
+    QStringList details;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (!line.trimmed().isEmpty())
+            details.append(QString::fromLocal8Bit(line.trimmed()));
+    }
+    return details;
 }

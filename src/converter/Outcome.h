@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The two messages the user sees after a conversion, word for word.
 inline constexpr char ConversionCompleted[] = "Conversion completed.";
@@ -24,3 +25,9 @@ QString SafeText(const QString &text);
 // The last line the converter wrote to standard error that holds more than
 // blanks, without its line end; empty when there is none.
 QString LastLine(const QByteArray &errorOutput);
+
+// The message for a successful run that told more than its success: "Conversion
+// completed." and, after a blank line, each of `details` (the report in
+// words, the warnings) on a line of its own, each made safe by SafeText.
+// Without details, exactly "Conversion completed.".
+QString CompletionMessage(const QStringList &details);

@@ -292,3 +292,15 @@ void ShowErrorBox(const QString &text)
 {
     RunBox(QMessageBox::Critical, Text::WithFullStop(text));
 }
+
+bool AskToConfirm(const QString &text, const QString &act, const QString &keep)
+{
+    MessageBox box(QMessageBox::Warning, text);
+    box.setStandardButtons(QMessageBox::NoButton);
+    const QPushButton *yes = box.addButton(act, QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(keep, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}

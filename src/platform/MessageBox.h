@@ -12,15 +12,22 @@
 // screen: a text too long for that scrolls inside the box, OK in view, and
 // a caption too wide is elided (Ctrl+C and screen readers still get the
 // whole text). The title bar asks for a close button and no other, and the
-// box is transient for the main window, minimised and restored with it. OK is both the default and the escape button, so Enter, Space (OK
-// has the focus), Esc and the close button all dismiss it; Ctrl+C copies
-// caption, text and button as plain text.
+// box is transient for the main window, minimised and restored with it. OK
+// is both the default and the escape button, so Enter, Space (OK has the
+// focus), Esc and the close button all dismiss it; Ctrl+C copies caption,
+// text and button as plain text.
 // Returns once the box is dismissed.
 void ShowMessage(const QString &text);
 
 // The error box: the same with an error icon, for errors that escaped a
 // handler. The text is shown with the full-stop rule of Text::WithFullStop.
 void ShowErrorBox(const QString &text);
+
+// A question in the same box, with a warning icon and two buttons: `act`
+// and `keep`. `keep` is the default and the escape button, so Enter, Esc and
+// the close button all leave things as they are. Returns whether the user
+// chose `act`.
+bool AskToConfirm(const QString &text, const QString &act, const QString &keep);
 
 // The lines the boxes show the text in: at most `width` pixels wide in
 // `font`, broken between words where they can be and anywhere in a word

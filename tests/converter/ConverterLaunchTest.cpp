@@ -6,9 +6,13 @@
 
 #include "converter/ConverterRun.h"
 #include "converter/Launch.h"
+#include "converter/ProgressWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -32,6 +36,24 @@ QString RunToEnd(const QString &path, const QString &programFolder,
     return finished.at(0).at(0).toString();
 }
 
+// The progress windows shown now.
+QList<ProgressWindow *> ShownProgressWindows()
+{
+    QList<ProgressWindow *> shown;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *progress = qobject_cast<ProgressWindow *>(window); progress && progress->isVisible())
+            shown.append(progress);
+    }
+    return shown;
+}
+
+// A warning the converter gives for a cut-off file, and its report.
+const QByteArray CutOffWarning = "warning: the file claims 16000 samples but holds only 8000; "
+                                 "converting the 8000 samples present";
+const QString CutOffDetails = QStringLiteral("3.25 s of sound, 13,000 bytes, signal-to-noise "
+                                             "ratio 27.4 dB\n")
+                              + QString::fromLatin1(CutOffWarning);
+
 } // namespace
 
 class ConverterLaunchTest : public QObject {
@@ -51,6 +73,11 @@ private Q_SLOTS:
     void fileThatIsNoProgram();
     void windowStaysResponsiveAndBusyWhileRunning();
     void launchShowsTheOutcomeInAMessageBox();
+    void successBoxReadsOutReportAndWarnings();
+    void cancelLeavesNothingBehind_data();
+    void cancelLeavesNothingBehind();
+    void timeLeft_data();
+    void timeLeft();
 
 private:
     QTemporaryDir work;     // the current directory during a test
@@ -67,7 +94,8 @@ void ConverterLaunchTest::init()
 
 void ConverterLaunchTest::cleanup()
 {
-    for (const char *name : {"STANDIN_GATE", "STANDIN_STDERR", "STANDIN_STATUS", "STANDIN_CRASH"})
+    for (const char *name : {"STANDIN_GATE", "STANDIN_STDERR", "STANDIN_STATUS", "STANDIN_CRASH",
+                             "STANDIN_SECONDS", "STANDIN_SIDE"})
         qunsetenv(name);
     QDir::setCurrent(previousCurrent);
     QDir(folder.path()).removeRecursively();
@@ -107,22 +135,43 @@ void ConverterLaunchTest::outcome_data()
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<QByteArray>("errorOutput");
     QTest::addColumn<bool>("crash");
+    QTest::addColumn<QByteArray>("side");   // what the converter tells on its side channel
     QTest::addColumn<QString>("message");
-    QTest::newRow("success") << QByteArray("0") << QByteArray() << false << Completed;
-    QTest::newRow("success with warnings") << QByteArray("0") << QByteArray("odd chunk skipped\n")
-                                           << false << Completed;
+    QTest::newRow("success") << QByteArray("0") << QByteArray() << false << QByteArray() << Completed;
+    QTest::newRow("success with warnings, no side channel")
+        << QByteArray("0") << QByteArray("odd chunk skipped\nin.wav: cut off\n") << false
+        << QByteArray() << Completed + "\n\nodd chunk skipped\nin.wav: cut off";
+    QTest::newRow("report and warning on the side channel, not standard error again")
+        << QByteArray("0") << "tonvelk.exe: in.wav: " + CutOffWarning + "\n" << false
+        << "progress 0\nprogress 0.5\nprogress 1\nwarning " + CutOffWarning
+               + "\nreport 3.250 13000 27.4\n"
+        << Completed + "\n\n" + CutOffDetails;
+    QTest::newRow("silent, long, no warning")
+        << QByteArray("0") << QByteArray() << false << QByteArray("report 3725.500 1862750 silent\n")
+        << Completed + "\n\n1 h 2 min 6 s of sound, 1,862,750 bytes, silent, so no "
+                       "signal-to-noise ratio";
+    QTest::newRow("progress only") << QByteArray("0") << QByteArray() << false
+                                   << QByteArray("progress 0\nprogress 1\n") << Completed;
+    QTest::newRow("lines not understood, a warning with control characters")
+        << QByteArray("0") << QByteArray() << false
+        << QByteArray("report 1 2\nreport x 1 2\nprogress 7\nnews 1\nwarning a\x1b[2Jb\n")
+        << Completed + "\n\na\\x1b[2Jb";
+    QTest::newRow("failure after progress")
+        << QByteArray("4") << QByteArray("tonvelk.exe: in.wav: disk full\n") << false
+        << QByteArray("progress 0\nprogress 0.3\n")
+        << Failed + "\n\ntonvelk.exe: in.wav: disk full";
     QTest::newRow("failure with reason")
         << QByteArray("2") << QByteArray("reading x.wav\nx.wav: not a WAV file\n") << false
-        << Failed + "\n\nx.wav: not a WAV file";
+        << QByteArray() << Failed + "\n\nx.wav: not a WAV file";
     QTest::newRow("failure, non-ASCII reason")
         << QByteArray("1") << QByteArray("Grüße.wav: 44100 Hz\n") << false
-        << Failed + "\n\nGrüße.wav: 44100 Hz";
+        << QByteArray() << Failed + "\n\nGrüße.wav: 44100 Hz";
     QTest::newRow("failure without reason") << QByteArray("3") << QByteArray() << false
-                                            << Failed + "\n\ntonvelk.exe ended with exit status 3.";
+                                            << QByteArray() << Failed + "\n\ntonvelk.exe ended with exit status 3.";
     QTest::newRow("crash") << QByteArray() << QByteArray() << true
-                           << Failed + "\n\ntonvelk.exe stopped unexpectedly.";
+                           << QByteArray() << Failed + "\n\ntonvelk.exe stopped unexpectedly.";
     QTest::newRow("crash after a reason") << QByteArray() << QByteArray("out of memory\n") << true
-                                          << Failed + "\n\nout of memory";
+                                          << QByteArray() << Failed + "\n\nout of memory";
 }
 
 void ConverterLaunchTest::outcome()
@@ -130,6 +179,7 @@ void ConverterLaunchTest::outcome()
     QFETCH(QByteArray, status);
     QFETCH(QByteArray, errorOutput);
     QFETCH(bool, crash);
+    QFETCH(QByteArray, side);
     QFETCH(QString, message);
     StandInConverter converter(folder.path());
     if (!status.isEmpty())
@@ -138,6 +188,8 @@ void ConverterLaunchTest::outcome()
         qputenv("STANDIN_STDERR", errorOutput);
     if (crash)
         qputenv("STANDIN_CRASH", "1");
+    if (!side.isEmpty())
+        qputenv("STANDIN_SIDE", side);
     QCOMPARE(RunToEnd("in.wav", folder.path()), message);
     QVERIFY(converter.Ran());
 }
@@ -243,6 +295,114 @@ void ConverterLaunchTest::launchShowsTheOutcomeInAMessageBox()
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QTRY_VERIFY(catcher.shown.at(0).dismissed);
     QVERIFY(!QGuiApplication::overrideCursor());
+    // A short run shows no progress window, and leaves none behind.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(ShownProgressWindows().isEmpty());
+    QCOMPARE(ConversionsUnderWay(), 0);
+}
+
+void ConverterLaunchTest::successBoxReadsOutReportAndWarnings()
+{
+    StandInConverter converter(folder.path());
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit());
+    qputenv("STANDIN_SIDE", "warning " + CutOffWarning + "\nreport 3.250 13000 27.4\n");
+    MessageBoxCatcher catcher;
+    LaunchConverter("in.wav");
+    qputenv("PATH", savedPath);
+    QTRY_COMPARE_WITH_TIMEOUT(catcher.shown.size(), 1, 20000);
+    QTRY_VERIFY(catcher.shown.at(0).dismissed);
+    // What the box shows is what a screen reader reads: the label's text.
+    QCOMPARE(catcher.shown.at(0).text, Completed + "\n\n" + CutOffDetails);
+    QCOMPARE(catcher.shown.at(0).labelText, catcher.shown.at(0).text);
+    // The side channel was descriptor 3, named in the converter's
+    // environment only.
+    QCOMPARE(converter.ProgressDescriptor(), QByteArray("3"));
+    QVERIFY(!qEnvironmentVariableIsSet("TONVELK_PROGRESS_FD"));
+}
+
+void ConverterLaunchTest::cancelLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "button";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("close button") << "close";
+}
+
+void ConverterLaunchTest::cancelLeavesNothingBehind()
+{
+    QFETCH(QString, how);
+    StandInConverter converter(folder.path());
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit());
+    qputenv("STANDIN_SECONDS", "30");
+    // An output from an earlier run, which a cancelled one leaves alone.
+    QFile earlier(QDir(work.path()).filePath("long.wav.bin"));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier output");
+    earlier.close();
+
+    MessageBoxCatcher catcher;
+    LaunchConverter("long.wav");
+    qputenv("PATH", savedPath);
+    QTRY_COMPARE_WITH_TIMEOUT(ShownProgressWindows().size(), 1, 10000);
+    ProgressWindow *window = ShownProgressWindows().at(0);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Converting long.wav"));
+    QVERIFY(!window->isModal());
+    auto *bar = window->findChild<QProgressBar *>();
+    QVERIFY(bar);
+    QCOMPARE(bar->accessibleName(), QStringLiteral("Conversion progress"));
+    // The converter tells how far it is: the bar fills and the time left
+    // comes to be known.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() > 0, 10000);
+    const auto *timeLeft = window->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    QVERIFY(timeLeft);
+    QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith("Time left: about "), 10000);
+    QVERIFY(QFile::exists(QDir(work.path()).filePath("long.wav.bin.part")));
+    QCOMPARE(ConversionsUnderWay(), 1);
+
+    if (how == "button") {
+        auto *cancel = window->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    } else if (how == "escape") {
+        QTest::keyClick(window, Qt::Key_Escape);
+    } else {
+        window->close();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 5000);
+    QCOMPARE(ConversionsUnderWay(), 0);
+    QVERIFY(ShownProgressWindows().isEmpty());
+    // Nothing left but the earlier output, as it was, and no box at all.
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList({"long.wav.bin"}));
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("earlier output"));
+    QTest::qWait(200);
+    QVERIFY(catcher.shown.isEmpty());
+}
+
+void ConverterLaunchTest::timeLeft_data()
+{
+    QTest::addColumn<double>("firstShare");
+    QTest::addColumn<double>("share");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("too early") << 0.0 << 0.5 << qint64(900) << "unknown";
+    QTest::newRow("too little done") << 0.2 << 0.205 << qint64(5000) << "unknown";
+    QTest::newRow("a quarter in 5 s") << 0.0 << 0.25 << qint64(5000) << "about 15 s";
+    QTest::newRow("counted from the first share") << 0.5 << 0.75 << qint64(5000) << "about 5 s";
+    QTest::newRow("minutes") << 0.0 << 0.1 << qint64(20000) << "about 3 min 0 s";
+    QTest::newRow("done") << 0.0 << 1.0 << qint64(20000) << "about 0 s";
+}
+
+void ConverterLaunchTest::timeLeft()
+{
+    QFETCH(double, firstShare);
+    QFETCH(double, share);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, words);
+    QCOMPARE(ProgressWindow::TimeLeft(firstShare, share, elapsedMs), words);
 }
 
 TONVELK_TEST_MAIN(ConverterLaunchTest)

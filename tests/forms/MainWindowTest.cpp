@@ -6,6 +6,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "converter/Launch.h"
 #include "platform/Geometry.h"
 #include "platform/OpenDialog.h"
 #include "platform/Placement.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void openDialogSettingsAndPlace();
     void controlsFixedOnResizeWithScrollBarsWhenShrunk();
     void closingMainWindowEndsProgramWithAboutOpen();
+    void closingWhileConvertingAsksFirst();
 
 private:
     QTemporaryDir work;
@@ -565,6 +567,45 @@ void MainWindowTest::closingMainWindowEndsProgramWithAboutOpen()
     QCOMPARE(QApplication::exec(), 7);
     QVERIFY(!Form2->isVisible());
     QVERIFY(Form1->isVisible());
+}
+
+void MainWindowTest::closingWhileConvertingAsksFirst()
+{
+    StandInConverter converter(converterFolder.path());
+    qputenv("STANDIN_SECONDS", "30");
+    Form1->Edit1->setText("long.wav");
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    qunsetenv("STANDIN_SECONDS");
+    const QString part = QDir(work.path()).filePath("long.wav.bin.part");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(part), 10000);
+
+    // The question's default, Enter, keeps working.
+    {
+        MessageBoxCatcher catcher;
+        QVERIFY(!Form1->close());
+        QCOMPARE(catcher.shown.size(), 1);
+        QCOMPARE(catcher.shown.at(0).text,
+                 QStringLiteral("A conversion is still running.\n\nStop it and quit? Its output "
+                                "file will not be written."));
+        QCOMPARE(catcher.shown.at(0).buttonCount, 2);
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(ConversionsUnderWay(), 1);
+        QVERIFY(QFile::exists(part));
+    }
+
+    // Stop and Quit: the converter is stopped as Cancel stops it, nothing
+    // else is asked or told, and the program ends with status 0.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(10000);
+    MessageBoxCatcher catcher(QStringLiteral("Stop and Quit"));
+    QTimer::singleShot(0, Form1, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(catcher.shown.size(), 1);
+    QCOMPARE(ConversionsUnderWay(), 0);
+    QVERIFY(!Launched());
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList());
 }
 
 TONVELK_TEST_MAIN(MainWindowTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
@@ -16,7 +17,8 @@
 // a key press on the box, Enter unless told otherwise), and keeps what it
 // showed. Installed on the whole application for its lifetime, so code that
 // reports through a modal box runs in a test without a user and without
-// sleeps: wait with QTRY_COMPARE(catcher.shown.size(), n).
+// sleeps: wait with QTRY_COMPARE(catcher.shown.size(), n). A question box
+// can be answered by a click on the button with a given text instead.
 class MessageBoxCatcher : public QObject {
 public:
     struct Shown {
@@ -35,6 +37,11 @@ public:
     explicit MessageBoxCatcher(Qt::Key dismissKey = Qt::Key_Enter) : key(dismissKey)
     {
         qApp->installEventFilter(this);
+    }
+    // Clicks the button whose text, without its & mark, is buttonText.
+    explicit MessageBoxCatcher(const QString &buttonText) : MessageBoxCatcher()
+    {
+        answer = buttonText;
     }
     ~MessageBoxCatcher() override { qApp->removeEventFilter(this); }
 
@@ -67,7 +74,15 @@ protected:
                     label->contentsRect().width() - std::max(0, label->indent());
             }
             QWidget *target = box->focusWidget() ? box->focusWidget() : box;
-            QTest::keyClick(target, key);
+            QAbstractButton *chosen = nullptr;
+            for (QAbstractButton *button : box->buttons()) {
+                if (!answer.isEmpty() && button->text().remove(QLatin1Char('&')) == answer)
+                    chosen = button;
+            }
+            if (chosen)
+                chosen->click();
+            else
+                QTest::keyClick(target, key);
             if (box->isVisible()) {
                 box->done(QMessageBox::Ok);   // the key failed; do not hang
                 return;
@@ -79,4 +94,5 @@ protected:
 
 private:
     Qt::Key key;
+    QString answer;
 };

@@ -28,8 +28,9 @@ namespace tonvelk {
 // dropped. So the memory is fixed (about 0.6 MiB at 256 paths) and the output
 // lags the input by at most kWindow samples.
 //
-// The inner loop (ExpandPaths) is built for AVX-512, AVX2 and plain x86-64
-// and runs the widest the processor has; every version writes the same bytes,
+// The inner loop (ExpandPaths) is built, by GCC for x86-64, for AVX-512, AVX2
+// and plain x86-64 and runs the widest the processor has (other builds have
+// the plain version only); every version writes the same bytes,
 // which tests/tonvelk/codec/SearchVersionsTest.cpp checks.
 class SearchEncoder {
 public:

@@ -1,57 +1,77 @@
 #include "input/AudioInput.h"
 
+#include "common/FromPcm16.h"
+#include "common/GroupedDigits.h"
+#include "common/SoundLevels.h"
 #include "input/ByteSource.h"
 #include "input/SoundFileReader.h"
 #include "input/WavReader.h"
-#include "stages/Chain.h"
 
 #include <array>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace tonvelk {
 namespace {
 
 class ExactWavInput final : public AudioInput {
 public:
-    explicit ExactWavInput(std::unique_ptr<WavReader> reader) : reader_(std::move(reader)) {}
-    void ConvertInto(EncodingStage& encoder, const Shaping& shaping) override
+    ExactWavInput(ByteSource& source, std::unique_ptr<WavReader> reader)
+        : source_(source), reader_(std::move(reader))
     {
-        ConvertExact(*reader_, encoder, shaping);
     }
-    SignalScan Scan() override { return ScanExact(*reader_); }
+
+    double Rate() const override { return kDeviceRate; }
+    std::size_t Channels() const override { return 1; }
+    std::optional<std::uint64_t> StatedFrames() const override { return reader_->SampleCount(); }
+    std::uint64_t FramesRead() const override { return reader_->SamplesRead(); }
+    std::uint64_t BytesRead() const override { return source_.Position(); }
+    std::uint64_t Size() const override { return source_.Size(); }
+    bool IsExact() const override { return true; }
+    std::size_t ReadPcm16(std::span<std::int16_t> out) override { return reader_->ReadSamples(out); }
+    std::size_t ReadFrames(std::span<float> out) override
+    {
+        pcm_.resize(out.size());
+        const std::size_t count = reader_->ReadSamples(pcm_);
+        FromPcm16(std::span(pcm_).first(count), out);
+        return count;
+    }
+    // Our reader warns of a short data chunk when it opens.
+    std::string Shortfall() const override { return {}; }
 
 private:
+    ByteSource& source_;
     std::unique_ptr<WavReader> reader_;
+    std::vector<std::int16_t> pcm_;
 };
 
 class SoundFileInput final : public AudioInput {
 public:
-    SoundFileInput(ByteSource& source, const WarningSink& warn) : reader_(source), warn_(warn) {}
-    void ConvertInto(EncodingStage& encoder, const Shaping& shaping) override
+    explicit SoundFileInput(ByteSource& source) : source_(source), reader_(source) {}
+
+    double Rate() const override { return reader_.Rate(); }
+    std::size_t Channels() const override { return reader_.Channels(); }
+    std::optional<std::uint64_t> StatedFrames() const override
     {
-        ConvertAny(reader_, encoder, shaping);
-        WarnOfShortfall();
+        const std::int64_t claimed = reader_.StatedFrames();
+        return claimed >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(claimed)) : std::nullopt;
     }
-    // A measuring pass reads the whole file too, so a shortfall is known
-    // after either; the input opened for a second pass warns nowhere.
-    SignalScan Scan() override
+    std::uint64_t FramesRead() const override { return reader_.FramesRead(); }
+    std::uint64_t BytesRead() const override { return source_.Position(); }
+    std::uint64_t Size() const override { return source_.Size(); }
+    bool IsExact() const override { return false; }
+    std::size_t ReadPcm16(std::span<std::int16_t>) override
     {
-        const SignalScan scan = ScanAny(reader_);
-        WarnOfShortfall();
-        return scan;
+        throw std::logic_error("16-bit samples asked of an input that is not exact");
     }
+    std::size_t ReadFrames(std::span<float> out) override { return reader_.ReadFrames(out); }
+    std::string Shortfall() const override { return reader_.Shortfall(); }
     const SoundFileReader& Reader() const { return reader_; }
 
 private:
-    void WarnOfShortfall()
-    {
-        if (const std::string shortfall = reader_.Shortfall(); !shortfall.empty()) {
-            warn_("warning: " + shortfall);
-        }
-    }
-
+    ByteSource& source_;
     SoundFileReader reader_;
-    WarningSink warn_;
 };
 
 bool StartsWithRiff(ByteSource& source)
@@ -77,14 +97,25 @@ void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const Warn
 // A WAV file our reader found sound but in another format: libsndfile reads
 // it. When it cannot, the reason names the format, which says more than
 // libsndfile's verdict on it.
+// libsndfile reads a WAV file's chunks before its audio into a buffer it
+// lets grow to this many bytes, and gives up on a file whose header is larger.
+constexpr std::uint64_t kLibraryHeaderLimit = 100000;
+
 std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& walked, const WarningSink& warn)
 {
+    // The walk stops where the audio starts.
+    const std::uint64_t headerBytes = source.Position();
     std::unique_ptr<SoundFileInput> input;
     try {
-        input = std::make_unique<SoundFileInput>(source, warn);
+        input = std::make_unique<SoundFileInput>(source);
     } catch (const ConversionError& e) {
         if (e.Status() != ExitStatus::InputRefused) {
             throw;
+        }
+        if (headerBytes > kLibraryHeaderLimit) {
+            throw ConversionError(ExitStatus::InputRefused,
+                                  "uses " + walked.FormatDescription() + " after " + GroupedDigits(headerBytes) +
+                                      " bytes of header, more than it reads before the audio");
         }
         throw ConversionError(ExitStatus::InputRefused,
                               "uses " + walked.FormatDescription() + ", which it cannot read");
@@ -109,12 +140,12 @@ std::unique_ptr<AudioInput> OpenAudioInput(ByteSource& source, bool strict, cons
         if (reader->IsTrimmed()) {
             WarnAboutTrimmed(*reader, reader->SampleCount(), warn);
         }
-        return std::make_unique<ExactWavInput>(std::move(reader));
+        return std::make_unique<ExactWavInput>(source, std::move(reader));
     }
     if (source.Size() == 0) {
         throw ConversionError(ExitStatus::InputRefused, "is empty");
     }
-    return std::make_unique<SoundFileInput>(source, warn);
+    return std::make_unique<SoundFileInput>(source);
 }
 
 }  // namespace tonvelk

@@ -1,5 +1,7 @@
 #include "input/HeaderFields.h"
 
+#include "common/ByteOrder.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
@@ -41,11 +43,7 @@ public:
     }
     std::uint64_t Little(std::uint64_t at, std::size_t count) const
     {
-        std::uint64_t value = 0;
-        for (std::size_t i = count; i-- > 0;) {
-            value = (value << 8) | bytes_[at + i];
-        }
-        return value;
+        return LittleEndian(bytes_, static_cast<std::size_t>(at), count);
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "input/InputFile.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,8 +52,8 @@ InputFile::InputFile(const std::string& path)
     // Read front to back: lets the kernel read ahead further.
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     size_ = static_cast<std::uint64_t>(info.st_size);
-    device_ = info.st_dev;
-    inode_ = info.st_ino;
+    identity_.device = info.st_dev;
+    identity_.inode = info.st_ino;
 }
 
 InputFile::~InputFile()
@@ -80,7 +80,7 @@ std::size_t InputFile::Read(std::span<std::uint8_t> into)
     // The readers trust the size the file had when it was opened; ending
     // before it would cut the audio short without a word.
     if (filled < into.size() && Position() < size_) {
-        throw ConversionError(ExitStatus::InputUnreadable, "became shorter while it was being read");
+        ThrowInputShrank();
     }
     return filled;
 }
@@ -106,11 +106,6 @@ std::uint64_t InputFile::Position() const
         ThrowInputSystemError(errno);
     }
     return static_cast<std::uint64_t>(position);
-}
-
-bool InputFile::IsSameFileAs(const struct stat& other) const
-{
-    return static_cast<std::uint64_t>(other.st_dev) == device_ && static_cast<std::uint64_t>(other.st_ino) == inode_;
 }
 
 }  // namespace tonvelk

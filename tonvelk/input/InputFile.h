@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FileIdentity.h"
 #include "input/ByteSource.h"
 
 #include <string>
@@ -22,14 +23,13 @@ public:
     std::uint64_t Position() const override;
     std::uint64_t Size() const override { return size_; }
 
-    // Whether `other` describes this very file (the same inode).
-    bool IsSameFileAs(const struct stat& other) const;
+    // Which file it is, to tell it from the output.
+    const FileIdentity& Identity() const { return identity_; }
 
 private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
-    std::uint64_t device_ = 0;
-    std::uint64_t inode_ = 0;
+    FileIdentity identity_;
 };
 
 }  // namespace tonvelk

@@ -1,6 +1,7 @@
 #include "input/LeadingTags.h"
 
-#include "ConversionError.h"
+#include "common/ByteOrder.h"
+#include "common/ConversionError.h"
 
 #include <array>
 #include <string_view>
@@ -55,43 +56,42 @@ std::uint64_t LeadingTagsLength(ByteSource& source)
     return length;
 }
 
+std::uint32_t OggHeaderPage::Serial() const
+{
+    return LittleEndian32(header, 14);
+}
+
+bool ReadOggHeaderPage(ByteSource& source, std::uint64_t position, OggHeaderPage& page)
+{
+    source.Seek(position);
+    if (source.Read(page.header) < page.header.size() || Text(page.header, 0, 4) != "OggS") {
+        return false;
+    }
+    const std::uint64_t granule = LittleEndian(page.header, 6, 8);
+    const auto segments = std::span(page.lacing).first(page.header[26]);
+    if ((granule != 0 && granule != ~std::uint64_t{0}) || source.Read(segments) < segments.size()) {
+        return false;
+    }
+    page.bodySize = 0;
+    for (const std::uint8_t length : segments) {
+        page.bodySize += length;
+    }
+    return true;
+}
+
 void RefuseOversizedOggHeaders(ByteSource& source)
 {
-    // Header pages carry no sample position (granule 0), or -1 while a packet
-    // runs on to the next page; the first page with a position starts the
-    // audio. 27 = "OggS", version, flags, granule (8), serial (4), sequence
-    // (4), checksum (4), segment count; then one length byte per segment.
     std::uint64_t headerBytes = 0;
     std::uint64_t position = 0;
-    for (;;) {
-        source.Seek(position);
-        std::array<std::uint8_t, 27> page{};
-        std::array<std::uint8_t, 255> segments{};
-        if (source.Read(page) < page.size() || Text(page, 0, 4) != "OggS") {
-            break;
-        }
-        std::uint64_t granule = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            granule |= static_cast<std::uint64_t>(page[6 + i]) << (8 * i);
-        }
-        if (granule != 0 && granule != ~std::uint64_t{0}) {
-            break;
-        }
-        const auto count = std::span(segments).first(page[26]);
-        if (source.Read(count) < count.size()) {
-            break;
-        }
-        std::uint64_t body = 0;
-        for (const std::uint8_t length : count) {
-            body += length;
-        }
-        headerBytes += body;
+    OggHeaderPage page;
+    while (ReadOggHeaderPage(source, position, page)) {
+        headerBytes += page.bodySize;
         if (headerBytes > kMaxOggHeaderBytes) {
             throw ConversionError(ExitStatus::InputRefused,
                                   "has more than " + std::to_string(kMaxOggHeaderBytes >> 20) +
                                       " MiB of tags before its audio, more than it reads");
         }
-        position += page.size() + count.size() + body;
+        position += page.header.size() + page.Segments().size() + page.bodySize;
     }
     source.Seek(0);
 }

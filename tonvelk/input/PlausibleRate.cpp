@@ -1,6 +1,6 @@
 #include "input/PlausibleRate.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 
 #include <cmath>
 #include <cstdio>

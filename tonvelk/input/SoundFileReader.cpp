@@ -1,18 +1,19 @@
 #include "input/SoundFileReader.h"
 
-#include "ConversionError.h"
-#include "LibraryRoom.h"
+#include "common/ConversionError.h"
+#include "common/FromPcm16.h"
+#include "common/LibraryRoom.h"
+#include "input/CommentHeaders.h"
+#include "input/FloatSamples.h"
 #include "input/HeaderFields.h"
 #include "input/LeadingTags.h"
 #include "input/LibraryMessages.h"
 #include "input/OffsetSource.h"
 #include "input/PlausibleRate.h"
 #include "input/SoundFileIo.h"
-#include "stages/FloatSamples.h"
 
 #include <new>
 #include <sndfile.h>
-#include <string_view>
 
 namespace tonvelk {
 namespace {
@@ -24,7 +25,7 @@ SNDFILE* File(void* file)
 
 bool IsOutOfMemory(int code)
 {
-    return std::string_view(sf_error_number(code)).find("malloc") != std::string_view::npos;
+    return code == kLibraryOutOfMemory;
 }
 
 // libsndfile's error codes in words a person understands. Its own messages
@@ -103,6 +104,7 @@ SoundFileReader::SoundFileReader(ByteSource& source)
     source.Seek(0);
     afterTags_ = std::make_unique<OffsetSource>(source, LeadingTagsLength(source));
     RefuseOversizedOggHeaders(*afterTags_);
+    RefuseCommentFloods(*afterTags_);
     const HeaderFields fields = ReadHeaderFields(*afterTags_);
     if (fields.rate) {
         RefuseImplausibleRate(*fields.rate);

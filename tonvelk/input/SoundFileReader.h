@@ -12,6 +12,11 @@ namespace tonvelk {
 
 struct SoundFileIo;
 
+// libsndfile's code for a failed allocation (SFE_MALLOC_FAILED). Its error
+// codes beyond the few public SF_ERR_* are not in its header, but they are
+// numbered in a fixed order that has not changed in its releases.
+constexpr int kLibraryOutOfMemory = 17;
+
 // Reads any sound file libsndfile knows (WAV in every layout, AIFF, FLAC, Ogg
 // Vorbis and Opus, MP3, ...) from a ByteSource, as interleaved float frames
 // with full scale at +-1. The constructor refuses what libsndfile cannot open,
@@ -33,10 +38,14 @@ public:
     // The number of frames libsndfile finds in the file (for uncompressed
     // audio, trimmed to what the file holds), or -1 when it cannot say.
     std::int64_t DeclaredFrames() const { return declaredFrames_; }
+    // The frames the file states it holds, where that is known exactly;
+    // -1 otherwise.
+    std::int64_t StatedFrames() const { return claimedFrames_; }
+    std::uint64_t FramesRead() const { return framesRead_; }
 
     // Fills `out` with whole frames, at most out.size() / Channels() of them;
     // returns how many, 0 at the end. Never a NaN, an infinity or a value
-    // beyond +-1000. At the end, a file that claims audio of which nothing
+    // beyond +-1e20. At the end, a file that claims audio of which nothing
     // decodes is refused as damaged.
     std::size_t ReadFrames(std::span<float> out);
 

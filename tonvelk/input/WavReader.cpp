@@ -1,8 +1,9 @@
 #include "input/WavReader.h"
 
-#include "ConversionError.h"
-#include "Printable.h"
-#include "codec/Adpcm.h"
+#include "common/ByteOrder.h"
+#include "common/ConversionError.h"
+#include "common/Printable.h"
+#include "common/SoundLevels.h"
 #include "input/PlausibleRate.h"
 
 #include <algorithm>
@@ -29,17 +30,6 @@ constexpr std::uint32_t kExtensibleFormatSize = 40;
 // bytes followed by these fourteen.
 constexpr std::array<std::uint8_t, 14> kSubFormatGuidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-std::uint16_t Le16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 std::string_view FourCc(std::span<const std::uint8_t> bytes, std::size_t at)
 {
@@ -117,7 +107,7 @@ void WavReader::ReadHeader()
         }
         position += header.size();
         const std::string_view id = FourCc(header, 0);
-        const std::uint32_t size = Le32(header, 4);
+        const std::uint32_t size = LittleEndian32(header, 4);
         const std::uint64_t left = fileSize - position;
 
         if (id == "data") {
@@ -143,7 +133,7 @@ void WavReader::ReadHeader()
             std::array<std::uint8_t, kExtensibleFormatSize> format{};
             const std::size_t wanted = std::min<std::size_t>(size, format.size());
             if (source_.Read(std::span(format).first(wanted)) < wanted) {
-                throw ConversionError(ExitStatus::InputUnreadable, "became shorter while it was being read");
+                ThrowInputShrank();
             }
             CheckFormat(std::span(format).first(wanted));
             haveFormat = true;
@@ -159,11 +149,11 @@ void WavReader::ReadHeader()
 
 void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
 {
-    std::uint16_t tag = Le16(chunk, 0);
-    const std::uint16_t channels = Le16(chunk, 2);
-    const std::uint32_t rate = Le32(chunk, 4);
-    const std::uint16_t blockAlign = Le16(chunk, 12);
-    const std::uint16_t bits = Le16(chunk, 14);
+    std::uint16_t tag = LittleEndian16(chunk, 0);
+    const std::uint16_t channels = LittleEndian16(chunk, 2);
+    const std::uint32_t rate = LittleEndian32(chunk, 4);
+    const std::uint16_t blockAlign = LittleEndian16(chunk, 12);
+    const std::uint16_t bits = LittleEndian16(chunk, 14);
 
     // Faults in the chunk itself are refused whatever the format.
     if (channels == 0) {
@@ -178,7 +168,6 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
             Refuse(reason);
         }
         formatDescription_ = description;
-        formatMismatch_ = reason;
     };
     bool extensible = false;
     if (tag == kFormatExtensible) {
@@ -190,7 +179,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
         if (!std::equal(kSubFormatGuidTail.begin(), kSubFormatGuidTail.end(), chunk.begin() + 26)) {
             return mismatch("an unknown extensible sub-format", "uses an unknown extensible sub-format; needs PCM");
         }
-        tag = Le16(chunk, 24);
+        tag = LittleEndian16(chunk, 24);
         extensible = true;
     }
     // Uncompressed samples fill whole bytes, so the block of one sample for
@@ -205,7 +194,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
         return mismatch(description,
                         "uses " + description + (extensible ? "; needs PCM" : "; needs 0x0001, uncompressed PCM"));
     }
-    if (channels != 1 || rate != kAdpcmSampleRate || bits != 16) {
+    if (channels != 1 || rate != kDeviceRate || bits != 16) {
         const std::string layout = std::to_string(rate) + " Hz " + ChannelsName(channels) + " " +
                                    std::to_string(bits) + "-bit";
         return mismatch(layout + " PCM", "is " + layout + "; needs 8000 Hz mono 16-bit");
@@ -223,7 +212,7 @@ std::size_t WavReader::ReadSamples(std::span<std::int16_t> out)
     // swap only on a big-endian host.
     auto* bytes = reinterpret_cast<std::uint8_t*>(out.data());
     if (source_.Read(std::span(bytes, count * 2)) < count * 2) {
-        throw ConversionError(ExitStatus::InputUnreadable, "became shorter while it was being read");
+        ThrowInputShrank();
     }
     if constexpr (std::endian::native == std::endian::big) {
         for (std::size_t i = 0; i < count; ++i) {

@@ -23,13 +23,14 @@ public:
 
     // Whether the audio is 16-bit mono 8000 Hz PCM, the one format ReadSamples
     // streams. Always true with Formats::OnlyExact.
-    bool HasExactFormat() const { return formatMismatch_.empty(); }
+    bool HasExactFormat() const { return formatDescription_.empty(); }
     // What the format is when it is not the exact one, in words: "format tag
     // 0x0003, IEEE float", "44100 Hz stereo 24-bit PCM", ...
     const std::string& FormatDescription() const { return formatDescription_; }
 
     // The samples of the exact format; the other counts hold for any format.
     std::uint64_t SampleCount() const { return sampleCount_; }
+    std::uint64_t SamplesRead() const { return sampleCount_ - samplesLeft_; }
     // Whether the data chunk claims more bytes than the file holds; the reader
     // then takes the whole samples that are there.
     bool IsTrimmed() const { return claimedDataSize_ > availableDataSize_; }
@@ -45,8 +46,7 @@ private:
 
     ByteSource& source_;
     Formats formats_;
-    std::string formatMismatch_;  // why the format is not the exact one, or empty
-    std::string formatDescription_;
+    std::string formatDescription_;  // empty for the exact format
     std::uint64_t sampleCount_ = 0;
     std::uint64_t samplesLeft_ = 0;
     std::uint64_t claimedDataSize_ = 0;

@@ -1,41 +1,44 @@
 #include "output/AtomicOutputFile.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
+#include "output/ReplaceChecks.h"
 #include "output/SignalCleanup.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace tonvelk {
 namespace {
 
-// The permissions a newly created file gets: 0666 less the umask.
-mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-void SyncDirectory(const std::string& directory)
-{
-    // Makes the rename itself durable. Some file systems cannot sync a
-    // directory; the file is complete either way, so failures are ignored.
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
+// Attempts at a free temporary name before giving up.
+constexpr int kNameAttempts = 100;
 
 [[noreturn]] void ThrowFolderError(const std::string& folder, int error)
 {
     throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error));
+}
+
+// ".tonvelk-" and six random letters or digits.
+std::string RandomTemporaryName()
+{
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = ".tonvelk-";
+    for (int i = 0; i < 6; ++i) {
+        name += kLetters[pick(random)];
+    }
+    return name;
+}
+
+std::string ProcPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 }  // namespace
@@ -46,42 +49,94 @@ std::string FolderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-AtomicOutputFile::AtomicOutputFile(std::string path) : path_(std::move(path))
+AtomicOutputFile::AtomicOutputFile(std::string path)
+    : path_(std::move(path)), folder_(FolderOf(path_)), name_(std::filesystem::path(path_).filename().string())
 {
-    const std::string folder = FolderOf(path_);
-    std::string pattern = folder + "/.tonvelk-XXXXXX";
-    if (pattern.size() >= PATH_MAX) {
-        ThrowOutputSystemError(path_, ENAMETOOLONG);
-    }
-    {
-        SignalsBlocked blocked;
-        // mkostemp opens with O_EXCL and a unique name, so converters writing
-        // the same output at once never share a temporary file.
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            ThrowFolderError(folder, errno);
+    OpenFolder();
+    try {
+        CheckNameLength();
+        RefuseWhatTheRenameWouldRefuse(folderFd_, name_, path_);
+        if (!CreateUnnamed()) {
+            CreateNamed();
         }
-        tempPath_ = pattern;
-        SetTemporaryFileForSignals(tempPath_);
-    }
-    if (::fchmod(fd_, NewFileMode()) != 0) {
-        const int error = errno;
+    } catch (...) {
         Discard();
-        ThrowOutputSystemError(path_, error);
+        throw;
     }
-    CheckNameLength(folder);
+}
+
+void AtomicOutputFile::OpenFolder()
+{
+    // O_PATH: a folder one may write in but not list is still a place for
+    // the file.
+    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        ThrowFolderError(folder_, errno);
+    }
 }
 
 // The temporary file's short name fits where the output's may not: without
 // this check a name too long would fail only at the rename, after all the work.
-void AtomicOutputFile::CheckNameLength(const std::string& folder)
+void AtomicOutputFile::CheckNameLength()
 {
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::string name = std::filesystem::path(path_).filename().string();
-    if (limit > 0 && name.size() > static_cast<std::size_t>(limit)) {
-        Discard();
-        ThrowOutputSystemError(path_, ENAMETOOLONG);
+    const long limit = ::fpathconf(folderFd_, _PC_NAME_MAX);
+    if (name_.empty() || (limit > 0 && name_.size() > static_cast<std::size_t>(limit))) {
+        ThrowOutputSystemError(path_, name_.empty() ? EISDIR : ENAMETOOLONG);
     }
+}
+
+bool AtomicOutputFile::CreateUnnamed()
+{
+    // Mode 0666 less the umask, as for any new file.
+    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        return false;  // not on this file system: a named one says why, if anything is wrong
+    }
+    // The name is given through /proc (linking the descriptor itself needs a
+    // privilege); without /proc the file could never be named.
+    if (::access(ProcPath(fd_).c_str(), F_OK) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void AtomicOutputFile::CreateNamed()
+{
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string name = RandomTemporaryName();
+        SignalsBlocked blocked;
+        // O_EXCL: converters writing the same output at once never share a
+        // temporary file.
+        fd_ = ::openat(folderFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            tempName_ = name;
+            signalSlot_ = RegisterTemporaryFile(folderFd_, tempName_);
+            return;
+        }
+        error = errno;
+    }
+    ThrowFolderError(folder_, error);
+}
+
+// Links the complete unnamed file into the folder under a hidden name; the
+// rename that follows gives it the output's.
+void AtomicOutputFile::GiveTemporaryName()
+{
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+        const std::string name = RandomTemporaryName();
+        SignalsBlocked blocked;
+        if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tempName_ = name;
+            signalSlot_ = RegisterTemporaryFile(folderFd_, tempName_);
+            return;
+        }
+        error = errno;
+    }
+    ThrowOutputSystemError(path_, error);
 }
 
 AtomicOutputFile::~AtomicOutputFile()
@@ -118,20 +173,28 @@ void AtomicOutputFile::Commit()
     if (::fsync(fd_) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
+    if (tempName_.empty()) {
+        GiveTemporaryName();
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
     {
         SignalsBlocked blocked;
-        ClearTemporaryFileForSignals();
-        tempPath_.clear();
+        ForgetTemporaryFile(signalSlot_);
+        tempName_.clear();
     }
-    SyncDirectory(FolderOf(path_));
+    // Makes the rename itself durable. Some file systems cannot sync a
+    // folder; the file is complete either way, so failures are ignored.
+    if (const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 void AtomicOutputFile::Discard() noexcept
@@ -140,11 +203,15 @@ void AtomicOutputFile::Discard() noexcept
         ::close(fd_);
         fd_ = -1;
     }
-    if (!tempPath_.empty()) {
+    if (!tempName_.empty()) {
         SignalsBlocked blocked;
-        ::unlink(tempPath_.c_str());
-        ClearTemporaryFileForSignals();
-        tempPath_.clear();
+        ::unlinkat(folderFd_, tempName_.c_str(), 0);
+        ForgetTemporaryFile(signalSlot_);
+        tempName_.clear();
+    }
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+        folderFd_ = -1;
     }
 }
 

@@ -11,12 +11,22 @@ std::string FolderOf(const std::string& path);
 
 // An output file that appears complete or not at all. The data goes to a
 // temporary file in the output's folder, made at once, so a folder that is
-// missing or cannot be written in, or a name too long for it, shows before
-// any work is done. Commit() syncs it and renames it over the output, which
-// replaces a symbolic link there instead of writing through it. Until then an
-// existing output stays untouched, and destroying the object without
-// Commit() removes the temporary file; so does a signal that ends the program
-// (see SignalCleanup.h).
+// missing or cannot be written in, a name too long for it, and an existing
+// output the rename could not replace (see ReplaceChecks.h) show before any
+// work is done. Everything happens relative to the folder's descriptor, so
+// only the name, not the folder's path, is bound by the system's limits.
+//
+// Where the file system allows it (O_TMPFILE: ext4, xfs, btrfs, tmpfs...)
+// the temporary file has no name while it is written, so nothing is left
+// behind whatever ends the program, SIGKILL included; Commit() gives it a
+// hidden name (.tonvelk-XXXXXX) only once it is complete and synced, and at
+// once renames it over the output. Elsewhere it is a named .tonvelk-XXXXXX
+// file from the start, which a signal the program can catch removes (see
+// SignalCleanup.h) but SIGKILL leaves.
+//
+// The rename replaces a symbolic link at the output instead of writing
+// through it. Until then an existing output stays untouched, and destroying
+// the object without Commit() leaves no file.
 class AtomicOutputFile final : public OutputFile {
 public:
     explicit AtomicOutputFile(std::string path);
@@ -26,13 +36,21 @@ public:
     void Commit() override;
 
 private:
-    void CheckNameLength(const std::string& folder);
+    void OpenFolder();
+    void CheckNameLength();
+    bool CreateUnnamed();
+    void CreateNamed();
+    void GiveTemporaryName();
     void StartWriteBack();
     void Discard() noexcept;
 
     std::string path_;
-    std::string tempPath_;
+    std::string folder_;
+    std::string name_;      // the output's name in its folder
+    int folderFd_ = -1;
     int fd_ = -1;
+    std::string tempName_;  // the temporary file's name in the folder, once it has one
+    int signalSlot_ = -1;
     std::uint64_t written_ = 0;
     std::uint64_t writeBackStart_ = 0;
 };

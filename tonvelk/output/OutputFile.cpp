@@ -1,9 +1,10 @@
 #include "output/OutputFile.h"
 
-#include "ConversionError.h"
-#include "input/InputFile.h"
+#include "common/ConversionError.h"
+#include "common/FileIdentity.h"
 #include "output/AtomicOutputFile.h"
 #include "output/OutputStream.h"
+#include "output/StandardStreams.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace {
     throw ConversionError(ExitStatus::OutputFailed, reason);
 }
 
-void RefuseSameFile(const InputFile& input, const std::string& path, const struct stat& output)
+void RefuseSameFile(const FileIdentity& input, const std::string& path, const struct stat& output)
 {
     if (input.IsSameFileAs(output)) {
         Refuse("is the same file as the output " + path + "; it would be overwritten");
@@ -43,8 +44,11 @@ int StandardStreamAt(const struct stat& target)
     return -1;
 }
 
-std::unique_ptr<OutputFile> OpenStandardOutput(const InputFile& input, const std::string& path, int fd)
+std::unique_ptr<OutputFile> OpenStandardOutput(const FileIdentity& input, const std::string& path, int fd)
 {
+    if (fd == STDOUT_FILENO) {
+        RefuseClosedStandardOutput();
+    }
     auto stream = std::make_unique<OutputStream>(fd, fd == STDOUT_FILENO ? "standard output" : "standard error");
     RefuseSameFile(input, path, stream->Target());
     return stream;
@@ -52,7 +56,7 @@ std::unique_ptr<OutputFile> OpenStandardOutput(const InputFile& input, const std
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const InputFile& input)
+std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileIdentity& input)
 {
     if (path == "-") {
         return OpenStandardOutput(input, path, STDOUT_FILENO);

@@ -7,7 +7,7 @@
 
 namespace tonvelk {
 
-class InputFile;
+struct FileIdentity;
 
 // Where the converter writes: a new file that appears complete or not at all
 // (AtomicOutputFile), or something already there that takes a stream of
@@ -29,12 +29,14 @@ public:
 // problem with it shows before any audio is read: "-" is standard output;
 // an existing FIFO, character device or socket, and a symbolic link to one
 // or to the converter's own standard output or error, is written into; a
-// folder, a block device, an empty name, the input itself, a name too long
-// and a folder that is missing or cannot be written in are refused. Anything
+// folder, a block device, an empty name, the input itself, a name too long,
+// a folder that is missing or cannot be written in, an existing file the
+// rename would not or may not replace (see ReplaceChecks.h) and standard
+// output closed at start-up are refused. Anything
 // else gets a new file, renamed over `path` when complete (a symbolic link to
 // a regular file, to a folder or to nothing is replaced, not followed).
 // Throws ConversionError with status 4.
-std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const InputFile& input);
+std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileIdentity& input);
 
 // Writes all of `bytes` to `fd`; a failure is "cannot write `name`: ...".
 void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& name);

@@ -1,6 +1,6 @@
 #include "output/OutputStream.h"
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,10 @@
 #include "output/SignalCleanup.h"
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace tonvelk {
@@ -13,10 +16,20 @@ constexpr std::array<int, 10> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,  SIGQU
 // Signals a fault raises: the handler does no more than unlink the file.
 constexpr std::array<int, 4> kFaultSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
 
-// A signal handler may only touch plain memory and call async-signal-safe
-// functions, so the path lives in a fixed buffer.
-std::array<char, 4096> gTemporaryPath{};
-volatile std::sig_atomic_t gHaveTemporary = 0;
+// A signal handler may only touch plain memory and lock-free atomics and call
+// async-signal-safe functions, so each temporary file lives in a fixed slot.
+// A slot is Free, then Filling while one thread writes it, then Ready; the
+// handler reads only Ready slots.
+enum SlotState : int { kFree, kFilling, kReady };
+
+struct TemporaryFile {
+    std::atomic<int> state{kFree};
+    int folderFd = -1;
+    std::array<char, NAME_MAX + 1> name{};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+std::array<TemporaryFile, kMaxTemporaryFiles> gTemporaryFiles;
 std::array<struct sigaction, NSIG> gPrevious{};
 
 // SIGPIPE and SIGXFSZ from the kernel, because of our own write, carry our
@@ -32,9 +45,10 @@ extern "C" void RemoveTemporaryAndEnd(int signal, siginfo_t* info, void*)
     if (RaisedByOwnWrite(signal, info)) {
         return;  // the write returns EPIPE or EFBIG
     }
-    if (gHaveTemporary != 0) {
-        ::unlink(gTemporaryPath.data());
-        gHaveTemporary = 0;
+    for (TemporaryFile& file : gTemporaryFiles) {
+        if (file.state.load() == kReady) {
+            ::unlinkat(file.folderFd, file.name.data(), 0);
+        }
     }
     // Hand the signal back to what would have handled it: the default ends
     // the program by this signal (with a core dump where that is its default),
@@ -75,18 +89,29 @@ void RemoveTemporaryFileOnSignals()
     }
 }
 
-void SetTemporaryFileForSignals(const std::string& path)
+int RegisterTemporaryFile(int folderFd, const std::string& name)
 {
-    gHaveTemporary = 0;
-    if (path.size() < gTemporaryPath.size()) {
-        std::memcpy(gTemporaryPath.data(), path.c_str(), path.size() + 1);
-        gHaveTemporary = 1;
+    if (name.size() >= TemporaryFile{}.name.size()) {
+        return -1;
     }
+    for (std::size_t slot = 0; slot < gTemporaryFiles.size(); ++slot) {
+        TemporaryFile& file = gTemporaryFiles[slot];
+        int expected = kFree;
+        if (file.state.compare_exchange_strong(expected, kFilling)) {
+            file.folderFd = folderFd;
+            std::memcpy(file.name.data(), name.c_str(), name.size() + 1);
+            file.state.store(kReady);
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
 }
 
-void ClearTemporaryFileForSignals()
+void ForgetTemporaryFile(int slot)
 {
-    gHaveTemporary = 0;
+    if (slot >= 0 && slot < kMaxTemporaryFiles) {
+        gTemporaryFiles[static_cast<std::size_t>(slot)].state.store(kFree);
+    }
 }
 
 SignalsBlocked::SignalsBlocked()
@@ -101,12 +126,12 @@ SignalsBlocked::SignalsBlocked()
     for (int s : kFaultSignals) {
         sigaddset(&set, s);
     }
-    sigprocmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
 SignalsBlocked::~SignalsBlocked()
 {
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace tonvelk

@@ -6,7 +6,7 @@
 namespace tonvelk {
 
 // Makes every signal that would end the program remove the temporary output
-// file first: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+// files first: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
 // SIGUSR2, SIGXCPU and SIGXFSZ, and the faults SIGSEGV, SIGBUS, SIGFPE and
 // SIGABRT. The program then still ends by that signal, as it would have
 // without the handler (a shell shows 128 + its number), and a handler that was
@@ -14,13 +14,21 @@ namespace tonvelk {
 // start (as under nohup) stays ignored; and SIGPIPE or SIGXFSZ raised by the
 // converter's own write (a reader that went away, a file-size limit) is left
 // to make that write fail, so it is reported like any write error (status 4).
+// SIGKILL cannot be caught: see AtomicOutputFile.h for what it leaves.
 // Call once at start-up.
 void RemoveTemporaryFileOnSignals();
 
-// The temporary file the handlers remove: one at a time. Both are called with
-// the signals blocked (see SignalsBlocked), so a handler never sees half a path.
-void SetTemporaryFileForSignals(const std::string& path);
-void ClearTemporaryFileForSignals();
+// The temporary files the handlers remove: up to kMaxTemporaryFiles at once,
+// from any threads (one per conversion). Each is a name inside the folder
+// open as `folderFd`, which must stay open until it is forgotten.
+// RegisterTemporaryFile returns the file's slot, or -1 when the table is full
+// or the name too long (that file is then left by a signal). Call both with
+// the signals blocked (see SignalsBlocked), so that making or removing the
+// file and telling the handlers about it happen as one step on this thread;
+// a handler on another thread only reads a slot once it is complete.
+constexpr int kMaxTemporaryFiles = 64;
+int RegisterTemporaryFile(int folderFd, const std::string& name);
+void ForgetTemporaryFile(int slot);
 
 // Blocks the signals above for its lifetime, so that creating
 // or removing the temporary file and telling the handlers about it happen as

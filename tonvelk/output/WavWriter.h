@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace tonvelk {
 
@@ -15,5 +16,9 @@ constexpr std::uint32_t kMaxPcmWavDataSize = 0xFFFFFFFFu - (kPcmWavHeaderSize - 
 // The header of a plain PCM WAV file, 16-bit mono 8000 Hz, whose data chunk
 // holds `dataSize` bytes (at most kMaxPcmWavDataSize).
 std::array<std::uint8_t, kPcmWavHeaderSize> PcmWavHeader(std::uint32_t dataSize);
+
+// The bytes of 16-bit `samples` in a WAV file's data chunk, little-endian,
+// into `bytes` (which holds 2 * samples.size()).
+void PackPcm16(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes);
 
 }  // namespace tonvelk

@@ -1,7 +1,7 @@
 #include "stages/Level.h"
 
+#include "common/FromPcm16.h"
 #include "stages/Blocks.h"
-#include "stages/FloatSamples.h"
 #include "stages/ToPcm16.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ float NormalizingFactor(float peak)
     if (peak <= 0.0f) {
         return 1.0f;
     }
-    return std::min(static_cast<float>(std::pow(10.0, kNormalPeakDb / 20.0) / peak), GainFactor(kMaxLevelDb));
+    return std::min(static_cast<float>(std::pow(10.0, static_cast<double>(kNormalPeakDb) / 20.0) / peak), GainFactor(kMaxLevelDb));
 }
 
 Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SoundLevels.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,10 +12,6 @@ namespace tonvelk {
 // silence or into full-scale clipping; within it every factor, and every
 // sample it scales, stays a finite float.
 constexpr double kMaxLevelDb = 100.0;
-
-// Where --normalize puts the highest peak: 1 dB below full scale leaves the
-// rounding to 16 bits and the resampler's ripple room before clipping.
-constexpr double kNormalPeakDb = -1.0;
 
 // The factor that changes the level by `decibels` (negative: quieter), at
 // most kMaxLevelDb.

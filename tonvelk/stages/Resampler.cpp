@@ -1,9 +1,10 @@
 #include "stages/Resampler.h"
 
-#include "LibraryRoom.h"
+#include "common/LibraryRoom.h"
 #include "stages/Blocks.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <soxr.h>
@@ -22,9 +23,9 @@ void Check(soxr_error_t error)
 {
     if (error != nullptr) {
         // libsoxr fails only on a bad setting (a fault of ours) or when memory
-        // runs out.
-        const std::string text = error;
-        if (text.find("alloc") != std::string::npos || text.find("memory") != std::string::npos) {
+        // runs out; its error is text, but the allocation that failed left
+        // ENOMEM in errno, which is cleared before each call.
+        if (errno == ENOMEM) {
             throw std::bad_alloc();
         }
         throw std::logic_error(std::string("resampler: ") + error);
@@ -41,6 +42,7 @@ Resampler::Resampler(double inputRate, double outputRate) : ratio_(outputRate / 
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
     EnsureRoomForLibraryCall();
+    errno = 0;
     soxr_ = soxr_create(inputRate, outputRate, 1, &error, &io, &quality, &runtime);
     Check(error);
 }
@@ -74,6 +76,7 @@ void Resampler::Process(std::span<const float> in, const Emit& emit)
         std::size_t used = 0;
         std::size_t made = 0;
         EnsureRoomForLibraryCall();
+        errno = 0;
         Check(soxr_process(Soxr(soxr_), in.data(), in.size(), &used, out_.data(), out_.size(), &made));
         if (used == 0 && made == 0) {
             throw std::logic_error("resampler: took no input and gave no output");
@@ -92,6 +95,7 @@ void Resampler::Drain(const Emit& emit)
     for (;;) {
         std::size_t made = 0;
         EnsureRoomForLibraryCall();
+        errno = 0;
         Check(soxr_process(Soxr(soxr_), nullptr, 0, nullptr, out_.data(), out_.size(), &made));
         if (made == 0) {
             break;

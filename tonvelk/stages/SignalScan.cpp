@@ -20,9 +20,7 @@ void SignalScan::Add(std::span<const float> samples)
 
 void SignalScan::Add(std::span<const std::int16_t> samples)
 {
-    // The same test as for floats, in whole steps: |s| / 32768 >= 0.001
-    // holds from |s| = 33 (32.768) up.
-    constexpr int kSilenceSteps = 33;
+    // The same test as for floats, in whole steps.
     int loudest = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const int magnitude = std::abs(static_cast<int>(samples[i]));
@@ -31,7 +29,7 @@ void SignalScan::Add(std::span<const std::int16_t> samples)
             Heard(samples_ + i);
         }
     }
-    peak_ = std::max(peak_, static_cast<float>(loudest) / 32768.0f);
+    peak_ = std::max(peak_, static_cast<float>(loudest) / kFullScale);
     samples_ += samples.size();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SoundLevels.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,9 +22,6 @@ struct SampleRange {
 // the second read, the conversion, is shaped.
 class SignalScan {
 public:
-    // Below this, a sample counts as silence: -60 dBFS, full scale at 1.
-    static constexpr float kSilence = 0.001f;
-
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
     // Takes the next 16-bit samples (full scale at 32768), as the exact path reads them.
@@ -31,7 +30,7 @@ public:
     std::uint64_t Samples() const { return samples_; }
     // The highest magnitude of any sample, full scale at 1; 0 for silence.
     float Peak() const { return peak_; }
-    // From the first to just after the last sample at or above kSilence;
+    // From the first to just after the last sample at or above kSilence (-60 dBFS);
     // nothing when every sample is quieter.
     std::optional<SampleRange> Sound() const;
 

@@ -1,5 +1,7 @@
 #include "stages/ToPcm16.h"
 
+#include "common/SoundLevels.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -16,7 +18,7 @@ void ToPcm16(std::span<const float> in, std::span<std::int16_t> out)
         // in range (the readers never pass on a NaN). Rounded half away from
         // zero by adding a signed half and truncating: plain arithmetic the
         // compiler turns into vector instructions, where lrint is a call.
-        const float scaled = std::clamp(from[i] * 32768.0f, -32768.0f, 32767.0f);
+        const float scaled = std::clamp(from[i] * kFullScale, -kFullScale, kFullScale - 1.0f);
         to[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(scaled + std::copysign(0.5f, scaled)));
     }
 }

@@ -7,12 +7,8 @@
 
 namespace tonvelk {
 
-// How much quiet --trim keeps before the first and after the last sample
-// louder than silence, so no attack or decay is cut: 10 ms at 8000 Hz.
-constexpr std::uint64_t kTrimMarginSamples = 80;
-
-// The samples --trim keeps of a scanned signal: its sound with the margin on
-// either side, within the signal; empty when it is silent throughout.
+// The samples --trim keeps of a scanned signal: its sound with
+// kTrimMarginSamples (10 ms) on either side, within the signal; empty when it is silent throughout.
 SampleRange TrimmedRange(const SignalScan& scan);
 
 // The trimming stage: passes on only the samples inside a range found

@@ -3,7 +3,8 @@
 // what is there and says so in one warning line (status 0), or refuses in one
 // line and writes nothing. Never a silent short or empty output.
 
-#include "ConversionError.h"
+#include "common/ConversionError.h"
+#include "input/CommentHeaders.h"
 #include "input/InputFile.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"
@@ -137,6 +138,152 @@ Bytes OggWithComment(const TempDir& dir, std::size_t bytes)
     return ReadFile(dir / "tagged.ogg");
 }
 
+// A comment header of `count` empty comments after an empty vendor string:
+// as libvorbis, libopus and libFLAC read it (all little-endian).
+Bytes EmptyComments(std::uint32_t count)
+{
+    Bytes body;
+    PutU32(body, 0);
+    PutU32(body, count);
+    body.resize(body.size() + 4 * std::size_t{count}, 0);
+    return body;
+}
+
+// Ogg's page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected.
+std::uint32_t OggChecksum(const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= static_cast<std::uint32_t>(bytes[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        }
+    }
+    return crc;
+}
+
+// One Ogg page: header, lacing, body, sequence number and checksum set.
+void PutOggPage(Bytes& out, const Bytes& head, std::uint8_t flags, std::uint64_t granule, std::uint32_t sequence,
+                const Bytes& lacing, const std::uint8_t* body, std::size_t bodySize)
+{
+    const std::size_t at = out.size();
+    out.insert(out.end(), head.begin(), head.begin() + 27);
+    out[at + 5] = flags;
+    for (int i = 0; i < 8; ++i) {
+        out[at + 6 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(granule >> (8 * i));
+    }
+    for (int i = 0; i < 4; ++i) {
+        out[at + 18 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sequence >> (8 * i));
+        out[at + 22 + static_cast<std::size_t>(i)] = 0;
+    }
+    out[at + 26] = static_cast<std::uint8_t>(lacing.size());
+    out.insert(out.end(), lacing.begin(), lacing.end());
+    out.insert(out.end(), body, body + bodySize);
+    const std::uint32_t crc = OggChecksum(out.data() + at, out.size() - at);
+    for (int i = 0; i < 4; ++i) {
+        out[at + 22 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
+    }
+}
+
+// A file libsndfile writes as Ogg `format`, whose comment packet (the
+// second) is replaced by `comments`: the identification page is kept, the
+// comment and setup packets paged anew, and the audio pages renumbered.
+Bytes OggWithCommentPacket(const TempDir& dir, int format, const Bytes& comments)
+{
+    const Bytes file = Made(dir, format);
+    // The pages, and the packets of the header pages.
+    std::vector<Bytes> packets(1);
+    std::vector<std::size_t> pageStarts;
+    std::size_t audioAt = 0;
+    for (std::size_t at = 0; at < file.size();) {
+        pageStarts.push_back(at);
+        std::uint64_t granule = 0;
+        std::memcpy(&granule, file.data() + at + 6, 8);
+        const std::size_t segments = file[at + 26];
+        std::size_t body = at + 27 + segments;
+        if (audioAt == 0 && granule != 0 && granule != ~std::uint64_t{0}) {
+            audioAt = pageStarts.size() - 1;
+        }
+        for (std::size_t i = 0; i < segments; ++i) {
+            const std::size_t length = file[at + 27 + i];
+            if (audioAt == 0) {
+                packets.back().insert(packets.back().end(), file.begin() + static_cast<long>(body),
+                                      file.begin() + static_cast<long>(body + length));
+                if (length < 255) {
+                    packets.emplace_back();
+                }
+            }
+            body += length;
+        }
+        at = body;
+    }
+    const std::string magic = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? "OpusTags" : "\x03vorbis";
+    Bytes packed(magic.begin(), magic.end());
+    packed.insert(packed.end(), comments.begin(), comments.end());
+    if (magic != "OpusTags") {
+        packed.push_back(1);  // Vorbis's framing bit
+    }
+
+    Bytes out(file.begin(), file.begin() + static_cast<long>(pageStarts[1]));
+    const Bytes head(file.begin(), file.begin() + 27);
+    std::uint32_t sequence = 1;
+    // The comment packet and the rest of the header packets, 255 segments a page.
+    Bytes lacing;
+    Bytes body;
+    bool continued = false;
+    const auto flush = [&](bool packetEnds) {
+        PutOggPage(out, head, continued ? 1 : 0, packetEnds ? 0 : ~std::uint64_t{0}, sequence++, lacing, body.data(),
+                   body.size());
+        lacing.clear();
+        body.clear();
+    };
+    for (std::size_t p = 1; p + 1 < packets.size(); ++p) {
+        const Bytes& packet = p == 1 ? packed : packets[p];
+        for (std::size_t at = 0;; at += 255) {
+            const std::size_t length = std::min<std::size_t>(255, packet.size() - at);
+            lacing.push_back(static_cast<std::uint8_t>(length));
+            body.insert(body.end(), packet.begin() + static_cast<long>(at),
+                        packet.begin() + static_cast<long>(at + length));
+            if (lacing.size() == 255) {
+                flush(length < 255);
+                continued = length == 255;
+            }
+            if (length < 255) {
+                break;
+            }
+        }
+    }
+    if (!lacing.empty()) {
+        flush(true);
+    }
+    for (std::size_t i = audioAt; i < pageStarts.size(); ++i) {
+        const std::size_t at = pageStarts[i];
+        const std::size_t end = i + 1 < pageStarts.size() ? pageStarts[i + 1] : file.size();
+        const Bytes page(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+        std::uint64_t granule = 0;
+        std::memcpy(&granule, page.data() + 6, 8);
+        const Bytes pageLacing(page.begin() + 27, page.begin() + 27 + page[26]);
+        PutOggPage(out, page, page[5], granule, sequence++, pageLacing, page.data() + 27 + page[26],
+                   page.size() - 27 - page[26]);
+    }
+    return out;
+}
+
+// A FLAC file libsndfile writes, with a VORBIS_COMMENT block of `comments`
+// after its STREAMINFO.
+Bytes FlacWithComments(const TempDir& dir, const Bytes& comments)
+{
+    Bytes file = Made(dir, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    constexpr std::size_t kAfterStreamInfo = 4 + 4 + 34;
+    const std::uint8_t last = file[4] & 0x80;
+    file[4] &= 0x7F;
+    Bytes block = {static_cast<std::uint8_t>(last | 4), static_cast<std::uint8_t>(comments.size() >> 16),
+                   static_cast<std::uint8_t>(comments.size() >> 8), static_cast<std::uint8_t>(comments.size())};
+    block.insert(block.end(), comments.begin(), comments.end());
+    file.insert(file.begin() + kAfterStreamInfo, block.begin(), block.end());
+    return file;
+}
+
 constexpr int kAiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
@@ -147,7 +294,7 @@ struct BadInput {
     const char* name;
     Bytes (*make)(const TempDir&);
     int status;
-    std::string line;  // the one line after "tonvelk.exe: INPUT: ", as a regular expression
+    std::string line;  // the one line after "tonvelk.exe: INPUT: ", as a regular expression; none if empty
     bool strictToo = false;  // a WAV file refused the same way with --strict
 };
 
@@ -161,6 +308,7 @@ const std::string kClaimsWhole = "warning: the file claims 44100 samples but hol
 const std::string kEndsPartWay = "warning: the file ends part-way through its audio, as if cut off; "
                                  "converting the \\d+ samples present";
 const std::string kNoAudio = "is damaged: it ends before any of its audio";
+const std::string kTooManyComments = "its comment header holds 3,000,000 comments, more than the 100,000 it reads";
 
 class BadInputs : public testing::TestWithParam<BadInput> {};
 
@@ -180,8 +328,12 @@ TEST_P(BadInputs, ConvertWhatIsThereWithAWarningOrAreRefusedInOneLine)
         ::unlink((dir / "out.bin").c_str());
         const RunResult r = RunConverter(args);
         EXPECT_EQ(r.exitStatus, c.status) << r.err;
-        EXPECT_TRUE(std::regex_match(r.err, std::regex("tonvelk.exe: " + dir / "in" + ": " + c.line + "\n")))
-            << r.err;
+        if (c.line.empty()) {
+            EXPECT_EQ(r.err, "") << "nothing to say";
+        } else {
+            EXPECT_TRUE(std::regex_match(r.err, std::regex("tonvelk.exe: " + dir / "in" + ": " + c.line + "\n")))
+                << r.err;
+        }
         if (c.status == 0) {
             EXPECT_GT(ReadFile(dir / "out.bin").size(), 0u) << "what is there is converted";
         } else {
@@ -301,8 +453,69 @@ INSTANTIATE_TEST_SUITE_P(
                  3, "has a block align of 7 bytes; needs 6", true},
         // Tags larger than the converter keeps in memory.
         BadInput{"ogg_with_13_mib_of_tags", [](const TempDir& d) { return OggWithComment(d, 13u << 20); }, 3,
-                 "has more than 12 MiB of tags before its audio, more than it reads"}),
+                 "has more than 12 MiB of tags before its audio, more than it reads"},
+        // Millions of empty comments: a small file each decoder would give
+        // hundreds of megabytes; a file with a few is read as any other.
+        BadInput{"ogg_vorbis_with_3_million_comments",
+                 [](const TempDir& d) { return OggWithCommentPacket(d, kVorbis, EmptyComments(3000000)); }, 3,
+                 kTooManyComments},
+        BadInput{"ogg_opus_with_3_million_comments",
+                 [](const TempDir& d) { return OggWithCommentPacket(d, kOpus, EmptyComments(3000000)); }, 3,
+                 kTooManyComments},
+        BadInput{"flac_with_3_million_comments",
+                 [](const TempDir& d) { return FlacWithComments(d, EmptyComments(3000000)); }, 3, kTooManyComments},
+        // A sound 24-bit file whose labels (100,000 of them) outgrow what
+        // libsndfile reads before the audio: said so, not "cannot read".
+        BadInput{"wav_24_bit_with_100000_labels",
+                 [](const TempDir&) {
+                     Bytes labels = {'a', 'd', 't', 'l'};
+                     for (std::uint32_t i = 0; i < 100000; ++i) {
+                         PutTag(labels, "labl");
+                         PutU32(labels, 8);
+                         PutU32(labels, i);
+                         PutTag(labels, std::string("abc") + '\0');
+                     }
+                     return Wav({{"fmt ", FormatBody({.bits = 24, .blockAlign = 3})},
+                                 {"LIST", labels},
+                                 {"data", Bytes(3000)}});
+                 },
+                 3, "uses 8000 Hz mono 24-bit PCM after 1,600,056 bytes of header, more than it reads before the audio"},
+        BadInput{"ogg_vorbis_with_1000_comments",
+                 [](const TempDir& d) { return OggWithCommentPacket(d, kVorbis, EmptyComments(1000)); }, 0, ""},
+        BadInput{"flac_with_1000_comments", [](const TempDir& d) { return FlacWithComments(d, EmptyComments(1000)); },
+                 0, ""}),
     [](const testing::TestParamInfo<BadInput>& p) { return std::string(p.param.name); });
+
+// Header packets the decoders copy and split up, as big as the converter
+// lets through: whatever the limit on memory, the converter refuses, runs out
+// of memory (status 5) or converts, always in one line, never dying of a
+// signal; without a limit it stays under 64 MiB.
+TEST(BadInputs, LargeHeadersStayWithinMemoryUnderAnyLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: no limit on it can be set";
+#else
+    TempDir dir;
+    WriteFile(dir / "comments.ogg", OggWithCommentPacket(dir, kVorbis, EmptyComments(kMaxComments)));
+    WriteFile(dir / "long_comment.ogg", OggWithComment(dir, (12u << 20) - 4096));
+    WriteFile(dir / "comments.flac", FlacWithComments(dir, EmptyComments(kMaxComments)));
+    for (const char* name : {"comments.ogg", "long_comment.ogg", "comments.flac"}) {
+        const RunResult free = RunConverter({"--fast", dir / name, dir / "out.bin"});
+        EXPECT_EQ(free.exitStatus, 0) << name << ": " << free.err;
+        EXPECT_LT(free.peakMiB, 64.0) << name;
+        for (unsigned long long mib = 8; mib <= 160; mib += 8) {
+            RunOptions limited;
+            limited.addressSpaceLimit = mib << 20;
+            const RunResult r = RunConverter({"--fast", dir / name, dir / "out.bin"}, limited);
+            const std::string where = std::string(name) + " under " + std::to_string(mib) + " MiB";
+            EXPECT_EQ(r.signal, 0) << where;
+            EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3 || r.exitStatus == 5 || r.exitStatus == 127)
+                << where << ": " << r.exitStatus << " " << r.err;
+            EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << where << ": " << r.err;
+        }
+    }
+#endif
+}
 
 // A tag in front of an MP3 (a picture, say) is stepped over unread: the
 // output is the same as without it.

@@ -4,6 +4,8 @@
 // Damaged and cut-off files are in BadInputsTest.
 
 #include "codec/Adpcm.h"
+#include "input/LibraryMessages.h"
+#include "input/SoundFileReader.h"
 #include "support/Decoding.h"
 #include "support/Encoding.h"
 #include "support/RunProgram.h"
@@ -16,7 +18,11 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <fcntl.h>
+#include <memory>
 #include <sndfile.h>
+#include <thread>
+#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -208,6 +214,14 @@ TEST(ConverterReads, FloatSamplesClippedAndNaNSilenced)
     EXPECT_EQ(ReadFile(dir / "out.bin"), ReadFile(dir / "expected.bin"));
 }
 
+// Out of memory is told by libsndfile's error code, whose number its header
+// does not give: the library must still call that code a failed allocation.
+TEST(SoundFileLibrary, NumbersAFailedAllocationAsTheReaderExpects)
+{
+    EXPECT_NE(std::string(sf_error_number(kLibraryOutOfMemory)).find("malloc"), std::string::npos)
+        << sf_error_number(kLibraryOutOfMemory);
+}
+
 // The MP3 decoder under libsndfile prints notes of its own about a cut-off
 // file; the window shows the converter's last line of standard error, so
 // they must not reach it: only the converter's own warning does.
@@ -222,6 +236,35 @@ TEST(ConverterReads, KeepsTheLibrariesNotesOffStandardError)
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err.rfind("tonvelk.exe: " + dir / "in.mp3" + ": warning: the file claims ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// Standard error is one for all threads: while one conversion has the
+// libraries' messages silenced, another's (and the program's own) must still
+// get out, and standard error comes back only when the last silencer ends.
+TEST(LibraryMessages, SilenceOnlyTheLibrariesWhileAnySilencerLives)
+{
+    TempDir dir;
+    const int original = ::dup(STDERR_FILENO);
+    const int captured = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(::dup2(captured, STDERR_FILENO), 0);
+    SilenceLibraryMessages();
+    {
+        auto first = std::make_unique<LibraryMessagesSilenced>();
+        std::thread other([] {
+            LibraryMessagesSilenced second;
+            ::write(STDERR_FILENO, "library\n", 8);
+            ProgramMessages() << "program" << std::endl;
+        });
+        other.join();
+        ::write(STDERR_FILENO, "library again\n", 14);  // the first silencer still lives
+        first.reset();
+    }
+    ::write(STDERR_FILENO, "after\n", 6);
+    ::dup2(original, STDERR_FILENO);
+    ::close(original);
+    ::close(captured);
+    const Bytes text = ReadFile(dir / "err");
+    EXPECT_EQ(std::string(text.begin(), text.end()), "program\nafter\n");
 }
 
 }  // namespace

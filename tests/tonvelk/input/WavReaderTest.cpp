@@ -1,4 +1,4 @@
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
 #include "support/WavBuilder.h"

@@ -15,8 +15,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <map>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -69,9 +72,17 @@ Bytes ReadAvailable(int fd)
 
 // Where one case happens: OUTPUT is made in `dir`, where the converter runs.
 struct Scene {
+    ~Scene()
+    {
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+            (*it)();
+        }
+    }
+
     TempDir dir;
     Fd reader;           // the reading end of a FIFO, or a listening socket
     bool listening = false;
+    std::vector<std::function<void()>> undo;  // what must be undone before the folder can go
 
     // What the converter sent to the reader.
     Bytes Received()
@@ -139,6 +150,94 @@ void MakeLockedFolder(Scene& s)
     ::chmod((s.dir / "locked").c_str(), 0555);
 }
 
+// A folder anyone may write in (with `folderMode`), holding root's old.bin
+// with `fileMode`: what the final rename would replace, though "nobody" must
+// not replace it.
+void MakeOthersFile(Scene& s, const std::string& folder, mode_t folderMode, mode_t fileMode)
+{
+    if (const std::string why = WhyPermissionsCannotBeTested(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    MakeFolder(s, folder);
+    WriteFile(s.dir / (folder + "/old.bin"), kPrevious);
+    ::chmod((s.dir / (folder + "/old.bin")).c_str(), fileMode);
+    ::chmod((s.dir / folder).c_str(), folderMode);
+}
+
+// old.bin with a file attribute (chattr), cleared again afterwards.
+void MakeFileWithAttribute(Scene& s, int attribute)
+{
+    const std::string path = s.dir / "old.bin";
+    WriteFile(path, kPrevious);
+    const Fd file(::open(path.c_str(), O_RDONLY));
+    int flags = 0;
+    if (::ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) != 0) {
+        GTEST_SKIP() << "no file attributes here: " << std::strerror(errno);
+    }
+    flags |= attribute;
+    if (::ioctl(file.Get(), FS_IOC_SETFLAGS, &flags) != 0) {
+        GTEST_SKIP() << "cannot set file attributes here: " << std::strerror(errno);
+    }
+    s.undo.push_back([path, flags] {
+        const Fd again(::open(path.c_str(), O_RDONLY));
+        int cleared = 0;
+        ::ioctl(again.Get(), FS_IOC_SETFLAGS, &cleared);
+    });
+}
+
+// old.bin with another file bind-mounted on it.
+void MakeBindMountedFile(Scene& s)
+{
+    WriteFile(s.dir / "old.bin", kPrevious);
+    WriteFile(s.dir / "source.bin", kPrevious);
+    if (::mount((s.dir / "source.bin").c_str(), (s.dir / "old.bin").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+    }
+    s.undo.push_back([path = s.dir / "old.bin"] { ::umount2(path.c_str(), MNT_DETACH); });
+}
+
+// Folders nested so deep that OUTPUT's path is just under the system's
+// limit (4096): the folder's path plus a temporary name would not fit.
+const std::vector<std::string> kDeepFolders = [] {
+    std::vector<std::string> names(16, std::string(250, 'd'));
+    names.emplace_back(68, 'e');
+    return names;
+}();
+const std::string kDeepOutput = [] {
+    std::string path;
+    for (const std::string& name : kDeepFolders) {
+        path += name + "/";
+    }
+    return path + "o.bin";
+}();
+
+void MakeDeepFolders(Scene& s)
+{
+    std::string path = s.dir.Path();
+    const Fd top(::open(path.c_str(), O_PATH | O_DIRECTORY));
+    std::vector<int> folders = {top.Get()};
+    for (const std::string& name : kDeepFolders) {
+        ASSERT_EQ(::mkdirat(folders.back(), name.c_str(), 0755), 0);
+        folders.push_back(::openat(folders.back(), name.c_str(), O_PATH | O_DIRECTORY));
+    }
+    for (std::size_t i = folders.size() - 1; i > 0; --i) {
+        ::close(folders[i]);
+    }
+    // The whole path is too long for the usual removal: undone step by step.
+    s.undo.push_back([top = s.dir.Path().string()] {
+        std::vector<int> fds = {::open(top.c_str(), O_PATH | O_DIRECTORY)};
+        for (const std::string& name : kDeepFolders) {
+            fds.push_back(::openat(fds.back(), name.c_str(), O_PATH | O_DIRECTORY));
+        }
+        ::unlinkat(fds.back(), "o.bin", 0);
+        for (std::size_t i = kDeepFolders.size(); i > 0; --i) {
+            ::close(fds[i]);
+            ::unlinkat(fds[i - 1], kDeepFolders[i - 1].c_str(), AT_REMOVEDIR);
+        }
+        ::close(fds[0]);
+    });
+}
+
 enum class Receives { Nothing, Reader, StandardOutput };
 
 struct OddOutput {
@@ -150,6 +249,8 @@ struct OddOutput {
     Names after;         // what the scene's folder holds afterwards, each entry of the kind it was
     Receives receives = Receives::Nothing;
     bool asNobody = false;
+    std::string kept;    // a file in the scene that must keep what it held (kPrevious)
+    bool closedStandardOutput = false;  // started with standard output closed
 };
 
 void PrintTo(const OddOutput& value, std::ostream* out)
@@ -206,6 +307,7 @@ TEST_P(ConverterOutput, IsWrittenIntoOrRefusedBeforeAnyAudioIsRead)
     RunOptions options;
     options.workingDirectory = scene.dir.Path().string();
     options.asUnprivilegedUser = c.asNobody;
+    options.closeStandardOutput = c.closedStandardOutput;
     const Names args = c.status == 0 ? Names{"--fast", input, c.output} : Names{input, c.output};
     const RunResult r = RunConverter(args, options);
 
@@ -231,9 +333,11 @@ TEST_P(ConverterOutput, IsWrittenIntoOrRefusedBeforeAnyAudioIsRead)
         EXPECT_EQ(r.out, "");
         break;
     }
-    if (c.asNobody) {
-        EXPECT_EQ(ReadFile(scene.dir / "locked/old.bin"), kPrevious);
-        EXPECT_EQ(scene.dir.Entries("locked"), Names{"old.bin"});
+    if (!c.kept.empty()) {
+        EXPECT_EQ(ReadFile(scene.dir / c.kept), kPrevious);
+        if (const auto slash = c.kept.find('/'); slash != std::string::npos) {
+            EXPECT_EQ(scene.dir.Entries(c.kept.substr(0, slash)), Names{c.kept.substr(slash + 1)});
+        }
     }
 }
 
@@ -271,7 +375,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot write in file: Not a directory", {"file"}},
         OddOutput{"name_too_long", kLongName, {}, 4, "cannot write " + kLongName + ": File name too long", {}},
         OddOutput{"unwritable_folder", "locked/old.bin", MakeLockedFolder, 4,
-                  "cannot write in locked: Permission denied", {"locked"}, Receives::Nothing, true}),
+                  "cannot write in locked: Permission denied", {"locked"}, Receives::Nothing, true, "locked/old.bin"},
+        OddOutput{"write_protected", "open/old.bin", [](Scene& s) { MakeOthersFile(s, "open", 0777, 0644); }, 4,
+                  "cannot write open/old.bin: it is write-protected", {"open"}, Receives::Nothing, true,
+                  "open/old.bin"},
+        OddOutput{"others_in_sticky_folder", "sticky/old.bin",
+                  [](Scene& s) { MakeOthersFile(s, "sticky", 01777, 0666); }, 4,
+                  "cannot write sticky/old.bin: it belongs to another user in a sticky folder", {"sticky"},
+                  Receives::Nothing, true, "sticky/old.bin"},
+        OddOutput{"immutable", "old.bin", [](Scene& s) { MakeFileWithAttribute(s, FS_IMMUTABLE_FL); }, 4,
+                  "cannot write old.bin: it is immutable", {"old.bin"}, Receives::Nothing, false, "old.bin"},
+        OddOutput{"append_only", "old.bin", [](Scene& s) { MakeFileWithAttribute(s, FS_APPEND_FL); }, 4,
+                  "cannot write old.bin: it is append-only", {"old.bin"}, Receives::Nothing, false, "old.bin"},
+        OddOutput{"bind_mounted", "old.bin", MakeBindMountedFile, 4,
+                  "cannot write old.bin: something is mounted on it, so it cannot be replaced",
+                  {"old.bin", "source.bin"}, Receives::Nothing, false, "old.bin"},
+        OddOutput{"folder_path_near_the_limit", kDeepOutput, MakeDeepFolders, 0, "", {kDeepFolders[0]}},
+        OddOutput{"closed_standard_output", "-", {}, 4, "standard output is closed", {}, Receives::Nothing, false,
+                  "", true},
+        OddOutput{"link_to_closed_standard_output", "/dev/stdout", {}, 4, "standard output is closed", {},
+                  Receives::Nothing, false, "", true}),
     [](const testing::TestParamInfo<OddOutput>& p) { return std::string(p.param.name); });
 
 // A cut-off recording is converted with a warning; when the output then

@@ -1,7 +1,9 @@
 // A signal that ends the converter mid-conversion leaves no temporary file
 // and the old output as it was; the converter still ends by that signal, so
-// a shell sees 128 + its number.
+// a shell sees 128 + its number. SIGKILL cannot be caught: it leaves nothing
+// only because the file being written has no name yet (O_TMPFILE).
 
+#include "output/SignalCleanup.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -13,6 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -36,13 +41,14 @@ public:
         child = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"}, options);
     }
 
-    // Waits, within a bound, until the temporary file is there.
+    // Waits, within a bound, until the converter has its temporary file
+    // open: one of its descriptors is a file in the folder other than the
+    // input, named or not.
     bool Writing() const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
-            const Names names = dir.Entries();
-            if (std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); })) {
+            if (HasTemporaryFileOpen()) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -52,7 +58,34 @@ public:
 
     TempDir dir;
     Child child;
+
+private:
+    bool HasTemporaryFileOpen() const
+    {
+        namespace fs = std::filesystem;
+        const std::string folder = dir.Path().string() + "/";
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(child.pid) + "/fd", error)) {
+            const std::string target = fs::read_symlink(fd.path(), error).string();
+            if (!error && target.starts_with(folder) && target != dir / "in.wav") {
+                return true;
+            }
+        }
+        return false;
+    }
 };
+
+// Whether files in `folder` can be made without a name: only then can the
+// converter leave nothing behind when it is killed outright.
+bool UnnamedFilesIn(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
 
 class ConverterEndedBy : public testing::TestWithParam<int> {};
 
@@ -61,6 +94,11 @@ TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
     const int signal = GetParam();
     Conversion conversion;
     ASSERT_TRUE(conversion.Writing()) << "the converter never started writing";
+    if (signal == SIGKILL && !UnnamedFilesIn(conversion.dir.Path())) {
+        ::kill(conversion.child.pid, signal);
+        Wait(conversion.child);
+        GTEST_SKIP() << "this file system makes no unnamed files: SIGKILL leaves the named temporary file";
+    }
     ::kill(conversion.child.pid, signal);
     const RunResult r = Wait(conversion.child);
 
@@ -82,7 +120,7 @@ TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConverterEndedBy,
                          testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                                         SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGABRT),
+                                         SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGKILL),
                          [](const testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
 
 // Under nohup SIGHUP stays ignored. Both signals are pending together and
@@ -99,6 +137,42 @@ TEST(ConverterIgnoredSignal, StaysIgnored)
     const RunResult r = Wait(conversion.child);
     EXPECT_EQ(r.signal, SIGTERM);
     EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+}
+
+// Conversions on several threads each have a temporary file: a signal
+// removes every one registered, in whichever folder, and none forgotten.
+TEST(SignalCleanup, RemovesEveryRegisteredTemporaryFile)
+{
+    TempDir dir;
+    for (const char* folder : {"a", "b"}) {
+        ASSERT_EQ(::mkdir((dir / folder).c_str(), 0755), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RemoveTemporaryFileOnSignals();
+        const int a = ::open((dir / "a").c_str(), O_PATH | O_DIRECTORY);
+        const int b = ::open((dir / "b").c_str(), O_PATH | O_DIRECTORY);
+        for (const auto& [folder, name] : {std::pair{a, ".tonvelk-one"}, {b, ".tonvelk-two"}, {b, "kept"}}) {
+            ::close(::openat(folder, name, O_WRONLY | O_CREAT, 0600));
+        }
+        std::vector<int> slots;
+        {
+            SignalsBlocked blocked;
+            slots = {RegisterTemporaryFile(a, ".tonvelk-one"), RegisterTemporaryFile(b, ".tonvelk-two"),
+                     RegisterTemporaryFile(b, "kept")};
+            ForgetTemporaryFile(slots[2]);
+        }
+        const bool distinct = slots[0] >= 0 && slots[1] >= 0 && slots[0] != slots[1];
+        ::raise(distinct ? SIGTERM : SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << "each file has a slot of its own";
+    EXPECT_EQ(dir.Entries("a"), Names{});
+    EXPECT_EQ(dir.Entries("b"), Names{"kept"});
 }
 
 }  // namespace

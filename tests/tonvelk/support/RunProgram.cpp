@@ -67,12 +67,27 @@ bool DropPrivileges()
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(fileno(capture.err), 2) < 0) {
         ::_exit(125);
     }
+    if (options.closeStandardOutput) {
+        ::close(1);
+    }
+    if (!options.standardOutputPath.empty()) {
+        const int out = ::open(options.standardOutputPath.c_str(), O_WRONLY);
+        if (out < 0 || ::dup2(out, 1) < 0) {
+            ::_exit(125);
+        }
+    }
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
         ::_exit(125);
     }
     if (options.fileSizeLimit) {
         const rlimit limit{*options.fileSizeLimit, *options.fileSizeLimit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(125);
+        }
+    }
+    if (options.addressSpaceLimit) {
+        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
             ::_exit(125);
         }
     }

@@ -19,6 +19,9 @@ struct RunOptions {
     std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
     bool asUnprivilegedUser = false;                // run as nobody (only when root)
     std::vector<int> ignoredSignals;                 // ignored at start, as under nohup
+    bool closeStandardOutput = false;               // started with descriptor 1 closed (>&-)
+    std::string standardOutputPath;                 // not empty: standard output goes there, not captured
+    std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes (ulimit -v)
 };
 
 struct RunResult {

@@ -1,4 +1,4 @@
-#include "ConversionError.h"
+#include "common/ConversionError.h"
 
 #include <array>
 #include <cstring>
@@ -21,7 +21,12 @@ std::span<const ExitStatusDescription> ExitStatusTable()
     return table;
 }
 
-void ThrowInputSystemError(int error)
+void ThrowInputShrank()
+{
+    throw ConversionError(ExitStatus::InputUnreadable, "became shorter while it was being read");
+}
+
+[[noreturn]] void ThrowInputSystemError(int error)
 {
     throw ConversionError(ExitStatus::InputUnreadable,
                           std::string("cannot be read: ") + std::strerror(error));

@@ -3,13 +3,13 @@
 // comes out after decoding, and the report's figures against the file and an
 // SNR worked out from the decoded output.
 
-#include "ConversionError.h"
 #include "ConversionReport.h"
+#include "common/ConversionError.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
-#include "stages/Chain.h"
 #include "stages/Trim.h"
 #include "support/Decoding.h"
+#include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
 #include "support/SoundFile.h"
@@ -197,27 +197,6 @@ TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
     }
 }
 
-// The second read must find the signal the first one measured: a file that
-// changed in between is refused, not cut or padded.
-TEST(TrimStage, RefusesASecondReadOfAnotherLength)
-{
-    const Bytes wav = PcmWav(std::vector<std::int16_t>(100, 1000));
-    MemorySource source(wav);
-    WavReader reader(source);
-    class Nowhere final : public EncodingStage {
-        void Write(std::span<const std::int16_t>) override {}
-        void Finish() override {}
-        std::uint64_t SquaredError() const override { return 0; }
-    } nowhere;
-    try {
-        ConvertExact(reader, nowhere, {1.0f, SampleRange{0, 100}, 101});
-        FAIL() << "converted a signal of another length";
-    } catch (const ConversionError& e) {
-        EXPECT_EQ(e.Status(), ExitStatus::InputUnreadable);
-        EXPECT_STREQ(e.what(), "changed while it was being read");
-    }
-}
-
 // Quiet is not only digital silence: a hiss below -60 dBFS goes too. What is
 // left is nothing, which is said once; the output is then empty.
 TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
@@ -354,6 +333,29 @@ INSTANTIATE_TEST_SUITE_P(Encoders, Report,
                                          ReportCase{"OverAMinute", {"--fast"}, 61 * kRate + 2003, "1:01.25"}),
                          [](const testing::TestParamInfo<ReportCase>& p) { return std::string(p.param.name); });
 
+// A report that has nowhere to go is a failure that names INPUT; with
+// standard output closed it is known before any work.
+TEST(ReportWithoutStandardOutput, FailsNamingTheInput)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    RunOptions closed;
+    closed.closeStandardOutput = true;
+    const RunResult r = RunConverter({"--report", dir / "in.wav", dir / "out.bin"}, closed);
+    EXPECT_EQ(r.exitStatus, 4);
+    EXPECT_EQ(r.err, Line(dir / "in.wav", "standard output is closed"));
+    EXPECT_EQ(dir.Entries(), Names{"in.wav"});
+    const RunResult decoded = RunConverter({"--decode", dir / "in.wav", "-"}, closed);
+    EXPECT_EQ(decoded.exitStatus, 4);
+    EXPECT_EQ(decoded.err, Line(dir / "in.wav", "standard output is closed"));
+
+    RunOptions full;
+    full.standardOutputPath = "/dev/full";
+    const RunResult onFull = RunConverter({"--report", dir / "in.wav", dir / "out.bin"}, full);
+    EXPECT_EQ(onFull.exitStatus, 4);
+    EXPECT_EQ(onFull.err, Line(dir / "in.wav", "cannot write the report to standard output"));
+}
+
 TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
 {
     const struct {
@@ -385,11 +387,17 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         {{"--gain", "101", "in.wav", "out.bin"}, "--gain takes " + number + ", not '101'"},
         {{"--gain", "nan", "in.wav", "out.bin"}, "--gain takes " + number + ", not 'nan'"},
         {{"--gain", "", "in.wav", "out.bin"}, "--gain takes " + number + ", not ''"},
+        {{"--gain", "+-6", "in.wav", "out.bin"}, "--gain takes " + number + ", not '+-6'"},
         {{"--gain", "6", "--decode", "in.bin", "out.wav"}, "--gain does not go with --decode"},
         {{"--decode", "--trim", "in.bin", "out.wav"}, "--trim does not go with --decode"},
         {{"--normalize", "--decode", "in.bin", "out.wav"}, "--normalize does not go with --decode"},
         {{"--decode", "--report", "in.bin", "out.wav"}, "--report does not go with --decode"},
         {{"--report", "in.wav", "-"}, "--report prints to standard output, which OUTPUT - already takes"},
+        // Standard output is a file here: these name it too.
+        {{"--report", "in.wav", "/dev/stdout"},
+         "--report prints to standard output, which is the same file as OUTPUT '/dev/stdout'"},
+        {{"--report", "in.wav", "/proc/self/fd/1"},
+         "--report prints to standard output, which is the same file as OUTPUT '/proc/self/fd/1'"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);

@@ -1,4 +1,4 @@
-#include "LibraryRoom.h"
+#include "common/LibraryRoom.h"
 
 #include <cstddef>
 #include <fstream>

@@ -44,6 +44,9 @@ private:
 // goes on.
 using WarningSink = std::function<void(const std::string&)>;
 
+// "became shorter while it was being read": the input ended before the size
+// it had when it was opened.
+[[noreturn]] void ThrowInputShrank();
 // "cannot be read: <system message>" for the input, from an errno value.
 [[noreturn]] void ThrowInputSystemError(int error);
 // "cannot write <what>: <system message>", from an errno value.

@@ -1,0 +1,129 @@
+// The converter's output, byte for byte, for a handful of inputs and option
+// sets. The hashes were recorded from the program as it stood; a change to
+// any of them means the bytes the device plays changed, which a rework of the
+// code around the chain must never do. Only a deliberate change of the sound
+// may record new ones.
+
+#include "ConverterProgram.h"
+#include "support/SoundFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <sndfile.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tonvelk {
+namespace {
+
+using fixtures::Sound;
+using fixtures::TempDir;
+
+// FNV-1a, 64 bits: enough to tell any two outputs apart here.
+std::uint64_t Fnv1a64(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// Quiet lead-in and tail around a chord with a little noise, so trimming,
+// level and the encoders' choices all have something to do. The noise comes
+// from a fixed generator: the input is the same on every run.
+std::vector<float> Music(int rate, int channels, double seconds, double amplitude)
+{
+    const auto frames = static_cast<std::size_t>(seconds * rate);
+    std::vector<float> samples(frames * static_cast<std::size_t>(channels));
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const bool quiet = i < frames / 5 || i > frames * 4 / 5;
+        for (int c = 0; c < channels; ++c) {
+            noise = noise * 1664525u + 1013904223u;
+            const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.0004;
+            const double tone = 0.5 * std::sin(2 * std::numbers::pi * (440.0 + 110.0 * c) * t) +
+                                0.3 * std::sin(2 * std::numbers::pi * 1320.0 * t);
+            samples[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+                static_cast<float>(amplitude * (quiet ? hiss : tone + hiss));
+        }
+    }
+    return samples;
+}
+
+struct Input {
+    const char* file;
+    int format;
+    int rate;
+    int channels;
+    double seconds;
+    double amplitude;
+};
+
+constexpr Input kExact{"exact.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 1.5, 0.8};
+constexpr Input kStereo{"stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 1.0, 0.8};
+constexpr Input kFloat{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1, 1.0, 0.6};
+// Far beyond full scale, as only a float file can be.
+constexpr Input kLoudFloat{"loud.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, 0.5, 2000.0};
+constexpr Input kShort{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.25, 0.8};
+
+struct Pinned {
+    const char* name;
+    Input input;
+    std::vector<std::string> options;
+    std::uint64_t hash;
+};
+
+void PrintTo(const Pinned& pinned, std::ostream* out)
+{
+    *out << pinned.name;
+}
+
+class PinnedOutput : public testing::TestWithParam<Pinned> {};
+
+TEST_P(PinnedOutput, StaysByteForByteTheSame)
+{
+    const Pinned& c = GetParam();
+    TempDir dir;
+    const std::string input = dir / c.input.file;
+    fixtures::WriteSound(input, c.input.format,
+                         Sound{c.input.rate, c.input.channels,
+                               Music(c.input.rate, c.input.channels, c.input.seconds, c.input.amplitude)});
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(input);
+    arguments.push_back(dir / "out.raw");
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunConverterProgram(arguments, out, err), 0) << err.str();
+    EXPECT_EQ(Fnv1a64(fixtures::ReadFile(dir / "out.raw")), c.hash)
+        << std::hex << "0x" << Fnv1a64(fixtures::ReadFile(dir / "out.raw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PinnedOutput,
+    testing::Values(Pinned{"exact_fast", kExact, {"--fast"}, 0x42c3e19901f17404},
+                    Pinned{"exact_default", kExact, {}, 0x524a7c744fd44d40},
+                    Pinned{"short_best", kShort, {"--quality", "best"}, 0xe1b6c847622f1971},
+                    Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0bca0b857d2aea0a},
+                    Pinned{"stereo_44100_default", kStereo, {}, 0xa9dfc35c0ac6a131},
+                    Pinned{"float_default", kFloat, {}, 0x998e5502c0ce5b78},
+                    Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0xae9be05442ec668f},
+                    Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x7cd42a6ff3b19e53},
+                    Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0x757a0b31a197349d},
+                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0xede9a2dd854f8d71},
+                    // Recorded anew once peaks were measured before any clamp: this
+                    // sine used to be clipped at 1000 times full scale on reading,
+                    // and came out nearly square; now it is brought down whole.
+                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x320ee2930307f30a},
+                    Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
+                    Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550}),
+    [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace tonvelk
