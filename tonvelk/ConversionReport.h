@@ -2,6 +2,7 @@
 
 #include "stages/SummarizingStage.h"
 
+#include <optional>
 #include <string>
 
 namespace tonvelk {
@@ -12,5 +13,9 @@ namespace tonvelk {
 // ratio of the decoded sound against the 16-bit samples encoded. Without any
 // signal (silence, or nothing left) there is no ratio: it says "silent".
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
+
+// The signal-to-noise ratio in dB that the report line gives; none without
+// any signal.
+std::optional<double> SignalToNoiseDb(const ConversionSummary& summary);
 
 }  // namespace tonvelk

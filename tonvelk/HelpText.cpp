@@ -54,6 +54,7 @@ std::string HelpText()
     const std::string p = kProgram;
     std::ostringstream text;
     text << "Usage: " << p << " [OPTION...] INPUT OUTPUT\n"
+         << "       " << p << " --batch [OPTION...] FILE...\n"
          << "       " << p << " --help | --version\n"
          << "\n"
             "Converts INPUT, a sound file, into 4-bit ADPCM data for a handheld device\n"
@@ -62,7 +63,22 @@ std::string HelpText()
             "Options:\n";
     text << OptionTable();
     text << "The last two arguments are always INPUT and OUTPUT, even when they look\n"
-            "like options.\n"
+            "like options, unless the first is --batch.\n"
+            "\n"
+            "Batch: --batch converts every FILE as a run of its own would, into\n"
+            "FILE.bin (or DIR/NAME.bin with --into DIR), several at once. After it,\n"
+            "an argument starting with - is an option, except - alone and all after\n"
+            "--. Two files that would write the same output, or one over another's\n"
+            "input, are refused before any work. A file that fails stops no other:\n"
+            "one line for each, the --report lines in the order given, and at the\n"
+            "end \"" << p << ": N of M files were not converted\". The status is the\n"
+            "highest of the files' statuses (0 when all were converted).\n"
+            "\n"
+            "Progress: when standard error is a terminal, work that lasts about a\n"
+            "second or more shows one line there (the share done, the time spent and\n"
+            "left), erased before anything else is written. TONVELK_PROGRESS_FD=N\n"
+            "names an inherited descriptor that gets the same as lines of text, for\n"
+            "a program that runs this one (see the manual).\n"
             "\n"
             "Input: a sound file in any format this build reads:\n"
          << WrappedList(ReadableFormats(), "  ", 78)
