@@ -2,6 +2,7 @@
 
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
+#include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 #include "stages/Level.h"
 
@@ -14,7 +15,7 @@
 namespace tonvelk {
 namespace {
 
-enum class Applies { Always, ToEncoding };
+enum class Applies { Always, ToEncoding, InBatch };
 
 struct Option {
     OptionDescription description;
@@ -103,10 +104,26 @@ bool SetTrim(Arguments& a, std::string_view decibels)
     return value.has_value();
 }
 
+// Every conversion under way has its temporary file removed on a signal.
+constexpr unsigned kMaxJobs = kMaxTemporaryFiles;
+static_assert(kMaxJobs == 64);  // the option's wording names the limit
+
+bool SetJobs(Arguments& a, std::string_view count)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+    if (count.empty() || error != std::errc() || end != count.data() + count.size() || value < 1 ||
+        value > kMaxJobs) {
+        return false;
+    }
+    a.jobs = value;
+    return true;
+}
+
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 10> kOptions = {{
+constexpr std::array<Option, 13> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
@@ -147,6 +164,16 @@ constexpr std::array<Option, 10> kOptions = {{
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
      Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
+    {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
+                 "comes first, and no argument after it is an output"},
+     Applies::InBatch, [](Arguments&, std::string_view) { return true; }},
+    {{"--into", "with --batch: write the outputs into the folder DIR instead,\n"
+                "named after each input's file name", "DIR"},
+     Applies::InBatch, [](Arguments& a, std::string_view folder) { a.into = folder; return !folder.empty(); },
+     "a folder"},
+    {{"--jobs", "with --batch: convert at most N files at once, 1 to 64\n"
+                "(default: one for each processor it may use)", "N"},
+     Applies::InBatch, SetJobs, "a whole number from 1 to 64"},
 }};
 
 const Option* FindOption(std::string_view name)
@@ -224,7 +251,11 @@ std::span<const OptionDescription> OptionDescriptions()
     return descriptions;
 }
 
-Arguments ParseArguments(std::span<const std::string> arguments)
+namespace {
+
+// The command line of one conversion, or with `batch` the options of a batch
+// followed by two placeholders.
+Arguments ParseCommandLine(std::span<const std::string> arguments, bool batch)
 {
     Arguments parsed;
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
@@ -281,6 +312,12 @@ Arguments ParseArguments(std::span<const std::string> arguments)
             }
         }
     }
+    for (const Option* option : given) {
+        if (option->applies == Applies::InBatch && !batch) {
+            const std::string name(option->description.name);
+            throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
+        }
+    }
     parsed.input = paths[0];
     parsed.output = paths[1];
     // The report line would land in the middle of the encoded bytes, also
@@ -293,6 +330,56 @@ Arguments ParseArguments(std::span<const std::string> arguments)
                          Printable(parsed.output) + "'"};
     }
     return parsed;
+}
+
+// --batch [OPTION...] FILE...: the options are read as those of a single
+// conversion are, the files kept as given.
+Arguments ParseBatch(std::span<const std::string> arguments)
+{
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (filesOnly || !argument.starts_with('-') || argument == "-") {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            filesOnly = true;
+        } else {
+            options.push_back(argument);
+            // A value given as the next argument goes with its option; one
+            // attached ("--gain=-6"), or optional ("--trim"), comes along.
+            const Given given = Split(argument);
+            const Option* option = FindOption(given.name);
+            if (option != nullptr && !option->description.value.empty() && !given.attached &&
+                option->valueWhenAbsent.empty() && i + 1 < arguments.size()) {
+                options.push_back(arguments[++i]);
+            }
+        }
+    }
+    options.insert(options.end(), {"INPUT", "OUTPUT"});
+    Arguments parsed = ParseCommandLine(options, true);
+    if (parsed.action == Arguments::Action::Decode) {
+        throw UsageError{"--decode does not go with --batch"};
+    }
+    if (files.empty()) {
+        throw UsageError{"--batch needs at least one FILE"};
+    }
+    parsed.batch = true;
+    parsed.input.clear();
+    parsed.output.clear();
+    parsed.inputs = std::move(files);
+    return parsed;
+}
+
+}  // namespace
+
+Arguments ParseArguments(std::span<const std::string> arguments)
+{
+    if (!arguments.empty() && arguments[0] == "--batch") {
+        return ParseBatch(arguments.subspan(1));
+    }
+    return ParseCommandLine(arguments, false);
 }
 
 }  // namespace tonvelk

@@ -19,6 +19,12 @@ struct Arguments {
     bool failOnWarning = false;  // a warning fails the conversion
     std::string input;
     std::string output;
+    // With --batch: the files, and where their outputs go (empty: beside
+    // each) and how many are converted at once (0: one per processor).
+    bool batch = false;
+    std::vector<std::string> inputs;
+    std::string into;
+    unsigned jobs = 0;
 };
 
 // An option of the command line, for the parser and for --help.
@@ -37,12 +43,15 @@ struct UsageError {
 
 // Reads a command line (the arguments after the program name):
 //   [OPTION...] INPUT OUTPUT   or   --help   or   --version
+//   or   --batch [OPTION...] FILE...
 // The last two arguments are always INPUT and OUTPUT, whatever they look
 // like: the window program passes a user's file names unchanged. (One
 // exception: an INPUT that reads as an option and names no file means
 // OUTPUT was left out.) Every argument before them must be an option, its
 // value attached ("--gain=-6") or, unless it is optional, the next argument.
-// Throws UsageError.
+// After --batch, which comes first, every argument starting with '-' (but
+// "-" alone) is an option, the others are files, and after "--" all are
+// files. Throws UsageError.
 Arguments ParseArguments(std::span<const std::string> arguments);
 
 }  // namespace tonvelk

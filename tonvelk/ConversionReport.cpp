@@ -30,17 +30,26 @@ std::string Duration(std::uint64_t samples)
 
 std::string SignalToNoise(const ConversionSummary& summary)
 {
-    if (summary.signalEnergy <= 0.0) {
+    const std::optional<double> decibels = SignalToNoiseDb(summary);
+    if (!decibels) {
         return "silent";
     }
-    // An exact copy counts as noise of one step, so the figure stays finite.
-    const double noise = std::max(static_cast<double>(summary.squaredError), 1.0);
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f dB", 10.0 * std::log10(summary.signalEnergy / noise));
+    std::snprintf(text, sizeof text, "%.1f dB", *decibels);
     return text;
 }
 
 }  // namespace
+
+std::optional<double> SignalToNoiseDb(const ConversionSummary& summary)
+{
+    if (summary.signalEnergy <= 0.0) {
+        return std::nullopt;
+    }
+    // An exact copy counts as noise of one step, so the figure stays finite.
+    const double noise = std::max(static_cast<double>(summary.squaredError), 1.0);
+    return 10.0 * std::log10(summary.signalEnergy / noise);
+}
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)
 {

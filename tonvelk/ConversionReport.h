@@ -2,6 +2,7 @@
 
 #include "stages/SummarizingStage.h"
 
+#include <optional>
 #include <string>
 
 namespace tonvelk {
@@ -14,5 +15,9 @@ namespace tonvelk {
 // Then, when asked for, what trimming cut and the level applied:
 // "; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB".
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
+
+// The signal-to-noise ratio in dB that the report line gives; none without
+// any signal.
+std::optional<double> SignalToNoiseDb(const ConversionSummary& summary);
 
 }  // namespace tonvelk

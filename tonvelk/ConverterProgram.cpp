@@ -1,13 +1,19 @@
 #include "ConverterProgram.h"
 
 #include "Arguments.h"
+#include "BatchConversion.h"
 #include "Conversion.h"
 #include "ConversionReport.h"
-#include "common/ConversionError.h"
 #include "HelpText.h"
+#include "ProgressChannel.h"
+#include "ProgressLine.h"
+#include "common/ConversionError.h"
 #include "common/Printable.h"
+#include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
 #include <vector>
 
@@ -19,9 +25,10 @@ int StatusCode(ExitStatus status)
     return static_cast<int>(status);
 }
 
-void Report(std::ostream& err, const std::string& input, const std::string& reason)
+// "tonvelk.exe: INPUT: reason", made safe to show, with its line end.
+std::string MessageLine(const std::string& input, const std::string& reason)
 {
-    err << Printable(std::string(kProgram) + ": " + input + ": " + reason) << std::endl;
+    return Printable(std::string(kProgram) + ": " + input + ": " + reason) + "\n";
 }
 
 int Print(std::ostream& out, std::ostream& err, const std::string& text)
@@ -39,35 +46,118 @@ int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, 
 {
     out << line << std::flush;
     if (!out) {
-        Report(err, input, "cannot write the report to standard output");
+        err << MessageLine(input, "cannot write the report to standard output") << std::flush;
         return StatusCode(ExitStatus::OutputFailed);
     }
     return StatusCode(ExitStatus::Success);
 }
 
-// The conversion itself is one unit (see RunConversion, which assembles it
-// through ConversionChain). Warnings come with the outcome: a failure's one
-// line is its reason alone, a success prints what it worked around.
-int Convert(const Arguments& arguments, std::ostream& out, std::ostream& err)
+// Why no conversion may start, whatever the file: a report asked for with
+// nowhere to print it. Empty when they may.
+std::string RefusalOfEveryFile(const Arguments& arguments)
 {
-    const std::string& input = arguments.input;
-    if (arguments.report && StandardOutputClosed()) {
-        Report(err, input, "standard output is closed");
+    return arguments.report && StandardOutputClosed() ? "standard output is closed" : "";
+}
+
+// Runs one conversion of `input` into `output` as the options say, telling
+// `progress` how far it is: the one place the program starts a conversion.
+ConversionOutcome RunOne(const Arguments& arguments, const std::string& input, const std::string& output,
+                         const ConversionProgress& progress)
+{
+    const auto action = arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
+                                                                      : ConversionRequest::Action::Encode;
+    return RunConversion({action, input, output, arguments.encode, arguments.failOnWarning}, progress);
+}
+
+// What a conversion prints: a failure its reason alone, a success what it
+// worked around and, with --report, its figures.
+FileLines Lines(const Arguments& arguments, const std::string& input, const ConversionOutcome& outcome)
+{
+    if (outcome.status != ExitStatus::Success) {
+        return {StatusCode(outcome.status), MessageLine(input, outcome.reason), {}};
+    }
+    FileLines lines;
+    for (const std::string& warning : outcome.warnings) {
+        lines.err += MessageLine(input, warning);
+    }
+    if (arguments.report) {
+        lines.out = ReportLine(input, outcome.summary) + "\n";
+    }
+    return lines;
+}
+
+int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
+{
+    if (const std::string refusal = RefusalOfEveryFile(arguments); !refusal.empty()) {
+        err << MessageLine(arguments.input, refusal) << std::flush;
         return StatusCode(ExitStatus::OutputFailed);
     }
-    const ConversionOutcome outcome = RunConversion(
-        {arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
-                                                       : ConversionRequest::Action::Encode,
-         input, arguments.output, arguments.encode, arguments.failOnWarning});
-    if (outcome.status != ExitStatus::Success) {
-        Report(err, input, outcome.reason);
-        return StatusCode(outcome.status);
+    ProgressLine line(outputs.terminal);
+    ProgressChannel channel(outputs.channel);
+    const auto tell = [&](double done) {
+        const auto now = ProgressLine::Clock::now();
+        line.Show(done, now);
+        channel.Progress(done, now);
+    };
+    // With no one to tell, the conversion runs as it did before progress.
+    const bool told = outputs.terminal >= 0 || outputs.channel >= 0;
+    const ConversionOutcome outcome =
+        RunOne(arguments, arguments.input, arguments.output, told ? ConversionProgress(tell) : nullptr);
+    line.Erase();
+    if (outcome.status == ExitStatus::Success) {
+        for (const std::string& warning : outcome.warnings) {
+            channel.Warning(Printable(warning));
+        }
+        if (arguments.action == Arguments::Action::Encode) {
+            channel.Report(outcome.summary.samples, outcome.summary.bytes, SignalToNoiseDb(outcome.summary));
+        }
     }
-    for (const std::string& warning : outcome.warnings) {
-        Report(err, input, warning);
+    const FileLines lines = Lines(arguments, arguments.input, outcome);
+    err << lines.err << std::flush;
+    return lines.out.empty() ? lines.status : PrintReport(out, err, arguments.input, lines.out);
+}
+
+// Every file converted as a single run would, their lines in the order given,
+// one progress line for the whole batch, and last a count of the failures.
+int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
+{
+    const std::vector<BatchFile> files = BatchOutputs(arguments.inputs, arguments.into);
+    const std::vector<std::string> clashes = BatchClashes(files);
+    const std::string refusal = RefusalOfEveryFile(arguments);
+    const std::string total = std::to_string(files.size());
+    ProgressLine line(outputs.terminal);
+    ProgressChannel channel(outputs.channel);
+    int printStatus = StatusCode(ExitStatus::Success);
+    const BatchOutcome outcome = RunBatch(
+        files, arguments.jobs != 0 ? arguments.jobs : std::min<unsigned>(AvailableProcessors(), kMaxTemporaryFiles),
+        [&](std::size_t i, const std::function<void(double)>& progress) {
+            const std::string& input = files[i].input;
+            if (!clashes[i].empty()) {
+                return FileLines{StatusCode(ExitStatus::Usage), MessageLine(input, clashes[i]), {}};
+            }
+            if (!refusal.empty()) {
+                return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, refusal), {}};
+            }
+            return Lines(arguments, input, RunOne(arguments, input, files[i].output, progress));
+        },
+        [&](std::size_t i, const FileLines& lines) {
+            line.Erase();
+            err << lines.err << std::flush;
+            // One complaint about standard output is enough.
+            if (!lines.out.empty() && printStatus == StatusCode(ExitStatus::Success)) {
+                printStatus = PrintReport(out, err, files[i].input, lines.out);
+            }
+        },
+        [&](std::size_t filesDone, double done) {
+            const auto now = ProgressLine::Clock::now();
+            line.Show(done, now, std::to_string(filesDone) + " of " + total + " files, ");
+            channel.Progress(done, now);
+        });
+    line.Erase();
+    if (outcome.failed > 0) {
+        err << kProgram << ": " << outcome.failed << " of " << total << " files were not converted" << std::endl;
     }
-    return arguments.report ? PrintReport(out, err, input, ReportLine(input, outcome.summary) + "\n")
-                            : StatusCode(ExitStatus::Success);
+    return std::max(outcome.status, printStatus);
 }
 
 std::string VersionText()
@@ -78,7 +168,8 @@ std::string VersionText()
 
 }  // namespace
 
-int RunConverterProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
+int RunConverterProgram(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                        const ProgressOutputs& progress)
 {
     try {
         const Arguments parsed = ParseArguments(arguments);
@@ -91,10 +182,12 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         case Arguments::Action::Decode:
             break;
         }
-        return Convert(parsed, out, err);
+        return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertOne(parsed, out, err, progress);
     } catch (const UsageError& e) {
+        const bool batch = !arguments.empty() && arguments[0] == "--batch";
         err << kProgram << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kProgram
-            << " [OPTION...] INPUT OUTPUT (see " << kProgram << " --help)" << std::endl;
+            << (batch ? " --batch [OPTION...] FILE..." : " [OPTION...] INPUT OUTPUT") << " (see " << kProgram
+            << " --help)" << std::endl;
         return StatusCode(ExitStatus::Usage);
     }
 }

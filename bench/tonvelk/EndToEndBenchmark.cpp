@@ -12,10 +12,13 @@
 //    stereo against ffmpeg, and how well tones above 4 kHz are removed.
 //  - Level and report (ShapingBenchmark.cpp): --normalize's time and memory
 //    on those 11 minutes, and --report's SNR against the decoded output's.
+//  - Progress and batch (BatchBenchmark.cpp): what the side channel costs on
+//    the exact path, and --batch against one run after another.
 //
 // Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]
-//                      [--only encoders|exact|resampled|shaping] [--without-ffmpeg]
+//                      [--only encoders|exact|resampled|shaping|batch] [--without-ffmpeg]
 
+#include "BatchBenchmark.h"
 #include "EncoderQuality.h"
 #include "ResampledBenchmark.h"
 #include "ShapingBenchmark.h"
@@ -230,7 +233,7 @@ int main(int argc, char* argv[])
             ffmpeg = false;
         } else {
             std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]\n"
-                         "                     [--only encoders|exact|resampled|shaping] [--without-ffmpeg]\n";
+                         "                     [--only encoders|exact|resampled|shaping|batch] [--without-ffmpeg]\n";
             return 2;
         }
     }
@@ -261,6 +264,11 @@ int main(int argc, char* argv[])
     }
     if (only.empty() || only == "shaping") {
         ok &= tonvelk::bench::BenchmarkShaping({converter, dir, runs, ffmpegEncoder});
+    }
+    if (only.empty() || only == "batch") {
+        const tonvelk::bench::Setup setup{converter, dir, runs, ffmpegEncoder};
+        tonvelk::bench::BenchmarkProgressCost(setup);
+        ok &= tonvelk::bench::BenchmarkBatch(setup);
     }
     fs::remove_all(dir);
     return ok ? 0 : 1;

@@ -3,7 +3,10 @@
 #include "converter/ConverterRun.h"
 #include "converter/InWords.h"
 #include "converter/Outcome.h"
+#include "platform/Placement.h"
+#include "platform/WindowFrame.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -77,10 +80,35 @@ ProgressWindow::ProgressWindow(ConverterRun *watched, const QString &inputPath, 
     connect(run, &ConverterRun::Progressed, this, &ProgressWindow::ShowProgress);
     connect(run, &ConverterRun::Finished, this, &ProgressWindow::Finish);
     connect(run, &ConverterRun::Cancelled, this, &ProgressWindow::Finish);
+    frame = new TWindowFrame(this, WindowFrame::TKeep::ClientSize);
+    frame->Foresee();
     QTimer::singleShot(ShowAfterMs, this, [this] {
         if (run)
-            show();
+            ShowPlaced();
     });
+}
+
+void ProgressWindow::ShowPlaced()
+{
+    // Centred on the owner's screen like the other dialogs, each later one a
+    // title bar's height down and right of those already showing, so none
+    // hides another; always wholly on that screen.
+    int showing = 0;
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        const auto *other = qobject_cast<const ProgressWindow *>(window);
+        showing += other && other != this && other->isVisible();
+    }
+    const int step = 2 * fontMetrics().height() * (showing % 8);
+    const QWidget *owner = parentWidget();
+    const Placement::TArea area = Placement::AreaOf(
+        owner ? TWindowFrame::OuterRectOf(owner) : Placement::Monitors().value(0));
+    adjustSize();
+    frame->PlaceBy([area, step](QSize outer) {
+        const QPoint centred = Placement::DialogPosition(area.rect, outer);
+        return Placement::OnScreen(area, QRect(centred + QPoint(step, step), outer));
+    });
+    frame->Prepare();
+    show();
 }
 
 QString ProgressWindow::TimeLeft(double firstShare, double share, qint64 elapsedMs)

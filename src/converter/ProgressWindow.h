@@ -7,6 +7,7 @@
 class ConverterRun;
 class QLabel;
 class QProgressBar;
+class TWindowFrame;
 
 // The small window of one long conversion: the input's name, a progress bar,
 // the time left and a Cancel button. It shows only when the run is still
@@ -30,12 +31,14 @@ protected:
     void reject() override;
 
 private:
+    void ShowPlaced();
     void ShowProgress(double share);
     void Finish();
 
     QPointer<ConverterRun> run;
     QProgressBar *bar;
     QLabel *timeLeft;
+    TWindowFrame *frame;
     QElapsedTimer clock;   // since the first share was told
     double firstShare = 0;
 };

@@ -1,11 +1,13 @@
 #include "platform/Application.h"
 
+#include "platform/Form.h"
 #include "platform/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
 #include <QFont>
 #include <QIcon>
+#include <QWindow>
 
 #include <exception>
 
@@ -43,6 +45,16 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         ShowErrorBox(QStringLiteral("Unknown error"));
     }
     return true;   // the event counts as handled; the loop goes on
+}
+
+void TApplication::BelongToMainForm(QWidget *window)
+{
+    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    QWidget *owner = app ? app->MainForm.data() : nullptr;
+    if (!owner || owner == window || !owner->windowHandle())
+        return;
+    window->winId();   // makes sure the native window exists
+    window->windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 QString TApplication::Title()

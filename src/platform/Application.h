@@ -23,6 +23,13 @@ public:
     // form only hides it (see TForm). Secondary forms belong to it.
     QPointer<TForm> MainForm;
 
+    // Before a show of any other top-level window (the About window, a
+    // message box): makes it transient for the main form, so the window
+    // manager treats it as that window's own: no task-bar entry of its own,
+    // kept in front of it, minimised and restored with it. Qt sets the link
+    // on X11 for dialog-typed windows only.
+    static void BelongToMainForm(QWidget *window);
+
     // Whether the user's latest press was a key rather than a mouse button:
     // a window opened then shows where the keyboard focus is.
     static bool KeyboardInUse();

@@ -3,22 +3,13 @@
 #include "platform/Accessibility.h"
 #include "platform/Application.h"
 #include "platform/Contrast.h"
-#include "platform/Geometry.h"
-#include "platform/Placement.h"
 #include "platform/Resources.h"
 #include "platform/WindowFrame.h"
 
-#include <QFontMetrics>
 #include <QIcon>
-#include <QLabel>
 #include <QList>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QShowEvent>
-#include <QWindow>
-
-#include <algorithm>
 
 TForm::TForm(QWidget *parent) : QWidget(parent)
 {
@@ -41,11 +32,6 @@ QSize TForm::ControlExtent() const
     return canvas ? canvas->size() : QSize();
 }
 
-QSize TForm::OpeningSize() const
-{
-    return Geometry::ScaleDesignSize(designedSize, textHeight);
-}
-
 void TForm::FinishForm()
 {
     InstallAccessibility();
@@ -59,19 +45,7 @@ void TForm::FinishForm()
     frame->ResizeOuter(OpeningSize());
     ApplyPlacement();
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
-}
-
-void TForm::ApplyFont()
-{
-    // The description gives the font in points; the window uses the pixel
-    // height those points have on this screen (8 pt at 96 dpi is 11 px), so
-    // the text height the controls are scaled by is the one really drawn.
-    if (designPointSize > 0) {
-        QFont windowFont = font();
-        windowFont.setPixelSize(Geometry::FontPixelSize(designPointSize, logicalDpiY()));
-        setFont(windowFont);
-    }
-    textHeight = QFontMetrics(font()).height();
+    frame->Foresee();
 }
 
 namespace {
@@ -87,25 +61,6 @@ QList<QWidget *> TabChain(QWidget *window)
     }
     return chain;
 }
-
-// Labels take the size of their captions at run time unless the description
-// says AutoSize false; a wrapping label keeps its width and grows downwards.
-void SizeLabelToCaption(QLabel *label)
-{
-    const QVariant autoSize = label->property("AutoSize");
-    if (autoSize.isValid() && !autoSize.toBool())
-        return;
-    if (label->wordWrap())
-        label->resize(label->width(), label->heightForWidth(label->width()));
-    else
-        label->resize(label->sizeHint());
-}
-
-// Each control keeps the geometry its description gives it, so that it can
-// be scaled again for another text height.
-constexpr char DesignGeometry[] = "DesignGeometry";
-// ... and the text colour it gives it, if any.
-constexpr char DesignTextColor[] = "DesignTextColor";
 
 } // namespace
 
@@ -145,24 +100,13 @@ void TForm::MoveControlsOntoCanvas()
         setTabOrder(chain.at(i - 1), chain.at(i));
 }
 
-void TForm::LayOutControls()
-{
-    QRect reach(0, 0, 0, 0);
-    const QList<QWidget *> controls = canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *control : controls) {
-        control->setGeometry(
-            Geometry::ScaleDesignRect(control->property(DesignGeometry).toRect(), textHeight));
-        if (auto *label = qobject_cast<QLabel *>(control))
-            SizeLabelToCaption(label);
-        reach = reach.united(control->geometry());
-    }
-    canvas->resize(reach.right() + 1, reach.bottom() + 1);
-}
-
 void TForm::ApplyColor()
 {
+    // From the application's palette, as at creation, never from what the
+    // window has come to: a theme change hands the window its new colours
+    // in more than one step, and would leave it part old, part new.
     const QString color = property("Color").toString();
-    QPalette look = palette();
+    QPalette look = QApplication::palette(this);
     const QPalette::ColorRole from = color == QLatin1String("clWindow") ? QPalette::Base
                                                                           : QPalette::Button;
     look.setColor(QPalette::Window, look.color(from));
@@ -192,63 +136,17 @@ void TForm::KeepTextReadable()
     }
 }
 
-void TForm::ApplyPlacement()
-{
-    // Anything but the two known values counts as designed.
-    if (property("Position").toString() == QLatin1String("poScreenCenter")) {
-        position = TPosition::poScreenCenter;
-        return;
-    }
-    position = TPosition::poDesigned;
-    const QVariant left = property("Left");
-    const QVariant top = property("Top");
-    if (!left.isValid() || !top.isValid())
-        return;
-    // The outer frame's top-left corner, unless the window, grown with its
-    // text, would not lie wholly on the screen there.
-    const QPoint designed(left.toInt(), top.toInt());
-    frame->PlaceBy([designed](QSize outer) {
-        return Placement::OnScreen(Placement::AvailableAreas(), QRect(designed, outer));
-    });
-}
-
-void TForm::PlaceForShow()
-{
-    if (position != TPosition::poScreenCenter || !frame)
-        return;
-    const QWidget *active = QApplication::activeWindow();
-    const QRect activeRect = active && active != this ? active->frameGeometry() : QRect();
-    const QList<QRect> monitors = Placement::Monitors();
-    // Where it was left, by its outer rectangle as this form last saw it,
-    // never as Qt converts it for a hidden window.
-    const QRect lastLeft = shownBefore ? frame->OuterRect() : QRect();
-    frame->PlaceBy([monitors, activeRect, lastLeft](QSize outer) {
-        const QPoint place = lastLeft.isValid()
-                                 ? Placement::LaterShowPosition(monitors, activeRect,
-                                                                QRect(lastLeft.topLeft(), outer))
-                                 : Placement::FirstShowPosition(monitors, activeRect, outer);
-        return Placement::OnScreen(Placement::AvailableAreas(), QRect(place, outer));
-    });
-    shownBefore = true;
-}
-
-void TForm::BelongToMainForm()
-{
-    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
-    QWidget *owner = app ? app->MainForm.data() : nullptr;
-    if (!owner || owner == this || !owner->windowHandle())
-        return;
-    winId();   // makes sure the native window exists
-    windowHandle()->setTransientParent(owner->windowHandle());
-}
-
 void TForm::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // The desktop's palette changed (a dark theme, say): the window colour
-    // follows its button colour. Setting it changes the palette once more,
-    // to the same colours, which ends there.
-    if (event->type() == QEvent::PaletteChange && canvas)
+    // The desktop's palette or theme changed (a dark theme, say): the window
+    // colour follows its button colour, and the controls' own text colours
+    // stay readable on it. Setting it changes the palette once more, to the
+    // same colours, which ends there.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::PaletteChange || type == QEvent::ThemeChange
+         || type == QEvent::StyleChange)
+        && canvas)
         ApplyColor();
 }
 
@@ -257,37 +155,4 @@ void TForm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (scroller)
         scroller->setGeometry(rect());
-}
-
-void TForm::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // The native window may be new at every show, so the hook is set here
-    // (never twice). The screen changes in the middle of a move, whose new
-    // geometry is still to be applied; the window is rescaled after that.
-    connect(windowHandle(), &QWindow::screenChanged, this, &TForm::FollowScreen,
-            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
-    FollowScreen();
-    if (frame)
-        frame->Prepare();
-}
-
-void TForm::FollowScreen()
-{
-    // On a screen of another pixel density, without Qt's own scaling, the
-    // font takes another pixel size: controls and window scale with it.
-    const int before = textHeight;
-    ApplyFont();
-    if (textHeight == before || !canvas)
-        return;
-    const QSize extent = ControlExtent();
-    const QSize client = size();
-    LayOutControls();
-    frame->SetNeeded(ControlExtent());
-    QSize scaled = Geometry::Rescale(client, before, textHeight);
-    if (client.width() >= extent.width())
-        scaled.setWidth(std::max(scaled.width(), ControlExtent().width()));
-    if (client.height() >= extent.height())
-        scaled.setHeight(std::max(scaled.height(), ControlExtent().height()));
-    resize(scaled);
 }

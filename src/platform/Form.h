@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Application.h"
+
 #include <QSize>
 #include <QWidget>
 
@@ -9,7 +11,8 @@ class TWindowFrame;
 // The base of every window class. A window is described by data: a Qt
 // Designer .ui file in resources/ named after the window's module (Unit1.ui
 // for TForm1), compiled by AUTOUIC into Ui::TFormN. The description holds the
-// window's outer size (its geometry), caption, font, colour and every
+// window's outer size (its geometry, whose x and y stay 0: uic reads only
+// the size of a window's own geometry), caption, font, colour and every
 // control: class, object name, geometry, caption, tab order, and the
 // <connections> that bind each button's clicked() to the form's handler by
 // name (declared under <slots>). It may use our own control classes through
@@ -23,7 +26,8 @@ class TWindowFrame;
 //             or just far enough from there to lie wholly on the screen.
 //             "poScreenCenter": PlaceForShow centres it on its first show
 //             and keeps it where it was left afterwards.
-//   Left, Top the designed position of the window's outer frame.
+//   Left, Top the designed position of the window's outer frame, its one
+//             position in the description.
 //   Color     "clBtnFace" (the default) or "clWindow".
 // A control's own text colour in the description is kept readable on the
 // window colour (see KeepTextReadable).
@@ -79,17 +83,24 @@ protected:
     // designed window stays where it is.
     void PlaceForShow();
 
-    // Before a show of a secondary window: makes it transient for the
-    // application's main form, so the window manager treats it as that
-    // window's own (no task-bar entry of its own). Qt sets the link on X11
-    // for dialog-typed windows only.
-    void BelongToMainForm();
+    // Before a show of a secondary window: makes it the main form's own
+    // (TApplication::BelongToMainForm).
+    void BelongToMainForm() { TApplication::BelongToMainForm(this); }
 
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Each control keeps the geometry its description gives it, so that it
+    // can be scaled again for another text height, and the text colour it
+    // gives it, if any.
+    static constexpr char DesignGeometry[] = "DesignGeometry";
+    static constexpr char DesignTextColor[] = "DesignTextColor";
+
+    // The window's description and its look (Form.cpp), its scaling with
+    // the text (FormScaling.cpp), its placement (FormPlacement.cpp) and its
+    // following a screen of another density (FormScreen.cpp).
     void ApplyFont();
     void MoveControlsOntoCanvas();
     void LayOutControls();

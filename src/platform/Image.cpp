@@ -38,6 +38,19 @@ void TImage::setFileName(const QString &fileName)
     update();
 }
 
+QSize TImage::drawnSize() const
+{
+    return m_size.isValid() ? (QSizeF(m_size) * m_scale).toSize() : QSize();
+}
+
+void TImage::SetScale(qreal scale)
+{
+    if (qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    update();
+}
+
 void TImage::Decode(Pixels &pixels)
 {
     pixels.attempted = true;
@@ -75,12 +88,14 @@ void TImage::paintEvent(QPaintEvent *)
 {
     if (!m_size.isValid())
         return;
-    const QImage *pixels = PixelsFor(devicePixelRatioF());
+    const QImage *pixels = PixelsFor(devicePixelRatioF() * m_scale);
     if (!pixels)
         return;
     // At the picture's own scale this is a plain copy of its pixels; at
     // other ratios (1.5, say) it is resampled smoothly, never blown up.
+    // The ratio is the screen's device pixels per pixel times the form's
+    // scale.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint(0, 0), m_size), *pixels);
+    painter.drawImage(QRect(QPoint(0, 0), drawnSize()), *pixels);
 }

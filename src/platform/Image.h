@@ -9,6 +9,10 @@
 // corner, neither stretched nor centred; the window's background shows where
 // the picture does not reach.
 //
+// The form scales the picture with its controls where the text is larger
+// than the description was laid out for (SetScale): 192-dpi fonts draw it
+// at twice its natural size, from its companion below where there is one.
+//
 // A picture may come with a companion at twice the size, named as Qt names
 // them: "logo@2x.jpg" beside "logo.jpg". On a screen of more than one device
 // pixel per pixel (Qt's scaling at 1.5 or 2, say) the companion is drawn in
@@ -34,6 +38,11 @@ public:
 
     // The picture's size from its header; empty when there is none.
     QSize pictureSize() const { return m_size; }
+    // The size it is drawn at: its natural size times the scale.
+    QSize drawnSize() const;
+
+    // Draws the picture at `scale` times its natural size.
+    void SetScale(qreal scale);
     // Whether any pixels have been decoded.
     bool isDecoded() const { return !m_normal.pixels.isNull() || !m_double.pixels.isNull(); }
 
@@ -56,6 +65,7 @@ private:
 
     QString m_fileName;
     QSize m_size;
+    qreal m_scale = 1;
     Pixels m_normal;
     Pixels m_double;
 };

@@ -13,6 +13,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTextLayout>
 
@@ -69,7 +71,12 @@ private:
 // The platform's simple message box: one OK button, the application title as
 // caption, a close button and no other in the title bar, the text wrapped
 // once at half the screen's width, the box as large as the text and the
-// caption need, centred on the screen by its frame and wholly on it.
+// caption need but never larger than the free area of its monitor: a text too
+// long for it scrolls inside the box (Up, Down, Page Up and Page Down scroll
+// it while OK keeps the focus), and a caption too wide is elided. It is
+// centred on the screen by its frame and wholly on it, and it belongs to the
+// main window: transient for it, so it cannot be minimised or lost on its
+// own.
 //
 // Ctrl+C copies the whole box, caption, text and button, as plain text in
 // the layout users know from other systems' message boxes; Qt does this
@@ -81,7 +88,8 @@ public:
         : QMessageBox(icon, TApplication::Title(), text, QMessageBox::Ok, nullptr,
                       Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint),
-          frame(new TWindowFrame(this, WindowFrame::TKeep::ClientSize))
+          frame(new TWindowFrame(this, WindowFrame::TKeep::ClientSize)),
+          title(TApplication::Title())
     {
         setWindowModality(Qt::ApplicationModal);
         auto *ok = qobject_cast<QPushButton *>(button(QMessageBox::Ok));
@@ -90,24 +98,19 @@ public:
         setTextFormat(Qt::PlainText);
 
         // The monitor the user is looking at: the active window's.
-        const QWidget *active = QApplication::activeWindow();
-        const QRect activeRect = active ? active->frameGeometry() : QRect();
+        const QRect activeRect = TWindowFrame::ActiveWindowRect();
         const QList<QRect> monitors = Placement::Monitors();
+        area = Placement::AreaOf(activeRect.isEmpty() ? monitors.value(0) : activeRect);
         if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             label->setTextInteractionFlags(Qt::NoTextInteraction);
-            const qsizetype monitor = Placement::MonitorOf(monitors, activeRect.isEmpty()
-                                                                         ? monitors.value(0)
-                                                                         : activeRect);
+            const qsizetype monitor = Placement::MonitorOf(monitors, area.rect);
             if (monitor >= 0)
                 new WrappedText(label, monitors.at(monitor).width() / 2);
-            // Where the caption makes the box wider than the text, the text
-            // stays at the left, as in any box.
-            layout()->setAlignment(label, Qt::AlignLeft | Qt::AlignVCenter);
+            ScrollText(label);
         }
-        placer = [monitors, activeRect](QSize outer) {
+        placer = [monitors, activeRect, where = area](QSize outer) {
             return Placement::OnScreen(
-                Placement::AvailableAreas(),
-                QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
+                where, QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
         };
     }
 
@@ -117,7 +120,14 @@ protected:
         // Qt sizes the box as it is shown, for its own wrapping; it is sized
         // again here for the text as shown and for the caption, and only
         // then placed, before it is mapped.
+        //
+        // Its native window is made only now, not when the box is built: Qt
+        // sizes the box more than once as it is shown, and a native window
+        // would take each of those sizes, to report them back late. So it
+        // is tied to the main window here, and its frame not asked for (the
+        // frame last measured stands in until it is framed).
         QMessageBox::showEvent(event);
+        TApplication::BelongToMainForm(this);
         FitTextAndCaption();
         frame->PlaceBy(placer);
         frame->Prepare();
@@ -142,36 +152,99 @@ protected:
             QString buttons;
             for (const QAbstractButton *button : this->buttons())
                 buttons += button->text().remove(QLatin1Char('&')) + QLatin1String("   ");
-            QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule
+            QGuiApplication::clipboard()->setText(rule + title + QLatin1Char('\n') + rule
                                                   + text() + QLatin1Char('\n') + rule + buttons
                                                   + QLatin1Char('\n') + rule);
             return;
         }
+        if (Scroll(event->key()))
+            return;
         QMessageBox::keyPressEvent(event);
     }
 
 private:
+    // The text goes into a frameless scroll area in the label's place, which
+    // shows it whole wherever it fits.
+    void ScrollText(QLabel *label)
+    {
+        scroller = new QScrollArea(this);
+        scroller->setObjectName(QStringLiteral("TMessageScroller"));
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setFocusPolicy(Qt::NoFocus);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->viewport()->setAutoFillBackground(false);
+        delete layout()->replaceWidget(label, scroller);
+        scroller->setWidget(label);
+        label->setAutoFillBackground(false);
+        // Where the caption makes the box wider than the text, the text
+        // stays at the left, as in any box.
+        layout()->setAlignment(scroller, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    bool Scroll(int key)
+    {
+        QScrollBar *bar = scroller ? scroller->verticalScrollBar() : nullptr;
+        if (!bar || !bar->isVisible())
+            return false;
+        switch (key) {
+        case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
+        case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
+        case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
+        case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
+        default: return false;
+        }
+    }
+
     void FitTextAndCaption()
     {
+        // The most the box's client area may take: its monitor's free area
+        // less the frame it will have. Under Qt's own scaling a frame side
+        // of an odd number of device pixels comes in Qt's units rounded, so
+        // a pixel is left to spare on each axis there.
+        const int spare = area.ratio == 1 ? 0 : 1;
+        // Once shown, the room only ever shrinks (a frame thicker than
+        // foreseen): a box that grew for a thinner one would move under the
+        // user's eyes for a few pixels of text.
+        QSize room = area.rect.marginsRemoved(frame->ExpectedFrame())
+                         .marginsRemoved(QMargins(0, 0, spare, spare))
+                         .size();
+        if (roomShown.isValid())
+            room = room.boundedTo(roomShown);
+        roomShown = room;
+        setWindowTitle(TWindowFrame::FittingCaption(title, room.width()));
+        if (scroller) {
+            // The text whole where it fits; else as much as the room leaves
+            // beside the button, with a scroll bar.
+            const QSize text = scroller->widget()->size();
+            layout()->activate();
+            const int rest = layout()->totalMinimumSize().height() - scroller->height();
+            const int shown = std::clamp(room.height() - rest, 0, text.height());
+            const int bar = shown < text.height() ? scroller->verticalScrollBar()->sizeHint().width()
+                                                  : 0;
+            if (scroller->size() != QSize(text.width() + bar, shown))
+                scroller->setFixedSize(text.width() + bar, shown);
+        }
         layout()->activate();
-        // The caption in a title bar's usual font (bold, at least 14 pixels).
-        // Title bars centre it, and some draw a window menu and three buttons
-        // of about a line's height beside it even where a box asks for a
-        // close button only (Qt's own on Wayland): room for those on both
-        // sides.
-        QFont titleFont = QApplication::font();
-        titleFont.setBold(true);
-        titleFont.setPixelSize(std::max(14, QFontMetrics(titleFont).height() - 2));
-        const QFontMetrics title(titleFont);
-        const int width = std::max(layout()->totalMinimumSize().width(),
-                                   title.horizontalAdvance(windowTitle()) + 10 * title.height());
+        const int width = std::min(room.width(),
+                                   std::max(layout()->totalMinimumSize().width(),
+                                            TWindowFrame::CaptionWidth(windowTitle())));
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                          : layout()->totalMinimumSize().height();
-        setFixedSize(width, height);
+        const QSize before = size();
+        setFixedSize(width, std::min(height, room.height()));
+        // Grown or shrunk once shown (for the frame it really has): centred
+        // again.
+        if (isVisible() && size() != before)
+            frame->PlaceBy(placer);
     }
 
     TWindowFrame *frame;
     TWindowFrame::TPlacer placer;
+    Placement::TArea area;
+    QScrollArea *scroller = nullptr;
+    QSize roomShown;
+    // The whole caption, which the title bar may show elided.
+    QString title;
 };
 
 void RunBox(QMessageBox::Icon icon, const QString &text)

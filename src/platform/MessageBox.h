@@ -8,10 +8,14 @@
 // the application title as caption, its frame centred on the screen (wholly
 // on it) and modal to the whole application. The text is wrapped once, on
 // the screen only, at half the screen's width, and the box is as large as
-// the text and its caption need; the title bar has a close button and no
-// other. OK is both the default and the escape button, so Enter, Space (OK
-// has the focus), Esc and the close button all dismiss it; Ctrl+C copies
-// caption, text and button as plain text.
+// the text and its caption need, but never larger than the free area of its
+// screen: a text too long for that scrolls inside the box, OK in view, and
+// a caption too wide is elided (Ctrl+C and screen readers still get the
+// whole text). The title bar asks for a close button and no other, and the
+// box is transient for the main window, minimised and restored with it. OK
+// is both the default and the escape button, so Enter, Space (OK has the
+// focus), Esc and the close button all dismiss it; Ctrl+C copies caption,
+// text and button as plain text.
 // Returns once the box is dismissed.
 void ShowMessage(const QString &text);
 

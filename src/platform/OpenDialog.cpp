@@ -3,10 +3,11 @@
 #include "platform/Placement.h"
 #include "platform/WindowFrame.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QScreen>
 
 TOpenDialog::TOpenDialog(QWidget *ownerWindow) : QObject(ownerWindow), owner(ownerWindow)
 {
@@ -29,6 +30,8 @@ void TOpenDialog::Build()
         if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(part)))
             widget->hide();
     }
+    frame = new TWindowFrame(dialog, WindowFrame::TKeep::ClientSize);
+    frame->Foresee();
 }
 
 bool TOpenDialog::Execute()
@@ -38,24 +41,40 @@ bool TOpenDialog::Execute()
     // selectFile also shows the folder of that name, where the user was.
     dialog->selectFile(FileName);
     Place();
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    const int answer = dialog->exec();
+    CloseItsPopups();
+    if (answer != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     FileName = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
     QDir::setCurrent(QFileInfo(FileName).absolutePath());
     return true;
 }
 
+void TOpenDialog::CloseItsPopups()
+{
+    // Enter in the name box while its completion list is open accepts the
+    // dialog, and Qt hides the dialog with the list still open. The list
+    // then stays Qt's active popup, which Qt hands every key and which keeps
+    // the owner from becoming Qt's active window again: the keyboard would do
+    // nothing there until a click on a control. Closed with the dialog, the
+    // list gives the activation back to the owner, which the window system
+    // activated meanwhile, and the focus to where it was.
+    const QList<QCompleter *> completers = dialog->findChildren<QCompleter *>();
+    for (QCompleter *completer : completers) {
+        if (completer->popup() && completer->popup()->isVisible())
+            completer->popup()->close();
+    }
+}
+
 void TOpenDialog::Place()
 {
-    if (!owner || !owner->screen())
+    if (!owner)
         return;
-    if (!frame)
-        frame = new TWindowFrame(dialog, WindowFrame::TKeep::ClientSize);
     dialog->adjustSize();
-    const QRect area = owner->screen()->availableGeometry();
+    const Placement::TArea area = Placement::AreaOf(TWindowFrame::OuterRectOf(owner));
     frame->PlaceBy([area](QSize outer) {
-        return Placement::OnScreen(area, QRect(Placement::DialogPosition(area, outer), outer));
+        return Placement::OnScreen(area,
+                                   QRect(Placement::DialogPosition(area.rect, outer), outer));
     });
-    dialog->winId();   // the native window, whose frame can then be foreseen
     frame->Prepare();
 }

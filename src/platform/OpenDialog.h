@@ -14,6 +14,8 @@ class TWindowFrame;
 // has the default title, takes one file and has a size grip. It is modal to
 // the whole application and placed by its frame on the monitor that shows its
 // owner (Placement::DialogPosition), wholly on that monitor's free area.
+// However it closes, its completion list closes with it, and the owner is
+// the active window again with the focus where it was.
 class TOpenDialog : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ public:
 private:
     void Build();
     void Place();
+    void CloseItsPopups();
 
     QWidget *owner;
     QFileDialog *dialog = nullptr;

@@ -5,32 +5,47 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Placement {
 
-// One rectangle of each screen, the primary screen's first.
-static QList<QRect> PerScreen(QRect (QScreen::*rectOf)() const)
+// The screens, the primary screen first.
+static QList<const QScreen *> Screens()
 {
-    QList<QRect> rects;
+    QList<const QScreen *> screens;
     const QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
-        rects.append((primary->*rectOf)());
+        screens.append(primary);
     for (const QScreen *screen : QGuiApplication::screens()) {
         if (screen != primary)
-            rects.append((screen->*rectOf)());
+            screens.append(screen);
     }
-    return rects;
+    return screens;
 }
 
 QList<QRect> Monitors()
 {
-    return PerScreen(&QScreen::geometry);
+    QList<QRect> monitors;
+    for (const QScreen *screen : Screens())
+        monitors.append(screen->geometry());
+    return monitors;
 }
 
-QList<QRect> AvailableAreas()
+QList<TArea> Areas()
 {
-    return PerScreen(&QScreen::availableGeometry);
+    QList<TArea> areas;
+    for (const QScreen *screen : Screens())
+        areas.append({screen->availableGeometry(), screen->devicePixelRatio(),
+                      screen->geometry().topLeft()});
+    return areas;
+}
+
+TArea AreaOf(const QRect &window)
+{
+    const QList<TArea> areas = Areas();
+    const qsizetype index = MonitorOf(Monitors(), window);
+    return index < 0 || index >= areas.size() ? TArea() : areas.at(index);
 }
 
 QPoint CentredOn(const QRect &monitor, QSize window)
@@ -42,7 +57,7 @@ QPoint CentredOn(const QRect &monitor, QSize window)
     return monitor.topLeft() + QPoint(left, top);
 }
 
-static qint64 AreaOf(const QRect &r)
+static qint64 SurfaceOf(const QRect &r)
 {
     return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
 }
@@ -60,7 +75,7 @@ qsizetype MonitorOf(const QList<QRect> &monitors, const QRect &rect)
     qsizetype best = -1;
     qint64 bestArea = 0;
     for (qsizetype i = 0; i < monitors.size(); ++i) {
-        const qint64 area = AreaOf(monitors[i].intersected(rect));
+        const qint64 area = SurfaceOf(monitors[i].intersected(rect));
         if (area > bestArea) {
             best = i;
             bestArea = area;
@@ -118,26 +133,63 @@ QPoint DialogPosition(const QRect &workArea, QSize window)
     return workArea.topLeft() + QPoint(freeWidth / 2, freeHeight / 3);
 }
 
-QPoint OnScreen(const QRect &area, const QRect &window)
+// One axis of the rule, in device pixels: a window at `start`, `length`
+// long, on an area from `first` to `end` (exclusive), all in Qt's units from
+// the monitor's origin. Qt rounds the window's offset and length each on its
+// own; the area's edges were rounded from the monitor's, so the device edge
+// is taken where it is exact, else as the narrowest it can be.
+static int OnAxis(int start, int length, int first, int end, qreal ratio)
 {
-    // Left or up as far as the right and bottom edges need, then right or
-    // down as far as the left and top edges need: the second wins when the
-    // window is larger than the area.
-    QPoint topLeft = window.topLeft();
-    topLeft.rx() = std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - window.width()));
-    topLeft.ry() = std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - window.height()));
-    return topLeft;
+    const auto areaEdge = [ratio](int edge, qreal towards) {
+        const qreal exact = edge * ratio;
+        if (qFuzzyCompare(exact + 1, qreal(qRound(exact)) + 1))
+            return qRound(exact);
+        return towards < 0 ? int(std::ceil((edge - 0.5) * ratio))
+                           : int(std::floor((edge + 0.5) * ratio - 1e-9));
+    };
+    const int deviceFirst = areaEdge(first, +1);
+    const int deviceEnd = areaEdge(end, -1);
+    const int deviceLength = qRound(length * ratio);
+    // Left or up as far as the far edge needs, then right or down as far as
+    // the near edge needs: the second wins when the window is larger than
+    // the area.
+    int place = std::max(first, std::min(start, end - length));
+    while (qRound(place * ratio) + deviceLength > deviceEnd && place > first)
+        --place;
+    while (qRound(place * ratio) < deviceFirst)
+        ++place;
+    return place;
+}
+
+QPoint OnScreen(const TArea &area, const QRect &window)
+{
+    const QPoint from = window.topLeft() - area.origin;
+    const QRect on = area.rect.translated(-area.origin);
+    return area.origin
+           + QPoint(OnAxis(from.x(), window.width(), on.left(), on.right() + 1, area.ratio),
+                    OnAxis(from.y(), window.height(), on.top(), on.bottom() + 1, area.ratio));
+}
+
+QPoint OnScreen(const QList<TArea> &areas, const QRect &window)
+{
+    QList<QRect> rects;
+    QRegion all;
+    for (const TArea &area : areas) {
+        rects.append(area.rect);
+        all += area.rect;
+    }
+    const qsizetype area = MonitorOf(rects, window);
+    if (area < 0)
+        return window.topLeft();
+    // Across two monitors it stays where they hold it whole.
+    const bool acrossSeveral = !rects[area].contains(window)
+                               && all.intersected(window) == QRegion(window);
+    return acrossSeveral ? window.topLeft() : OnScreen(areas[area], window);
 }
 
 QPoint OnScreen(const QList<QRect> &areas, const QRect &window)
 {
-    QRegion all;
-    for (const QRect &area : areas)
-        all += area;
-    if (all.intersected(window) == QRegion(window))
-        return window.topLeft();
-    const qsizetype area = MonitorOf(areas, window);
-    return area < 0 ? window.topLeft() : OnScreen(areas[area], window);
+    return OnScreen(QList<TArea>(areas.begin(), areas.end()), window);
 }
 
 } // namespace Placement

@@ -16,10 +16,6 @@ namespace Placement {
 // expect.
 QList<QRect> Monitors();
 
-// The monitors' available areas (without panels and docks), in the order of
-// Monitors().
-QList<QRect> AvailableAreas();
-
 // The top-left corner that centres a window of the given outer size on a
 // monitor: half the free space on each axis, any half pixel dropped, and
 // never left of or above the monitor's own origin.
@@ -47,15 +43,42 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
 // area's origin.
 QPoint DialogPosition(const QRect &workArea, QSize window);
 
+// A monitor's free area as the rules see it: its rectangle in Qt's units,
+// and how Qt maps those to the monitor's device pixels (its scale, about the
+// monitor's top-left corner). Without Qt's own scaling the two are the same.
+struct TArea {
+    TArea(const QRect &area = {}, qreal scale = 1, QPoint monitorOrigin = {})
+        : rect(area), ratio(scale), origin(monitorOrigin)
+    {
+    }
+    QRect rect;
+    qreal ratio;
+    QPoint origin;
+};
+
+// The monitors' free areas, with their scales, in the order of Monitors().
+QList<TArea> Areas();
+
+// The free area of the monitor that shows most of the window (the nearest
+// when it is on none; an empty one without monitors).
+TArea AreaOf(const QRect &window);
+
 // The last rule of every placement: a window that lies wholly on the area
 // keeps its position; otherwise it moves just enough to lie wholly on it,
 // axis by axis. A window larger than the area on an axis is pinned to the
 // area's left or top edge, so its title bar stays reachable.
-QPoint OnScreen(const QRect &area, const QRect &window);
+//
+// "Wholly" is decided in device pixels, where Qt rounds a window's position
+// and size separately (at scale 1.5, 294 and 389 become 441 and 584, which
+// end at 1025) and the area's edges were rounded from the monitor's (a
+// 1024-pixel monitor is 683 wide at 1.5): the window's edges are taken as Qt
+// will round them and the area's as the narrowest the monitor can be.
+QPoint OnScreen(const TArea &area, const QRect &window);
 
 // The same over several monitors: a window wholly on their areas (across two
 // of them, say) stays; any other goes onto the area of the monitor that shows
 // most of it (the nearest one when it is on none). Without areas, it stays.
+QPoint OnScreen(const QList<TArea> &areas, const QRect &window);
 QPoint OnScreen(const QList<QRect> &areas, const QRect &window);
 
 } // namespace Placement

@@ -2,15 +2,15 @@
 
 #include "platform/Geometry.h"
 
-#include <QElapsedTimer>
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QThread>
+#include <QFontMetrics>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -80,50 +80,82 @@ QList<quint32> Property(xcb_connection_t *connection, xcb_window_t window, xcb_a
     return values;
 }
 
-// On X11, the frame the window manager will give the window, asked for before
-// the window is mapped (_NET_REQUEST_FRAME_EXTENTS of the EWMH): the manager
-// answers by setting _NET_FRAME_EXTENTS on the window, usually within a
-// millisecond or two. Nothing when the manager does not offer the request
-// (or there is none), or does not answer within a fifth of a second.
-std::optional<QMargins> AnnouncedFrame(QWindow *window)
-{
-    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return std::nullopt;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
-    if (!Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM)
-             .contains(request))
-        return std::nullopt;
+// The X connection and the window's id; no connection off X11.
+struct XWindow {
+    xcb_connection_t *connection = nullptr;
+    xcb_window_t id = 0;
+};
 
+XWindow X11Window(QWindow *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return {};
+    return {x11->connection(), xcb_window_t(window->winId())};
+}
+
+// On X11, asks the window manager for the frame it will give the window,
+// before the window is mapped (_NET_REQUEST_FRAME_EXTENTS of the EWMH): the
+// manager answers by setting _NET_FRAME_EXTENTS on the window, usually within
+// a millisecond or two. Nothing happens where the manager does not offer the
+// request (or there is none).
+void RequestFrame(QWindow *window)
+{
+    const XWindow x = X11Window(window);
+    if (!x.connection)
+        return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.connection)).data->root;
+    const xcb_atom_t request = Atom(x.connection, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!Property(x.connection, root, Atom(x.connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM)
+             .contains(request))
+        return;
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = id;
+    message.window = x.id;
     message.type = request;
-    xcb_send_event(connection, 0, root,
+    xcb_send_event(x.connection, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
-    xcb_flush(connection);
+    xcb_flush(x.connection);
+}
 
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 200) {
-        const QList<quint32> values = Property(connection, id, extents, XCB_ATOM_CARDINAL);
-        // Left, right, top, bottom, in the screen's pixels; Qt's own scaling
-        // (QT_SCALE_FACTOR) divides them as it divides every length.
-        if (values.size() == 4) {
-            const qreal ratio = window->devicePixelRatio();
-            const auto logical = [ratio](quint32 length) { return qRound(length / ratio); };
-            return QMargins(logical(values[0]), logical(values[2]), logical(values[1]),
-                            logical(values[3]));
-        }
-        QThread::msleep(1);
-    }
-    return std::nullopt;
+// The window manager's answer to RequestFrame, if it has come.
+std::optional<QMargins> AnnouncedFrame(QWindow *window)
+{
+    const XWindow x = X11Window(window);
+    if (!x.connection)
+        return std::nullopt;
+    const QList<quint32> values = Property(x.connection, x.id,
+                                           Atom(x.connection, "_NET_FRAME_EXTENTS"),
+                                           XCB_ATOM_CARDINAL);
+    if (values.size() != 4)
+        return std::nullopt;
+    // Left, right, top, bottom, in the screen's pixels; Qt's own scaling
+    // (QT_SCALE_FACTOR) divides them as it divides every length.
+    const qreal ratio = window->devicePixelRatio();
+    const auto logical = [ratio](quint32 length) { return qRound(length / ratio); };
+    return QMargins(logical(values[0]), logical(values[2]), logical(values[1]),
+                    logical(values[3]));
+}
+
+// Whether Qt's answer for a window's frame is one: none yet, or Qt's
+// reckoning from a window the window system has not framed nor even sized
+// yet (negative sides), are not.
+bool Plausible(const QMargins &frame)
+{
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
+           && frame.bottom() >= 0;
+}
+
+QFont TitleFont()
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPixelSize(std::max(14, QFontMetrics(font).height() - 2));
+    return font;
 }
 
 bool SizedByTheWindowSystem(const QWidget *window)
@@ -157,6 +189,54 @@ void TWindowFrame::ResizeOuter(const QSize &outer)
         OuterRect().topLeft(), Geometry::ClientSizeForOuter(outer, frame, needed), frame));
 }
 
+void TWindowFrame::ResizeClient(const QSize &client)
+{
+    window->setGeometry(WindowFrame::ClientRect(OuterRect().topLeft(), client, frame));
+}
+
+void TWindowFrame::Foresee()
+{
+    // Only X11 window managers announce a frame; elsewhere the window is
+    // left without a native window until it is shown.
+    if (measured || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    window->winId();   // the native window the request names
+    RequestFrame(window->windowHandle());
+}
+
+QRect TWindowFrame::OuterRectOf(const QWidget *window)
+{
+    if (!window)
+        return {};
+    if (const auto *keeper = window->findChild<TWindowFrame *>(QString(), Qt::FindDirectChildrenOnly))
+        return keeper->OuterRect();
+    return window->frameGeometry();
+}
+
+QRect TWindowFrame::ActiveWindowRect()
+{
+    return OuterRectOf(QApplication::activeWindow());
+}
+
+int TWindowFrame::CaptionWidth(const QString &caption)
+{
+    // The caption in a title bar's usual font (bold, at least 14 pixels).
+    // Title bars centre it, and some draw a window menu and three buttons of
+    // about a line's height beside it even where a box asks for a close
+    // button only (Qt's own on Wayland): room for those on both sides.
+    const QFontMetrics title(TitleFont());
+    return title.horizontalAdvance(caption) + 10 * title.height();
+}
+
+QString TWindowFrame::FittingCaption(const QString &caption, int outerWidth)
+{
+    if (CaptionWidth(caption) <= outerWidth)
+        return caption;
+    const QFontMetrics title(TitleFont());
+    return title.elidedText(caption, Qt::ElideRight,
+                            std::max(0, outerWidth - CaptionWidth(QString())));
+}
+
 void TWindowFrame::PlaceBy(TPlacer rule)
 {
     placer = std::move(rule);
@@ -167,6 +247,7 @@ void TWindowFrame::Prepare()
 {
     Refit(measured ? frame : Predict(), needed);
     leftAt = QRect();
+    prepared = true;
     // The frame is known only once the window system has framed the window
     // (on Wayland when Qt has made its decorations, after this); the native
     // window may be new at every show.
@@ -183,14 +264,16 @@ QMargins TWindowFrame::Predict() const
         return *announced;
     // Qt draws the frame itself on Wayland, and may know it already.
     const QMargins own = handle->frameMargins();
-    return own.isNull() ? lastMeasured : own;
+    return Plausible(own) ? own : lastMeasured;
 }
 
 bool TWindowFrame::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == window && type == QEvent::Hide)
+    if (watched == window && type == QEvent::Hide) {
         leftAt = OuterRect();
+        prepared = false;
+    }
     if ((watched == window && (type == QEvent::Move || type == QEvent::Resize))
         || (watched == window->windowHandle() && type == QEvent::Expose))
         Measure();
@@ -201,10 +284,11 @@ void TWindowFrame::Measure()
 {
     // A hidden window has no frame (and says nothing about its next show); a
     // minimised, maximised or full-screen one is the window system's to size.
-    if (!window->isVisible() || !window->windowHandle() || SizedByTheWindowSystem(window))
+    if (!prepared || !window->isVisible() || !window->windowHandle()
+        || SizedByTheWindowSystem(window))
         return;
     const QMargins now = window->windowHandle()->frameMargins();
-    if (now.isNull())
+    if (!Plausible(now))
         return;
     lastMeasured = now;
     measured = true;

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 // The one place that knows a top-level window's frame (title bar and
@@ -15,12 +16,14 @@ class QWidget;
 // and places and sizes a window by its outer rectangle. The forms, the
 // message boxes and the open-file dialog all go through it.
 //
-// A window's frame is predicted before the window is first mapped, so that
-// it is mapped where and as large as it should be, measured once the window
-// system has framed it, and corrected once if the prediction was wrong. The
-// window's geometry is always set as its client rectangle, computed from the
-// outer one and the frame in use: Qt's own frame-inclusive moves convert
-// with whatever frame it last saw, which for a hidden window can be stale.
+// A window's frame is predicted before the window is first mapped (asked of
+// the window manager as the window is made, the answer read at its show,
+// never waited for), so that it is mapped where and as large as it should
+// be, measured once the window system has framed it, and corrected once if
+// the prediction was wrong. The window's geometry is always set as its
+// client rectangle, computed from the outer one and the frame in use: Qt's
+// own frame-inclusive moves convert with whatever frame it last saw, which
+// for a hidden window can be stale.
 namespace WindowFrame {
 
 // What a window keeps when its frame turns out other than expected: a form
@@ -57,16 +60,37 @@ public:
     // The frame in use: measured, once the window has been framed; before
     // that the predicted one (none until Prepare).
     QMargins Frame() const { return frame; }
+    // The frame the window has or, before it has been framed, will have.
+    QMargins ExpectedFrame() const { return measured ? frame : Predict(); }
     // The window's outer rectangle; for a hidden window, where it was left.
     QRect OuterRect() const;
+
+    // The outer rectangle of any top-level window: by its frame keeper where
+    // it has one, else as Qt last saw its frame.
+    static QRect OuterRectOf(const QWidget *window);
+    // The application's active window's outer rectangle; empty when none.
+    static QRect ActiveWindowRect();
+
+    // The width a title bar needs for this caption beside its buttons; and
+    // the caption itself, elided where a window of at most `outerWidth`
+    // pixels has no room for it whole.
+    static int CaptionWidth(const QString &caption);
+    static QString FittingCaption(const QString &caption, int outerWidth);
 
     // The client size a frame thicker than expected may not shrink the
     // window below (the controls' extent); it grows the window instead.
     void SetNeeded(const QSize &clientSize) { needed = clientSize; }
 
     // Sizes the window by its outer size (the client size follows from the
-    // frame in use), keeping its outer top-left corner.
+    // frame in use), or by its client size, keeping its outer top-left
+    // corner.
     void ResizeOuter(const QSize &outer);
+    void ResizeClient(const QSize &client);
+
+    // Asks the window system, as early as the window's flags are final, for
+    // the frame it will give the window; the answer is read, without
+    // waiting for it, when the window is shown (Prepare).
+    void Foresee();
 
     // Places the window by the rule, now and again until its frame has been
     // measured once after the next show (the rule then gets the true outer
@@ -92,6 +116,10 @@ private:
     WindowFrame::TKeep keep;
     QMargins frame;
     bool measured = false;
+    // Whether the window has been prepared for its show: it is measured only
+    // from then on, since Qt may report a frame the window system announced
+    // before the window is mapped, before it has its final size.
+    bool prepared = false;
     QSize needed;
     TPlacer placer;
     // Where a hidden window was left: the window system may move a hidden

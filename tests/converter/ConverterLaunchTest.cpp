@@ -10,6 +10,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void windowStaysResponsiveAndBusyWhileRunning();
     void launchShowsTheOutcomeInAMessageBox();
     void successBoxReadsOutReportAndWarnings();
+    void progressWindowsSideBySideOnTheScreen();
     void cancelLeavesNothingBehind_data();
     void cancelLeavesNothingBehind();
     void timeLeft_data();
@@ -319,6 +321,30 @@ void ConverterLaunchTest::successBoxReadsOutReportAndWarnings()
     // environment only.
     QCOMPARE(converter.ProgressDescriptor(), QByteArray("3"));
     QVERIFY(!qEnvironmentVariableIsSet("TONVELK_PROGRESS_FD"));
+}
+
+void ConverterLaunchTest::progressWindowsSideBySideOnTheScreen()
+{
+    StandInConverter converter(folder.path());
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", folder.path().toLocal8Bit());
+    qputenv("STANDIN_SECONDS", "30");
+    LaunchConverter("one.wav");
+    QTRY_COMPARE_WITH_TIMEOUT(ShownProgressWindows().size(), 1, 10000);
+    LaunchConverter("two.wav");
+    qputenv("PATH", savedPath);
+    QTRY_COMPARE_WITH_TIMEOUT(ShownProgressWindows().size(), 2, 10000);
+
+    // Each later window steps aside from the earlier one, and all stay on
+    // the screen.
+    const QList<ProgressWindow *> windows = ShownProgressWindows();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(windows.at(0)->frameGeometry().topLeft() != windows.at(1)->frameGeometry().topLeft());
+    for (const ProgressWindow *window : windows)
+        QVERIFY2(screen.contains(window->frameGeometry()), "a progress window past the screen");
+    for (ProgressWindow *window : windows)
+        window->close();
+    QTRY_COMPARE_WITH_TIMEOUT(ConversionsUnderWay(), 0, 5000);
 }
 
 void ConverterLaunchTest::cancelLeavesNothingBehind_data()

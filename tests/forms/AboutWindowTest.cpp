@@ -42,6 +42,7 @@ private Q_SLOTS:
     void activationPassesBackToMainWindow();
     void belongsToMainWindow();
     void pictureDecodedAtFirstPaintAndKept();
+    void pictureFollowsTheFontScale();
     void frameAndPicturePixels();
     void webAddressReadable_data();
     void webAddressReadable();
@@ -237,6 +238,27 @@ void AboutWindowTest::pictureDecodedAtFirstPaintAndKept()
     Form2->Button1Click();
     ShowAndWait();
     QVERIFY(Form2->Image1->isDecoded());
+}
+
+// The picture grows with the text and the controls, whichever way the text
+// grew: at 192-dpi fonts with Qt's scaling off (run so by ctest) it is drawn
+// at about twice its natural size, by the text height over 13 as the
+// controls, filling the frame as at 96 dpi.
+void AboutWindowTest::pictureFollowsTheFontScale()
+{
+    const qreal scale = qreal(QFontMetrics(Form2->font()).height()) / Geometry::DesignTextHeight;
+    QCOMPARE(Form2->Image1->drawnSize(), (QSizeF(307, 149) * scale).toSize());
+    QCOMPARE(Form2->Image1->size(),
+             Geometry::ScaleDesignRect(QRect(8, 8, 313, 161), QFontMetrics(Form2->font()).height())
+                 .size());
+    if (qEnvironmentVariable("QT_FONT_DPI") == QLatin1String("192"))
+        QVERIFY2(Form2->Image1->drawnSize().width() > 1.8 * 307, "not grown with the text");
+    // Drawn there: the picture's last pixels at the drawn size's corner.
+    ShowAndWait();
+    const QImage shot = Form2->Image1->grab().toImage();
+    const QSize drawn = Form2->Image1->drawnSize();
+    const QRgb background = Form2->palette().color(QPalette::Window).rgb();
+    QVERIFY(shot.pixel(drawn.width() - 2, drawn.height() - 2) != background);
 }
 
 void AboutWindowTest::frameAndPicturePixels()

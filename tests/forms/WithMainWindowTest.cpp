@@ -5,6 +5,8 @@
 #include "platform/Application.h"
 
 #include <QAccessible>
+#include <QScopeGuard>
+#include <QWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,7 @@ private Q_SLOTS:
     void aboutWhileVisibleBringsSameWindow();
     void okHidesAndAboutBringsItBackWhereLeft();
     void convertStillWorksWhileAboutIsOpen();
+    void recolouredByAThemeChange();
     void closingMainWindowEndsProgram();
 
 private:
@@ -152,6 +155,45 @@ void WithMainWindowTest::convertStillWorksWhileAboutIsOpen()
     QVERIFY2(boxes.shown.first().text.startsWith(QStringLiteral("Conversion")),
              qPrintable(boxes.shown.first().text));
     QVERIFY(Form2->isVisible());
+}
+
+// A desktop switched from a light to a dark theme while both windows are
+// open: Qt hands the application the theme's palette and each window a
+// theme change. Both windows are then coloured as a fresh start in the dark
+// theme colours them: one background colour throughout, the web address red.
+void WithMainWindowTest::recolouredByAThemeChange()
+{
+    PressAbout();
+    const QColor button(0x35, 0x35, 0x35), text(Qt::white);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(QPalette(text, button, button.lighter(), button.darker(),
+                                      button.darker(120), text, text, button, button));
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        QEvent themeChange(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(window, &themeChange);
+    }
+
+    const TForm2 fresh;
+    for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form2)}) {
+        const QImage shot = form->grab().toImage();
+        // The corners: the canvas's top-left and, beyond the controls, the
+        // window's own bottom-right.
+        for (const QPoint at : {QPoint(1, 1), QPoint(shot.width() - 2, shot.height() - 2)}) {
+            QCOMPARE(QColor(shot.pixel(at)), button);
+        }
+    }
+    QCOMPARE(Form2->Label4->palette().color(QPalette::WindowText),
+             fresh.Label4->palette().color(QPalette::WindowText));
+    const QImage address = Form2->Label4->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < address.height() && !red; ++y) {
+        for (int x = 0; x < address.width() && !red; ++x) {
+            const QColor c = address.pixelColor(x, y);
+            red = c.red() > 2 * c.green() && c.red() > 2 * c.blue();
+        }
+    }
+    QVERIFY2(red, "the web address is not red");
 }
 
 void WithMainWindowTest::closingMainWindowEndsProgram()

@@ -157,6 +157,11 @@ void MessageBoxTest::wrappedOnceAtHalfTheScreen_data()
                + QStringLiteral("a-rather-deep-folder-name/").repeated(6)
                + QStringLiteral("missing.wav: No such file or directory")
         << true;
+    // Far taller than the screen once wrapped: it scrolls inside the box.
+    QTest::newRow("a reason taller than the screen")
+        << QStringLiteral("tonvelk.exe: /home/user/") + QStringLiteral("deeper/").repeated(2000)
+               + QStringLiteral("x.wav: gone")
+        << true;
 }
 
 void MessageBoxTest::wrappedOnceAtHalfTheScreen()

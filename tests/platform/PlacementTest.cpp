@@ -205,31 +205,40 @@ void PlacementTest::onScreen_data()
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QRect>("window");
     QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<qreal>("ratio");   // Qt's scale
 
     const QRect screen(0, 0, 1024, 768);
     QTest::newRow("fits: the designed place stays") << screen << QRect(315, 233, 389, 131)
-                                                    << QPoint(315, 233);
+                                                    << QPoint(315, 233) << qreal(1);
     QTest::newRow("touching the right and bottom edges")
-        << screen << QRect(635, 637, 389, 131) << QPoint(635, 637);
+        << screen << QRect(635, 637, 389, 131) << QPoint(635, 637) << qreal(1);
     QTest::newRow("scale 1.5: past the right edge") << QRect(0, 0, 683, 512)
-                                                    << QRect(315, 233, 389, 131) << QPoint(294, 233);
+                                                    << QRect(315, 233, 389, 131) << QPoint(294, 233) << qreal(1);
     QTest::newRow("scale 2: past the right edge") << QRect(0, 0, 512, 384)
-                                                  << QRect(315, 233, 389, 131) << QPoint(123, 233);
+                                                  << QRect(315, 233, 389, 131) << QPoint(123, 233) << qreal(1);
     QTest::newRow("192 dpi fonts: twice the size") << screen << QRect(315, 233, 778, 262)
-                                                   << QPoint(246, 233);
-    QTest::newRow("past the bottom") << screen << QRect(100, 600, 340, 364) << QPoint(100, 404);
+                                                   << QPoint(246, 233) << qreal(1);
+    QTest::newRow("past the bottom") << screen << QRect(100, 600, 340, 364) << QPoint(100, 404) << qreal(1);
     QTest::newRow("left of and above the area") << screen << QRect(-50, -20, 340, 364)
-                                                << QPoint(0, 0);
+                                                << QPoint(0, 0) << qreal(1);
     QTest::newRow("below a panel") << QRect(0, 30, 1024, 738) << QRect(342, 10, 340, 364)
-                                   << QPoint(342, 30);
+                                   << QPoint(342, 30) << qreal(1);
     QTest::newRow("wider than the area: its left edge") << QRect(0, 0, 300, 768)
                                                         << QRect(100, 200, 340, 364)
-                                                        << QPoint(0, 200);
+                                                        << QPoint(0, 200) << qreal(1);
     QTest::newRow("larger than the area: its top-left corner")
-        << QRect(0, 0, 300, 300) << QRect(100, 200, 340, 364) << QPoint(0, 0);
+        << QRect(0, 0, 300, 300) << QRect(100, 200, 340, 364) << QPoint(0, 0) << qreal(1);
     QTest::newRow("area with its own origin") << QRect(1024, -100, 1280, 1024)
                                               << QRect(2200, 850, 340, 364)
-                                              << QPoint(1024 + 1280 - 340, -100 + 1024 - 364);
+                                              << QPoint(1024 + 1280 - 340, -100 + 1024 - 364) << qreal(1);
+    // In device pixels: at 1.5 the 1024-pixel screen is 683 wide, and 294
+    // and 389 round to 441 and 584, which would end at 1025.
+    QTest::newRow("scale 1.5: rounded past the screen's last pixel")
+        << QRect(0, 0, 683, 512) << QRect(315, 233, 389, 131) << QPoint(293, 233) << qreal(1.5);
+    QTest::newRow("scale 1.5: a window that ends on the last pixel stays")
+        << QRect(0, 0, 683, 512) << QRect(293, 233, 389, 131) << QPoint(293, 233) << qreal(1.5);
+    QTest::newRow("scale 2: whole pixels, the last one reached")
+        << QRect(0, 0, 512, 384) << QRect(315, 233, 389, 131) << QPoint(123, 233) << qreal(2.0);
 }
 
 void PlacementTest::onScreen()
@@ -237,7 +246,8 @@ void PlacementTest::onScreen()
     QFETCH(QRect, area);
     QFETCH(QRect, window);
     QFETCH(QPoint, expected);
-    QCOMPARE(Placement::OnScreen(area, window), expected);
+    QFETCH(qreal, ratio);
+    QCOMPARE(Placement::OnScreen(Placement::TArea(area, ratio), window), expected);
 }
 
 void PlacementTest::onScreenOfItsMonitor()

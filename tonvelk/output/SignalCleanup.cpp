@@ -1,5 +1,6 @@
 #include "output/SignalCleanup.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
@@ -30,6 +31,30 @@ struct TemporaryFile {
 static_assert(std::atomic<int>::is_always_lock_free);
 
 std::array<TemporaryFile, kMaxTemporaryFiles> gTemporaryFiles;
+
+// The line to clear: its terminal and width, each read alone by a handler,
+// and a row of spaces to clear it with (two more than the line, for the
+// "^C" a terminal echoes after it).
+std::atomic<int> gLineFd{-1};
+std::atomic<std::size_t> gLineWidth{0};
+constexpr auto kSpaces = [] {
+    std::array<char, 512> spaces{};
+    spaces.fill(' ');
+    return spaces;
+}();
+
+void ClearLine()
+{
+    const int fd = gLineFd.load();
+    const std::size_t width = std::min(gLineWidth.load() + 2, kSpaces.size() - 2);
+    if (fd < 0 || width == 2) {
+        return;
+    }
+    std::array<char, kSpaces.size()> text = kSpaces;
+    text[0] = '\r';
+    text[width + 1] = '\r';
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, text.data(), width + 2);
+}
 std::array<struct sigaction, NSIG> gPrevious{};
 
 // SIGPIPE and SIGXFSZ from the kernel, because of our own write, carry our
@@ -50,6 +75,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal, siginfo_t* info, void*)
             ::unlinkat(file.folderFd, file.name.data(), 0);
         }
     }
+    ClearLine();
     // Hand the signal back to what would have handled it: the default ends
     // the program by this signal (with a core dump where that is its default),
     // so the parent sees why it stopped. The signal is blocked until this
@@ -112,6 +138,12 @@ void ForgetTemporaryFile(int slot)
     if (slot >= 0 && slot < kMaxTemporaryFiles) {
         gTemporaryFiles[static_cast<std::size_t>(slot)].state.store(kFree);
     }
+}
+
+void SetLineToClearOnSignals(int fd, std::size_t width)
+{
+    gLineWidth.store(width);
+    gLineFd.store(fd);
 }
 
 SignalsBlocked::SignalsBlocked()

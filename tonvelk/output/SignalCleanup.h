@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 
 namespace tonvelk {
@@ -29,6 +30,11 @@ void RemoveTemporaryFileOnSignals();
 constexpr int kMaxTemporaryFiles = 64;
 int RegisterTemporaryFile(int folderFd, const std::string& name);
 void ForgetTemporaryFile(int slot);
+
+// A line of `width` characters on the terminal `fd` (a progress line) that
+// the handlers overwrite with spaces before the program ends, so that the
+// shell's prompt does not follow it; -1 for none. Any thread may set it.
+void SetLineToClearOnSignals(int fd, std::size_t width);
 
 // Blocks the signals above for its lifetime, so that creating
 // or removing the temporary file and telling the handlers about it happen as

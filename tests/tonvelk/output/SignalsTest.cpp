@@ -28,27 +28,43 @@ using namespace fixtures;
 using Names = std::vector<std::string>;
 
 // The converter at work on a sparse gigabyte of silence (minutes at the
-// default setting, no disk), writing over an existing out.bin.
+// default setting, no disk), writing over an existing out.bin; or with
+// `batch` files, a --batch run on as many such files, in1.wav to inN.wav,
+// two at once, each writing over an existing inN.wav.bin.
 class Conversion {
 public:
-    explicit Conversion(const RunOptions& options = {})
+    explicit Conversion(const RunOptions& options = {}, int batch = 0)
     {
         Bytes head = Wav({{"fmt ", FormatBody()}, {"data", {}, 1u << 30}});
         head.resize(44);
-        WriteFile(dir / "in.wav", head);
-        ::truncate((dir / "in.wav").c_str(), (1 << 30) + 44);
-        WriteFile(dir / "out.bin", kPrevious);
-        child = Start(ConverterPath(), {dir / "in.wav", dir / "out.bin"}, options);
+        Names args;
+        for (int i = 1; i <= std::max(batch, 1); ++i) {
+            const std::string in = batch == 0 ? "in.wav" : "in" + std::to_string(i) + ".wav";
+            WriteFile(dir / in, head);
+            ::truncate((dir / in).c_str(), (1 << 30) + 44);
+            const std::string out = batch == 0 ? "out.bin" : in + ".bin";
+            WriteFile(dir / out, kPrevious);
+            args.push_back(dir / in);
+            before.push_back(in);
+            before.push_back(out);
+        }
+        if (batch == 0) {
+            args.push_back(dir / "out.bin");
+        } else {
+            args.insert(args.begin(), {"--batch", "--jobs", "2"});
+        }
+        std::sort(before.begin(), before.end());
+        child = Start(ConverterPath(), args, options);
     }
 
-    // Waits, within a bound, until the converter has its temporary file
-    // open: one of its descriptors is a file in the folder other than the
-    // input, named or not.
-    bool Writing() const
+    // Waits, within a bound, until the converter has `count` temporary files
+    // open: descriptors of files in the folder other than the inputs, named
+    // or not.
+    bool Writing(std::size_t count = 1) const
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (HasTemporaryFileOpen()) {
+            if (TemporaryFilesOpen() >= count) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -57,21 +73,23 @@ public:
     }
 
     TempDir dir;
+    Names before;  // what the folder held before the run
     Child child;
 
 private:
-    bool HasTemporaryFileOpen() const
+    std::size_t TemporaryFilesOpen() const
     {
         namespace fs = std::filesystem;
         const std::string folder = dir.Path().string() + "/";
         std::error_code error;
+        std::size_t open = 0;
         for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(child.pid) + "/fd", error)) {
             const std::string target = fs::read_symlink(fd.path(), error).string();
-            if (!error && target.starts_with(folder) && target != dir / "in.wav") {
-                return true;
+            if (!error && target.starts_with(folder) && !target.ends_with(".wav")) {
+                ++open;
             }
         }
-        return false;
+        return open;
     }
 };
 
@@ -114,7 +132,7 @@ TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
     } else {
         EXPECT_EQ(r.signal, signal) << "exit status " << r.exitStatus << ": " << r.err;
     }
-    EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+    EXPECT_EQ(conversion.dir.Entries(), conversion.before);
     EXPECT_EQ(ReadFile(conversion.dir / "out.bin"), kPrevious);
 }
 
@@ -136,7 +154,22 @@ TEST(ConverterIgnoredSignal, StaysIgnored)
     ::kill(conversion.child.pid, SIGTERM);
     const RunResult r = Wait(conversion.child);
     EXPECT_EQ(r.signal, SIGTERM);
-    EXPECT_EQ(conversion.dir.Entries(), (Names{"in.wav", "out.bin"}));
+    EXPECT_EQ(conversion.dir.Entries(), conversion.before);
+}
+
+// A batch ended by a signal leaves no temporary file of any conversion under
+// way, and every old output as it was.
+TEST(ConverterBatchEndedBy, RemovesTheTemporaryFilesOfEveryConversion)
+{
+    Conversion conversion({}, 3);
+    ASSERT_TRUE(conversion.Writing(2)) << "the converter never had two conversions writing";
+    ::kill(conversion.child.pid, SIGTERM);
+    const RunResult r = Wait(conversion.child);
+    EXPECT_EQ(r.signal, SIGTERM) << "exit status " << r.exitStatus << ": " << r.err;
+    EXPECT_EQ(conversion.dir.Entries(), conversion.before);
+    for (const char* out : {"in1.wav.bin", "in2.wav.bin", "in3.wav.bin"}) {
+        EXPECT_EQ(ReadFile(conversion.dir / out), kPrevious) << out;
+    }
 }
 
 // Conversions on several threads each have a temporary file: a signal

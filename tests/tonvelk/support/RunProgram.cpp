@@ -64,7 +64,8 @@ bool DropPrivileges()
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     const int in = ::open("/dev/null", O_RDONLY);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(fileno(capture.err), 2) < 0) {
+    const int err = options.standardError >= 0 ? options.standardError : fileno(capture.err);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(err, 2) < 0) {
         ::_exit(125);
     }
     if (options.closeStandardOutput) {
@@ -75,6 +76,13 @@ bool DropPrivileges()
         if (out < 0 || ::dup2(out, 1) < 0) {
             ::_exit(125);
         }
+    }
+    // dup2 onto itself would leave close-on-exec set.
+    if (options.descriptor3 >= 0 && (options.descriptor3 == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(options.descriptor3, 3)) < 0) {
+        ::_exit(125);
+    }
+    for (const std::string& variable : options.environment) {
+        ::putenv(const_cast<char*>(variable.c_str()));
     }
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
         ::_exit(125);

@@ -22,6 +22,9 @@ struct RunOptions {
     bool closeStandardOutput = false;               // started with descriptor 1 closed (>&-)
     std::string standardOutputPath;                 // not empty: standard output goes there, not captured
     std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes (ulimit -v)
+    std::vector<std::string> environment;           // NAME=VALUE, set for the child
+    int standardError = -1;    // the child's standard error instead of a capture (a terminal, a pipe)
+    int descriptor3 = -1;      // handed to the child as its descriptor 3
 };
 
 struct RunResult {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ResampledBenchmark.h"
+
+namespace tonvelk::bench {
+
+// What progress costs on the exact path: an hour of 16-bit mono 8000 Hz
+// audio with --fast, and a minute at the default setting, each converted
+// without anyone listening (no progress callback at all) and with the side
+// channel (TONVELK_PROGRESS_FD on a pipe that is read), taking turns.
+// Prints both times and the difference; the goal is "within noise", so
+// nothing is judged.
+void BenchmarkProgressCost(const Setup& setup);
+
+// 8 one-minute 44.1 kHz stereo files at the default setting: one run after
+// another against one --batch run, both timed here. Prints the speed-up
+// (goal: at least 1.8 x on 2 processors), the peak memory of one run and of
+// the batch (goal: at most jobs x one run's) and whether the outputs are
+// the same bytes. Returns whether the goals are met.
+bool BenchmarkBatch(const Setup& setup);
+
+}  // namespace tonvelk::bench

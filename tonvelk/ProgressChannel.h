@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tonvelk {
+
+// The side channel through which a program that starts the converter (the
+// window) hears how a conversion goes, without a change to the command line
+// or to what the converter writes on standard output and standard error: an
+// inherited descriptor, named in the environment as TONVELK_PROGRESS_FD=N
+// (N >= 3), that takes lines of text:
+//   progress F               the share of the work done, 0 to 1 ("0.4231")
+//   warning TEXT             a warning of a successful run, as on standard
+//                            error after "tonvelk.exe: INPUT: "
+//   report SECONDS BYTES SNR the figures of --report ("3.250 26000 27.4", or
+//                            "silent" for SNR)
+
+// The descriptor TONVELK_PROGRESS_FD names, made close-on-exec; -1 when the
+// variable is not set, not a number of 3 or more, or names no open
+// descriptor. Called at start-up, before the program opens anything itself:
+// a descriptor opened later could otherwise take a number that was free.
+int ProgressChannelDescriptor();
+
+// Writes the side channel's lines to a descriptor, one write() a line. A
+// write that fails (the reader went away) ends the channel quietly: it never
+// changes how the conversion ends. Used on one thread.
+class ProgressChannel {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit ProgressChannel(int fd) : fd_(fd) {}
+
+    // The work is `done` (0 to 1) at `now`. "progress 0" comes with the
+    // first share past 0 (so not for a run that fails its checks), then at
+    // most ten lines a second, never a smaller share than before, and
+    // always "progress 1".
+    void Progress(double done, Clock::time_point now = Clock::now());
+    void Warning(const std::string& text);
+    // `signalToNoiseDb` empty when there is no signal.
+    void Report(std::uint64_t samples, std::uint64_t bytes, std::optional<double> signalToNoiseDb);
+
+private:
+    void Line(const std::string& line);
+
+    int fd_;
+    double latest_ = 0.0;  // the most done so far
+    double told_ = -1.0;   // the most written, -1 before the first line
+    Clock::time_point nextLine_{};
+};
+
+}  // namespace tonvelk
