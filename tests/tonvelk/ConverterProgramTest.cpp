@@ -521,10 +521,17 @@ TEST(Converter, FailsOnAWarningWhenAskedAndWritesNothing)
         EXPECT_EQ(ReadFile(dir / "out.bin"), kPrevious);
         ::unlink((dir / "out.bin").c_str());
     }
+    const std::string wavFailure =
+        Line(dir / "in.wav", "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
+                             "converting the 9 whole samples present; a failure with --fail-on-warning");
     const RunResult r = RunConverter({"--fail-on-warning", dir / "in.wav", dir / "out.bin"});
-    EXPECT_EQ(r.err, Line(dir / "in.wav", "warning: the data chunk claims 4294967295 bytes but the file holds only "
-                                          "18; converting the 9 whole samples present; a failure with "
-                                          "--fail-on-warning"));
+    EXPECT_EQ(r.err, wavFailure);
+    // In a batch it is that file's failure; the others are converted.
+    WriteFile(dir / "whole.wav", PcmWav(kKnownSamples));
+    const RunResult batch = RunConverter({"--batch", "--fail-on-warning", dir / "in.wav", dir / "whole.wav"});
+    EXPECT_EQ(batch.exitStatus, 6);
+    EXPECT_EQ(batch.err, wavFailure + "tonvelk.exe: 1 of 2 files were not converted\n");
+    EXPECT_EQ(dir.Entries(), (Names{"in.flac", "in.wav", "whole.wav", "whole.wav.bin"}));
 }
 
 TEST(Converter, RefusesToDecodeMoreThanAWavFileCanHold)
