@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
+#include <optional>
 
 namespace tonvelk {
 namespace {
@@ -24,7 +26,26 @@ struct Option {
     // The values it takes in words, for messages; empty when the value's
     // name in the description lists them.
     std::string_view valueInWords = {};
+    // For an option whose value is optional: the value it has when none is
+    // attached with '='. Such a value never comes as the next argument.
+    std::string_view valueWhenAbsent = {};
 };
+
+// `text` as a number from `low` to `high`, or nothing. "+6" is as much a
+// number as "6"; from_chars knows no plus sign. One sign at most: "+-6" is
+// no number.
+std::optional<double> NumberIn(std::string_view text, double low, double high)
+{
+    const std::string_view digits = text.starts_with('+') && !text.starts_with("+-") ? text.substr(1) : text;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    // (written so that "nan" fails too)
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        !(value >= low && value <= high)) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 bool SetQuality(Arguments& a, std::string_view quality)
 {
@@ -44,22 +65,43 @@ static_assert(kMaxLevelDb == 100.0);
 // The options' descriptions below quote the levels.
 static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
 
+// Of --gain, --normalize and --loudness the last counts: each clears the others.
+void SetLevel(Arguments& a, double gainDb, bool normalize, std::optional<double> loudnessLufs)
+{
+    a.encode.gainDb = gainDb;
+    a.encode.normalize = normalize;
+    a.encode.loudnessLufs = loudnessLufs;
+}
+
 bool SetGain(Arguments& a, std::string_view decibels)
 {
-    // "+6" is as much a number as "6"; from_chars knows no plus sign.
-    // One sign at most: from_chars takes the minus, so "+-6" would pass.
-    const std::string_view digits =
-        decibels.starts_with('+') && !decibels.starts_with("+-") ? decibels.substr(1) : decibels;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    // (written so that "nan" fails too)
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-        !(value >= -kMaxLevelDb && value <= kMaxLevelDb)) {
-        return false;
+    const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, kMaxLevelDb);
+    if (value) {
+        SetLevel(a, *value, false, std::nullopt);
     }
-    a.encode.gainDb = value;
-    a.encode.normalize = false;
-    return true;
+    return value.has_value();
+}
+
+// The quietest loudness EBU R128 measures at all.
+constexpr double kQuietestLufs = -70.0;
+
+bool SetLoudness(Arguments& a, std::string_view lufs)
+{
+    const std::optional<double> value = NumberIn(lufs, kQuietestLufs, 0.0);
+    if (value) {
+        SetLevel(a, 0.0, false, *value);
+    }
+    return value.has_value();
+}
+
+bool SetTrim(Arguments& a, std::string_view decibels)
+{
+    const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, 0.0);
+    if (value) {
+        a.encode.trim = true;
+        a.encode.trimDb = *value;
+    }
+    return value.has_value();
 }
 
 // Every conversion under way has its temporary file removed on a signal.
@@ -80,36 +122,48 @@ bool SetJobs(Arguments& a, std::string_view count)
 
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
-// --quality, the last counts; so it is of --gain and --normalize.
-constexpr std::array<Option, 11> kOptions = {{
+// --quality, the last counts; so it is of --gain, --normalize and --loudness.
+constexpr std::array<Option, 13> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
     {{"--quality", "how the codes are chosen: fast takes the nearest code for\n"
-                   "each sample (the classic bytes, at once); high, the default,\n"
-                   "searches for the codes that sound closest to the input (about\n"
-                   "1 us a sample); best searches wider (about 8 us a sample)",
+                   "each sample (the formula of the manual, at once); high, the\n"
+                   "default, searches for the codes that sound closest to the input\n"
+                   "(about 1 µs a sample); best searches wider (about 8 µs a sample)",
       "fast|high|best"},
      Applies::ToEncoding, SetQuality},
     {{"--fast", "the same as --quality fast"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
-    {{"--trim", "drop the quiet (below -60 dBFS) at the start and at the end,\n"
-                "keeping 10 ms before the first and after the last louder sample"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.trim = true; return true; }},
-    {{"--normalize", "bring the highest peak to -1 dBFS (silence stays as it is);\n"
-                     "reads the input twice"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.normalize = true; return true; }},
+    {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
+                "and at the end, keeping 10 ms before the first and after the\n"
+                "last louder sample; --trim=-40 cuts a hiss floor too",
+      "[=DB]"},
+     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0", "-60"},
+    {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
+                     "(silence stays as it is); reads the input more than once"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { SetLevel(a, 0.0, true, std::nullopt); return true; }},
+    {{"--loudness", "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
+                    "a set of files sounds equally loud; never past a true peak\n"
+                    "of -1 dBFS of what the device plays; reads the input more\n"
+                    "than once",
+      "LUFS"},
+     Applies::ToEncoding, SetLoudness, "a loudness in LUFS from -70 to 0"},
     {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"
-                "+6: twice as loud); what goes past full scale clips. Of --gain\n"
-                "and --normalize the last one counts",
+                "+6: twice as loud); what goes past full scale clips. Of --gain,\n"
+                "--normalize and --loudness the last one counts",
       "DB"},
      Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
-                  "ratio against the 16-bit 8000 Hz samples encoded; refused when\n"
-                  "OUTPUT is standard output's file (-, /dev/stdout, ...)"},
+                  "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
+                  "what was cut at either end, with a level the gain applied;\n"
+                  "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
+    {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
+                           "and OUTPUT is not written"},
+     Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
     {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
                  "comes first, and no argument after it is an output"},
      Applies::InBatch, [](Arguments&, std::string_view) { return true; }},
@@ -127,6 +181,60 @@ const Option* FindOption(std::string_view name)
     const auto it = std::find_if(kOptions.begin(), kOptions.end(),
                                  [name](const Option& o) { return o.description.name == name; });
     return it == kOptions.end() ? nullptr : &*it;
+}
+
+// An argument as given: "--gain=-6" is the option --gain with "-6" attached.
+struct Given {
+    std::string_view name;
+    std::optional<std::string_view> attached;
+};
+
+Given Split(std::string_view argument)
+{
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string_view::npos) {
+        return {argument, std::nullopt};
+    }
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// Whether `argument` reads as an option of this program, in either form.
+bool IsOption(std::string_view argument)
+{
+    return argument == "--help" || argument == "-h" || argument == "--version" ||
+           FindOption(Split(argument).name) != nullptr;
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+// The value of `option`, given as `given` at options[i]; moves `i` on past
+// a value given as the next argument.
+std::string_view ValueOf(const Option& option, const Given& given, std::span<const std::string> options,
+                         std::size_t& i)
+{
+    const std::string name(option.description.name);
+    const std::string values(option.description.value);
+    if (values.empty()) {
+        if (given.attached) {
+            throw UsageError{name + " takes no value"};
+        }
+        return {};
+    }
+    if (given.attached) {
+        return *given.attached;
+    }
+    if (!option.valueWhenAbsent.empty()) {
+        return option.valueWhenAbsent;
+    }
+    if (i + 1 == options.size()) {
+        const std::string inWords(option.valueInWords);
+        throw UsageError{name + " needs " + (inWords.empty() ? "one of " + values : inWords)};
+    }
+    return options[++i];
 }
 
 }  // namespace
@@ -165,25 +273,37 @@ Arguments ParseCommandLine(std::span<const std::string> arguments, bool batch)
     const auto options = arguments.first(arguments.size() - 2);
     std::vector<const Option*> given;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        const Option* option = FindOption(options[i]);
+        const Given argument = Split(options[i]);
+        const Option* option = FindOption(argument.name);
         if (option == nullptr) {
+            // "--trim -40": an optional value comes attached or not at all.
+            if (i > 0 && NumberIn(options[i], -1e9, 1e9)) {
+                if (const Option* previous = FindOption(Split(options[i - 1]).name);
+                    previous != nullptr && !previous->valueWhenAbsent.empty()) {
+                    const std::string name(previous->description.name);
+                    throw UsageError{"'" + Printable(options[i]) + "' is not an option; " + name +
+                                     " takes its value attached: " + name + "=" + Printable(options[i])};
+                }
+            }
+            // "in.wav out.bin --report": the paths came first.
+            if (!options[i].starts_with('-') || options[i] == "-") {
+                throw UsageError{"'" + Printable(options[i]) + "' is not an option; options go before INPUT and OUTPUT"};
+            }
             throw UsageError{"unknown option '" + Printable(options[i]) + "'"};
         }
-        const std::string name(option->description.name);
-        const std::string values(option->description.value);
-        const std::string inWords(option->valueInWords);
-        std::string_view value;
-        if (!values.empty()) {
-            if (i + 1 == options.size()) {
-                throw UsageError{name + " needs " + (inWords.empty() ? "one of " + values : inWords)};
-            }
-            value = options[++i];
-        }
+        const std::string_view value = ValueOf(*option, argument, options, i);
         if (!option->apply(parsed, value)) {
-            throw UsageError{name + " takes " + (inWords.empty() ? values : inWords) + ", not '" + Printable(value) +
-                             "'"};
+            const std::string inWords(option->valueInWords);
+            throw UsageError{std::string(option->description.name) + " takes " +
+                             (inWords.empty() ? std::string(option->description.value) : inWords) + ", not '" +
+                             Printable(value) + "'"};
         }
         given.push_back(option);
+    }
+    // "--report in.wav": an option where INPUT should be, and no file of
+    // that name, is an OUTPUT left out rather than an input to read.
+    if (IsOption(paths[0]) && !Exists(paths[0])) {
+        throw UsageError{"OUTPUT is missing; options go before INPUT and OUTPUT"};
     }
     if (parsed.action == Arguments::Action::Decode) {
         for (const Option* option : given) {
@@ -227,8 +347,12 @@ Arguments ParseBatch(std::span<const std::string> arguments)
             filesOnly = true;
         } else {
             options.push_back(argument);
-            const Option* option = FindOption(argument);
-            if (option != nullptr && !option->description.value.empty() && i + 1 < arguments.size()) {
+            // A value given as the next argument goes with its option; one
+            // attached ("--gain=-6"), or optional ("--trim"), comes along.
+            const Given given = Split(argument);
+            const Option* option = FindOption(given.name);
+            if (option != nullptr && !option->description.value.empty() && !given.attached &&
+                option->valueWhenAbsent.empty() && i + 1 < arguments.size()) {
                 options.push_back(arguments[++i]);
             }
         }

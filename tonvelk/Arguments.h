@@ -16,6 +16,7 @@ struct Arguments {
     Action action = Action::Encode;
     EncodeOptions encode;
     bool report = false;  // print one line on what came out
+    bool failOnWarning = false;  // a warning fails the conversion
     std::string input;
     std::string output;
     // With --batch: the files, and where their outputs go (empty: beside
@@ -44,10 +45,13 @@ struct UsageError {
 //   [OPTION...] INPUT OUTPUT   or   --help   or   --version
 //   or   --batch [OPTION...] FILE...
 // The last two arguments are always INPUT and OUTPUT, whatever they look
-// like: the window program passes a user's file names unchanged. Every
-// argument before them must be an option. After --batch, which comes first,
-// every argument starting with '-' (but "-" alone) is an option, the others
-// are files, and after "--" all are files. Throws UsageError.
+// like: the window program passes a user's file names unchanged. (One
+// exception: an INPUT that reads as an option and names no file means
+// OUTPUT was left out.) Every argument before them must be an option, its
+// value attached ("--gain=-6") or, unless it is optional, the next argument.
+// After --batch, which comes first, every argument starting with '-' (but
+// "-" alone) is an option, the others are files, and after "--" all are
+// files. Throws UsageError.
 Arguments ParseArguments(std::span<const std::string> arguments);
 
 }  // namespace tonvelk

@@ -8,9 +8,13 @@
 #include "output/OutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
+#include "stages/PlayedPeak.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -44,6 +48,36 @@ private:
     double told_ = -1.0;
 };
 
+// Headerless 4-bit ADPCM has no mark of its own: a file no reader takes
+// whose name ends in .bin, as this converter's outputs usually do, is most
+// likely such data given without --decode.
+std::string WithDecodeHint(const std::string& input, const ConversionError& e)
+{
+    std::string extension = std::filesystem::path(input).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || extension != ".bin") {
+        return e.what();
+    }
+    return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
+}
+
+// What --report tells of the shaping: what trimming cut at either end, and
+// the level applied (when one was asked for).
+ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& shaping)
+{
+    ConversionSummary summary;
+    if (options.trim) {
+        const SampleRange keep = shaping.keep.value_or(SampleRange{});
+        const std::uint64_t samples = shaping.firstRead ? shaping.firstRead->samples : 0;
+        summary.cut = {keep.begin, samples - keep.end};
+    }
+    if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
+        summary.gainDb = 20.0 * std::log10(static_cast<double>(shaping.level));
+    }
+    return summary;
+}
+
 }  // namespace
 
 // Each conversion checks in the same order: the input (it opens: status 1;
@@ -61,24 +95,44 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     // Measuring the signal, when the options ask for it, reads the audio: it
     // comes after the output is known to be writable.
     const int reads = NeedsMeasuring(options) ? 2 : 1;
-    const ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads));
-    ConversionSummary summary;
-    const std::unique_ptr<EncodingStage> encoder =
-        MakeEncodingStage(options.encoder, [&out, &summary](std::span<const std::uint8_t> bytes) {
-            out->Write(bytes);
-            summary.bytes += bytes.size();
-        });
-    SummarizingStage summarizing(*encoder, summary);
-    ConvertInto(*shaped.audio, shaped.shaping, summarizing, share.Read(reads - 1, reads));
-    // A measuring pass has told of a shortfall already.
-    if (reads == 1) {
-        if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
-            warn("warning: " + shortfall);
+    ShapedInput shaped =
+        ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads), !out->Restartable());
+    // A level that aims at a peak is checked against what the device will
+    // play of what was written; past the ceiling, the file starts over at a
+    // lower level. (A stream, which cannot, had it tried out beforehand.)
+    for (;;) {
+        ConversionSummary summary = ShapingSummary(options, shaped.shaping);
+        std::optional<PlayedPeak> played;
+        if (shaped.ceiling) {
+            played.emplace(shaped.ceiling->TruePeak());
         }
+        const std::unique_ptr<EncodingStage> encoder =
+            MakeEncodingStage(options.encoder, [&](std::span<const std::uint8_t> bytes) {
+                out->Write(bytes);
+                summary.bytes += bytes.size();
+                if (played) {
+                    played->Take(bytes);
+                }
+            });
+        SummarizingStage summarizing(*encoder, summary);
+        ConvertInto(*shaped.audio, shaped.shaping, summarizing, share.Read(reads - 1, reads));
+        if (played && !shaped.ceiling->Holds(played->Peak()) && out->Restartable()) {
+            shaped.shaping.level = shaped.ceiling->Lowered(shaped.shaping.level, played->Peak());
+            shaped.audio.reset();
+            shaped.audio = shaped.reopen();
+            out->Restart();
+            continue;
+        }
+        // A measuring pass has told of a shortfall already.
+        if (reads == 1) {
+            if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
+                warn("warning: " + shortfall);
+            }
+        }
+        out->Commit();
+        share.Tell(1.0);
+        return summary;
     }
-    out->Commit();
-    share.Tell(1.0);
-    return summary;
 }
 
 void DecodeAdpcmFile(const std::string& input, const std::string& output, const ConversionProgress& progress)
@@ -128,11 +182,19 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
             DecodeAdpcmFile(request.input, request.output, progress);
         } else {
             outcome.summary = EncodeSoundFile(request.input, request.output, request.options,
-                                              [&warnings](const std::string& warning) { warnings.push_back(warning); },
+                                              [&](const std::string& warning) {
+                                                  if (request.failOnWarning) {
+                                                      throw ConversionError(
+                                                          ExitStatus::Warned,
+                                                          warning + "; a failure with --fail-on-warning");
+                                                  }
+                                                  warnings.push_back(warning);
+                                              },
                                               progress);
         }
     } catch (const ConversionError& e) {
-        return fail(e.Status(), e.what());
+        const bool encodes = request.action == ConversionRequest::Action::Encode && !request.options.strict;
+        return fail(e.Status(), encodes ? WithDecodeHint(request.input, e) : e.what());
     } catch (const std::bad_alloc&) {
         return fail(ExitStatus::OutOfMemory, "ran out of memory");
     } catch (const std::exception& e) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "common/ConversionError.h"
+#include "common/SoundLevels.h"
 #include "stages/EncodingStage.h"
 #include "stages/SummarizingStage.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@ struct EncodeOptions {
     bool strict = false;
     EncoderKind encoder = EncoderKind::High;
     // The level: `gainDb` decibels, or with `normalize` the highest peak of
-    // the 8000 Hz signal brought to -1 dBFS.
+    // the 8000 Hz signal brought to -1 dBFS, or with `loudnessLufs` its
+    // integrated loudness brought to that many LUFS. One of them at most.
     double gainDb = 0.0;
     bool normalize = false;
-    // Drop the quiet (below -60 dBFS) at the start and at the end.
+    std::optional<double> loudnessLufs;
+    // Drop the quiet (below `trimDb` dBFS) at the start and at the end.
     bool trim = false;
+    double trimDb = kSilenceDb;
 };
 
 // One conversion: what to read, what to do, where to write.
@@ -34,6 +39,9 @@ struct ConversionRequest {
     // "-" for standard output, or a path (see OpenOutputFile).
     std::string output;
     EncodeOptions options;  // for Encode
+    // A warning ends the conversion as a failure (ExitStatus::Warned)
+    // before the output is committed.
+    bool failOnWarning = false;
 };
 
 // How a conversion ended.

@@ -53,8 +53,21 @@ std::optional<double> SignalToNoiseDb(const ConversionSummary& summary)
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)
 {
-    return Printable(input) + ": " + Duration(summary.samples) + " of sound, " + GroupedDigits(summary.bytes) +
-           " bytes, " + SignalToNoise(summary);
+    std::string line = Printable(input) + ": " + Duration(summary.samples) + " of sound, " +
+                       GroupedDigits(summary.bytes) + " bytes, " + SignalToNoise(summary);
+    if (summary.cut && summary.samples == 0) {
+        line += "; cut all " + Duration(summary.cut->first + summary.cut->second);
+    } else if (summary.cut) {
+        line += "; cut " + Duration(summary.cut->first) + " at the start, " + Duration(summary.cut->second) +
+                " at the end";
+    }
+    if (summary.gainDb) {
+        char gain[32];
+        // "+0.0", never "-0.0": a level that changed nothing.
+        std::snprintf(gain, sizeof gain, "%+.1f dB", std::round(*summary.gainDb * 10.0) / 10.0 + 0.0);
+        line += std::string("; gain ") + gain;
+    }
+    return line;
 }
 
 }  // namespace tonvelk

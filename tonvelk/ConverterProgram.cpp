@@ -66,7 +66,7 @@ ConversionOutcome RunOne(const Arguments& arguments, const std::string& input, c
 {
     const auto action = arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
                                                                       : ConversionRequest::Action::Encode;
-    return RunConversion({action, input, output, arguments.encode}, progress);
+    return RunConversion({action, input, output, arguments.encode, arguments.failOnWarning}, progress);
 }
 
 // What a conversion prints: a failure its reason alone, a success what it

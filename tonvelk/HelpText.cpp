@@ -35,8 +35,9 @@ std::string OptionTable()
     const std::string indent(kColumn, ' ');
     std::string text;
     for (const OptionDescription& option : OptionDescriptions()) {
-        const std::string head =
-            "  " + std::string(option.name) + (option.value.empty() ? "" : " ") + std::string(option.value);
+        // "--quality fast|high|best", but "--trim[=DB]": an optional value is attached.
+        const bool spaced = !option.value.empty() && !option.value.starts_with('[');
+        const std::string head = "  " + std::string(option.name) + (spaced ? " " : "") + std::string(option.value);
         text += head + (head.size() + 2 <= kColumn ? std::string(kColumn - head.size(), ' ') : "\n" + indent);
         std::string_view meaning = option.meaning;
         for (std::size_t end; (end = meaning.find('\n')) != std::string_view::npos; meaning.remove_prefix(end + 1)) {
@@ -62,8 +63,11 @@ std::string HelpText()
             "\n"
             "Options:\n";
     text << OptionTable();
-    text << "The last two arguments are always INPUT and OUTPUT, even when they look\n"
-            "like options, unless the first is --batch.\n"
+    text << "A value may also be attached: --quality=best, --gain=-6, --loudness=-16.\n"
+            "Options go before INPUT and OUTPUT. The last two arguments are always\n"
+            "INPUT and OUTPUT, even when they look like options, unless the first is\n"
+            "--batch; only an INPUT that reads as an option and names no file is\n"
+            "taken for a missing OUTPUT.\n"
             "\n"
             "Batch: --batch converts every FILE as a run of its own would, into\n"
             "FILE.bin (or DIR/NAME.bin with --into DIR), several at once. After it,\n"
@@ -89,12 +93,14 @@ std::string HelpText()
             "(high quality; neither shifted nor cut: N samples at R Hz give N*8000/R\n"
             "samples, rounded to the nearest), rounded to 16 bits, clipping what is\n"
             "too loud, and then encoded.\n"
-            "--trim and --normalize read INPUT twice: once to measure its 8000 Hz\n"
-            "mono signal (before any change of level), then to convert it. A level\n"
-            "(--gain, --normalize) is applied before the rounding to 16 bits, so a\n"
-            "16-bit mono 8000 Hz file given one is no longer encoded exactly as it is.\n"
-            "A damaged file is refused, never converted in part. A WAV data chunk that\n"
-            "claims more than the file holds is read to the file's end, with a warning.\n"
+            "--trim, --normalize and --loudness read INPUT more than once: first to\n"
+            "measure its 8000 Hz mono signal (before any change of level), then to\n"
+            "convert it. A level (--gain, --normalize, --loudness) is applied before\n"
+            "the rounding to 16 bits, so a 16-bit mono 8000 Hz file given one is no\n"
+            "longer encoded exactly as it is.\n"
+            "A damaged file is refused. A file cut off (holding less audio than its\n"
+            "header says) is converted as far as it goes, with a warning and status 0;\n"
+            "--fail-on-warning makes that status 6 instead.\n"
             "\n"
             "Output: no header; two 4-bit codes a byte, the earlier sample in the low\n"
             "four bits. An odd last sample leaves the high four bits 0, so N samples\n"
@@ -117,7 +123,9 @@ std::string HelpText()
         text << "  " << static_cast<int>(d.status) << "  " << d.meaning << "\n";
     }
     text << "On failure, one line on standard error: \"" << p << ": INPUT: reason\", with\n"
-         << "control characters and invalid UTF-8 in it shown as \\xNN or \\uNNNN.\n"
+         << "control characters and invalid UTF-8 in it shown as \\xNN or \\uNNNN; for a\n"
+         << "wrong command line, \"" << p << ": reason; usage: ...\". A warning is a line\n"
+         << "\"" << p << ": INPUT: warning: ...\" after a successful conversion.\n"
             "Ended by a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,\n"
             "SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, or a crash), it removes its temporary\n"
             "file and ends by that signal (a shell shows 128 + the signal number);\n"

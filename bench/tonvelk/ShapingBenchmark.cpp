@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kGoalTimeRatio = 1.3;
+// One more read to measure, and often one more encoding: the coder's
+// overshoot puts what the device plays past -1 dBFS.
+constexpr double kGoalTimeRatio = 2.3;
 constexpr double kGoalExtraMiB = 1.0;
 constexpr double kGoalSnrDifferenceDb = 0.05;
 
@@ -48,12 +50,14 @@ double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const f
     return fixtures::SignalToNoiseDb(keeping.kept, fixtures::DecodeAdpcm(bytes));
 }
 
-// The dB figure at the end of --report's line, or NaN when there is none.
+// The SNR of --report's line (the dB figure after the size), or NaN when
+// there is none.
 double ReportedSnrDb(const std::string& output)
 {
     const std::string line = output.substr(0, output.find('\n'));
-    const std::size_t comma = line.rfind(", ");
-    return comma == std::string::npos || !line.ends_with(" dB") ? std::nan("") : std::atof(line.c_str() + comma + 2);
+    const std::size_t at = line.find(" bytes, ");
+    const std::size_t end = line.find(" dB", at);
+    return at == std::string::npos || end == std::string::npos ? std::nan("") : std::atof(line.c_str() + at + 8);
 }
 
 }  // namespace

@@ -217,6 +217,10 @@ TEST(ConverterBatch, RejectsAWrongCommandLine)
         {{"--batch", "--jobs", "two", "a.wav"}, "--jobs takes a whole number from 1 to 64, not 'two'; " + usage},
         {{"--batch", "a.wav", "--into"}, "--into needs a folder; " + usage},
         {{"--batch", "--loud", "a.wav"}, "unknown option '--loud'; " + usage},
+        // Values attached or optional, as in a single run.
+        {{"--batch", "--trim", "-40", "a.wav"},
+         "'-40' is not an option; --trim takes its value attached: --trim=-40; " + usage},
+        {{"--batch", "--loudness=-90", "a.wav"}, "--loudness takes a loudness in LUFS from -70 to 0, not '-90'; " + usage},
         {{"--fast", "--batch", "a.wav", "b.wav"}, "--batch must be the first argument; " + single},
         {{"--into", "out", "a.wav", "b.wav"}, "--into goes only with --batch; " + single},
         {{"--jobs", "2", "a.wav", "b.wav"}, "--jobs goes only with --batch; " + single},

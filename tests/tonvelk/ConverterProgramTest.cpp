@@ -4,10 +4,12 @@
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
+#include "support/SoundFile.h"
 #include "support/TempDir.h"
 #include "support/WavBuilder.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -255,8 +257,8 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"in.wav"}, ""},
         {{"--decode"}, ""},
         {{"--HELP"}, ""},
-        {{"a", "b", "c"}, "unknown option 'a'; "},
-        {{"--decode", "a", "b", "c"}, "unknown option 'a'; "},
+        {{"a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
+        {{"--decode", "a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
         {{"--help", "--version", "x"}, "unknown option '--help'; "},
         {{"--strict", "--fast\n", "in.wav", "out.bin"}, R"(unknown option '--fast\x0a'; )"},
         {{"--strict", "--decode", "in.bin", "out.wav"}, "--strict does not go with --decode; "},
@@ -264,6 +266,14 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"--quality", "in.wav", "out.bin"}, "--quality needs one of fast|high|best; "},
         {{"--quality", "loud", "in.wav", "out.bin"}, "--quality takes fast|high|best, not 'loud'; "},
         {{"--quality", "--fast", "in.wav", "out.bin"}, "--quality takes fast|high|best, not '--fast'; "},
+        // The forms people type, answered with what to do.
+        {{"in.wav", "out.bin", "--report"}, "'in.wav' is not an option; options go before INPUT and OUTPUT; "},
+        {{"--report", "missing.wav"}, "OUTPUT is missing; options go before INPUT and OUTPUT; "},
+        {{"--fast", "--gain=-6", "missing.wav"}, "OUTPUT is missing; options go before INPUT and OUTPUT; "},
+        {{"--quality=", "in.wav", "out.bin"}, "--quality takes fast|high|best, not ''; "},
+        {{"--report=yes", "in.wav", "out.bin"}, "--report takes no value; "},
+        {{"--trim", "-40", "in.wav", "out.bin"},
+         "'-40' is not an option; --trim takes its value attached: --trim=-40; "},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);
@@ -285,8 +295,56 @@ TEST(Converter, HelpDocumentsUsageFormatsAndExitStatus)
                              "resampled to 8000 Hz", "the earlier sample in the low\nfour bits",
                              "  0  the output was written completely\n", "  1  the input cannot be read",
                              "  2  wrong command line\n", "  3  the input is not audio",
-                             "  4  the output cannot be written", "  5  not enough memory"}) {
+                             "  4  the output cannot be written", "  5  not enough memory",
+                             "  6  a warning, with --fail-on-warning"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
+}
+
+// Every option with a value takes it attached too, and of --gain,
+// --normalize and --loudness the last counts: each line gives the bytes of
+// the first.
+TEST(Converter, TakesValuesAttachedOrNextAndTheLastLevel)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(SpeechLike(4001)));
+    const std::vector<Names> sameOutput[] = {
+        {{"--quality", "best"}, {"--quality=best"}},
+        {{"--gain", "-6"}, {"--gain=-6"}, {"--normalize", "--gain=-6"}, {"--loudness=-20", "--gain", "-6"}},
+        {{"--trim"}, {"--trim=-60"}, {"--trim=-60.0"}},
+        {{"--normalize"}, {"--gain=3", "--normalize"}, {"--loudness=-20", "--normalize"}},
+        {{"--loudness", "-20"}, {"--loudness=-20"}, {"--normalize", "--loudness=-20"}},
+        {{}, {"--fail-on-warning"}},
+    };
+    for (const std::vector<Names>& forms : sameOutput) {
+        Bytes first;
+        for (const Names& options : forms) {
+            Names args = options;
+            args.insert(args.end(), {dir / "in.wav", dir / "out.bin"});
+            const RunResult r = RunConverter(args);
+            ASSERT_EQ(r.exitStatus, 0) << testing::PrintToString(options) << ": " << r.err;
+            const Bytes output = ReadFile(dir / "out.bin");
+            if (first.empty()) {
+                first = output;
+            }
+            EXPECT_EQ(output, first) << testing::PrintToString(options);
+        }
+    }
+}
+
+// Headerless 4-bit ADPCM has no mark of its own; a .bin that no reader takes
+// gets the hint, any other name does not.
+TEST(Converter, HintsAtDecodeForABinFileItCannotRead)
+{
+    TempDir dir;
+    for (const char* name : {"sound.bin", "SOUND.BIN", "sound.dat"}) {
+        WriteFile(dir / name, Bytes(100, 0x5A));
+        const RunResult r = RunConverter({dir / name, dir / "out.bin"});
+        EXPECT_EQ(r.exitStatus, 3);
+        const bool hinted = std::string_view(name).ends_with("bin") || std::string_view(name).ends_with("BIN");
+        EXPECT_EQ(r.err, Line(dir / name, std::string("is not a sound file it can read") +
+                                              (hinted ? "; if it is 4-bit ADPCM data from this converter, use --decode"
+                                                      : "")));
     }
 }
 
@@ -430,6 +488,50 @@ TEST(Converter, WarnsAboutADataSizeLargerThanTheFileAndConvertsWhatIsThere)
                           "warning: the data chunk claims 4294967295 bytes but the file holds only 32; "
                           "converting the 8 whole samples present"));
     EXPECT_EQ(ReadFile(dir / "cd.bin").size(), 1u) << "8 frames at 44.1 kHz are 1.45 samples at 8 kHz";
+}
+
+// For a script that must not take a cut-off file: the warning becomes the
+// one line of a failure, and no output is made or changed, whether the
+// warning comes with the header (a WAV data chunk) or once the audio has
+// been encoded (a FLAC file cut short).
+TEST(Converter, FailsOnAWarningWhenAskedAndWritesNothing)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kKnownSamples), 0xFFFFFFFFu}}));
+    WriteSound16(dir / "in.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1, SpeechLike(40000));
+    Bytes flac = ReadFile(dir / "in.flac");
+    flac.resize(flac.size() / 2);
+    WriteFile(dir / "in.flac", flac);
+    const std::string failure = "; a failure with --fail-on-warning\n";
+    for (const std::string input : {"in.wav", "in.flac"}) {
+        ASSERT_EQ(RunConverter({dir / input, dir / "out.bin"}).exitStatus, 0) << "a warning alone is no failure";
+        ::unlink((dir / "out.bin").c_str());
+        for (const bool existing : {false, true}) {
+            if (existing) {
+                WriteFile(dir / "out.bin", kPrevious);
+            }
+            const RunResult r = RunConverter({"--fail-on-warning", "--report", dir / input, dir / "out.bin"});
+            EXPECT_EQ(r.exitStatus, 6) << input;
+            EXPECT_TRUE(r.err.starts_with("tonvelk.exe: " + dir / input + ": warning: ")) << r.err;
+            EXPECT_TRUE(r.err.ends_with(failure)) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(dir.Entries(), existing ? (Names{"in.flac", "in.wav", "out.bin"}) : (Names{"in.flac", "in.wav"}));
+        }
+        EXPECT_EQ(ReadFile(dir / "out.bin"), kPrevious);
+        ::unlink((dir / "out.bin").c_str());
+    }
+    const std::string wavFailure =
+        Line(dir / "in.wav", "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
+                             "converting the 9 whole samples present; a failure with --fail-on-warning");
+    const RunResult r = RunConverter({"--fail-on-warning", dir / "in.wav", dir / "out.bin"});
+    EXPECT_EQ(r.err, wavFailure);
+    // In a batch it is that file's failure; the others are converted.
+    WriteFile(dir / "whole.wav", PcmWav(kKnownSamples));
+    const RunResult batch = RunConverter({"--batch", "--fail-on-warning", dir / "in.wav", dir / "whole.wav"});
+    EXPECT_EQ(batch.exitStatus, 6);
+    EXPECT_EQ(batch.err, wavFailure + "tonvelk.exe: 1 of 2 files were not converted\n");
+    EXPECT_EQ(dir.Entries(), (Names{"in.flac", "in.wav", "whole.wav", "whole.wav.bin"}));
 }
 
 TEST(Converter, RefusesToDecodeMoreThanAWavFileCanHold)

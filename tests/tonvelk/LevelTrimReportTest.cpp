@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ebur128.h>
 #include <numbers>
 #include <sndfile.h>
 #include <string>
@@ -212,7 +213,12 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
         EXPECT_EQ(r.exitStatus, 0);
         EXPECT_EQ(r.err, "tonvelk.exe: " + dir / name +
                              ": warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty\n");
-        EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent\n");
+        // The warning names the threshold it was given.
+        const RunResult at40 = RunConverter({"--trim=-40.5", dir / name, dir / "out.bin"});
+        EXPECT_EQ(at40.err, "tonvelk.exe: " + dir / name +
+                                ": warning: it is silent throughout (nothing reaches -40.5 dBFS); the output is empty\n");
+        EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent; cut all " +
+                             (samples.size() == 800 ? "0:00.10" : "0:03.00") + "\n");
         EXPECT_EQ(ReadFile(dir / "out.bin"), Bytes{});
     }
     // Nothing to trim is no warning.
@@ -220,6 +226,40 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
     const RunResult empty = RunConverter({"--trim", dir / "empty.wav", dir / "out.bin"});
     EXPECT_EQ(empty.exitStatus, 0);
     EXPECT_EQ(empty.err, "");
+}
+
+// A recorded effect: 0.4 s of tone in 1.8 s of a microphone's hiss at about
+// -54 dBFS RMS (its peaks at -49 dBFS). At the default -60 dBFS the hiss is
+// sound and all of it stays; --trim=-40 keeps the tone and 10 ms either side.
+TEST(TrimmingAHissFloor, KeepsWhatTheThresholdLetsThrough)
+{
+    TempDir dir;
+    std::vector<std::int16_t> effect = FullScaleNoise(static_cast<std::size_t>(1.8 * kRate));
+    const std::vector<float> tone = Made({{0.4, 0.3}}, kRate);
+    const std::size_t toneStart = kRate / 2;
+    for (std::size_t i = 0; i < effect.size(); ++i) {
+        const double hiss = effect[i] / 290.0;
+        const double sound = i >= toneStart && i - toneStart < tone.size() ? tone[i - toneStart] * 32768.0 : 0.0;
+        effect[i] = ToSample(hiss + sound);
+    }
+    WriteFile(dir / "effect.wav", PcmWav(effect));
+    const struct {
+        Names options;
+        double keptSamples;
+    } cases[] = {
+        {{"--trim"}, 1.8 * kRate},
+        {{"--trim=-60"}, 1.8 * kRate},
+        {{"--trim=-40"}, 0.4 * kRate + 2 * 80},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "effect.wav", c.options);
+        EXPECT_NEAR(static_cast<double>(decoded.size()), c.keptSamples, 80.0) << c.options[0];
+    }
+    // The report says what was cut: the 0.5 s of hiss before the tone and
+    // the 0.9 s after it, less the 10 ms kept on either side.
+    RunResult run;
+    ConvertAndDecode(dir, dir / "effect.wav", {"--trim=-40", "--report"}, &run);
+    EXPECT_TRUE(run.out.ends_with("; cut 0:00.49 at the start, 0:00.89 at the end\n")) << run.out;
 }
 
 // --- --normalize and --gain ---------------------------------------------------
@@ -266,6 +306,83 @@ INSTANTIATE_TEST_SUITE_P(
                     LevelCase{"NormalizeRaisesByAtMost100Db", {"--normalize"}, 1e-6, -20.0, true},
                     LevelCase{"GainResampled", {"--gain", "-6"}, 0.25, -18.04, true}),
     [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
+
+// A square wave's steep edges make the codes overshoot: the samples' peak at
+// -1 dBFS once decoded to full scale. What the device plays is what counts,
+// with every encoder, straight from the file or resampled.
+TEST(NormalizedSquareWave, DecodesToAPeakAtMinusOneDbfsOrBelow)
+{
+    TempDir dir;
+    std::vector<std::int16_t> square(kRate / 2);
+    for (std::size_t i = 0; i < square.size(); ++i) {
+        square[i] = static_cast<std::int16_t>(i / 9 % 2 == 0 ? 8000 : -8000);  // about 444 Hz
+    }
+    WriteFile(dir / "square.wav", PcmWav(square));
+    Sound stereo{44100, 2, {}};
+    for (std::size_t i = 0; i < 44100 / 2; ++i) {
+        const float v = i / 50 % 2 == 0 ? 0.25f : -0.25f;  // 441 Hz
+        stereo.frames.insert(stereo.frames.end(), {v, v});
+    }
+    WriteSound(dir / "square44k.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, stereo);
+    for (const char* file : {"square.wav", "square44k.wav"}) {
+        for (const char* quality : {"--quality=fast", "--quality=high", "--quality=best"}) {
+            // ConvertAndDecode adds --fast first; the quality given later counts.
+            const double peak = PeakDbfs(ConvertAndDecode(dir, dir / file, {"--normalize", quality}));
+            EXPECT_LE(peak, -1.0) << file << " " << quality;
+            // Brought down by the overshoot, not to silence.
+            EXPECT_GE(peak, -4.0) << file << " " << quality;
+        }
+    }
+    // A file starts over at a lower level; a stream, which cannot, tries the
+    // level out first, and comes to the same bytes.
+    ASSERT_EQ(RunConverter({"--normalize", dir / "square.wav", dir / "file.bin"}).exitStatus, 0);
+    const RunResult stream = RunConverter({"--normalize", dir / "square.wav", "-"});
+    ASSERT_EQ(stream.exitStatus, 0) << stream.err;
+    EXPECT_EQ(Bytes(stream.out.begin(), stream.out.end()), ReadFile(dir / "file.bin"));
+}
+
+// --loudness brings each kind of sound to the same loudness, measured on what
+// the device plays: libebur128 on the decoded output, within 1 LU of the
+// target, its true peak never past -1 dBFS. A target the peaks do not allow
+// stops at that ceiling.
+TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
+{
+    const auto measured = [](const std::vector<std::int16_t>& decoded) {
+        ebur128_state* state = ebur128_init(1, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+        ebur128_add_frames_short(state, decoded.data(), decoded.size());
+        double lufs = 0.0;
+        double peak = 0.0;
+        ebur128_loudness_global(state, &lufs);
+        ebur128_true_peak(state, 0, &peak);
+        ebur128_destroy(&state);
+        return std::pair{lufs, 20.0 * std::log10(peak)};
+    };
+    std::vector<std::int16_t> burst(2 * kRate);  // 0.6 s of noise inside 2 s
+    const std::vector<std::int16_t> noise = FullScaleNoise(burst.size());
+    for (std::size_t i = kRate / 2; i < kRate / 2 + 6 * kRate / 10; ++i) {
+        burst[i] = static_cast<std::int16_t>(noise[i] / 20);
+    }
+    std::vector<std::int16_t> tone;
+    for (const float v : Made({{2.0, 0.05}}, kRate)) {
+        tone.push_back(ToSample(v * 32768.0));
+    }
+    TempDir dir;
+    WriteFile(dir / "tone.wav", PcmWav(tone));
+    WriteFile(dir / "burst.wav", PcmWav(burst));
+    WriteFile(dir / "speech.wav", PcmWav(SpeechLike(3 * kRate)));
+    for (const char* file : {"tone.wav", "burst.wav", "speech.wav"}) {
+        for (const double target : {-16.0, -23.0}) {
+            const std::string option = "--loudness=" + std::to_string(target);
+            const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", option}));
+            EXPECT_NEAR(lufs, target, 1.0) << file << " " << option;
+            EXPECT_LE(peak, -1.0) << file << " " << option;
+        }
+        const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", "--loudness=0"}));
+        EXPECT_LE(peak, -1.0) << file << " at 0 LUFS";
+        EXPECT_GE(peak, -2.5) << file << " at 0 LUFS";
+        EXPECT_LT(lufs, -1.0) << file << " at 0 LUFS";
+    }
+}
 
 // Silence has no peak to bring up: --normalize leaves it, and a gain of 0 dB
 // any file, exactly as it was.
@@ -365,6 +482,10 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
         {{3600 * 8000 + 40, 1234567, 1e12, 1000000}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
         {{59 * 8000 + 7959, 999, 100.0, 0}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
         {{800, 400, 0.0, 2500}, "a: 0:00.10 of sound, 400 bytes, silent"},
+        {{800, 400, 100.0, 1, std::pair<std::uint64_t, std::uint64_t>{4000, 7120}, 6.26},
+         "a: 0:00.10 of sound, 400 bytes, 20.0 dB; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB"},
+        {{800, 400, 100.0, 1, std::nullopt, -12.0}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain -12.0 dB"},
+        {{800, 400, 100.0, 1, std::nullopt, -0.04}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +0.0 dB"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReportLine("a", c.summary), c.line);
@@ -377,6 +498,8 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
 {
     const std::string usage = "usage: tonvelk.exe [OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n";
     const std::string number = "a number of decibels from -100 to 100";
+    const std::string threshold = "a number of decibels from -100 to 0";
+    const std::string lufs = "a loudness in LUFS from -70 to 0";
     const struct {
         Names args;
         std::string reason;
@@ -398,6 +521,14 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
          "--report prints to standard output, which is the same file as OUTPUT '/dev/stdout'"},
         {{"--report", "in.wav", "/proc/self/fd/1"},
          "--report prints to standard output, which is the same file as OUTPUT '/proc/self/fd/1'"},
+        {{"--gain=", "in.wav", "out.bin"}, "--gain takes " + number + ", not ''"},
+        {{"--trim=", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not ''"},
+        {{"--trim=6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '6'"},
+        {{"--trim=-101", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '-101'"},
+        {{"--loudness", "in.wav", "out.bin"}, "--loudness needs " + lufs},
+        {{"--loudness=-90", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not '-90'"},
+        {{"--loudness", "loud", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not 'loud'"},
+        {{"--loudness=-16", "--decode", "in.bin", "out.wav"}, "--loudness does not go with --decode"},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);
@@ -406,7 +537,7 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         EXPECT_EQ(r.out, "");
     }
     const RunResult help = RunConverter({"--help"});
-    for (const char* part : {"  --trim  ", "  --normalize\n", "  --gain DB\n", "  --report  "}) {
+    for (const char* part : {"  --trim[=DB]\n", "  --normalize\n", "  --loudness LUFS\n", "  --gain DB\n", "  --report  "}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
 }

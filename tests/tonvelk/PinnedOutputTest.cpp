@@ -115,12 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"float_default", kFloat, {}, 0x998e5502c0ce5b78},
                     Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0xae9be05442ec668f},
                     Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x7cd42a6ff3b19e53},
-                    Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0x757a0b31a197349d},
-                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0xede9a2dd854f8d71},
+                    // The --normalize cases were recorded anew once the peak that
+                    // counts became the decoded one: each of these sines decoded a
+                    // little past -1 dBFS, so it now comes out a little quieter.
+                    Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0xd561356cbe45e820},
+                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x02bd7620c8376a54},
                     // Recorded anew once peaks were measured before any clamp: this
                     // sine used to be clipped at 1000 times full scale on reading,
                     // and came out nearly square; now it is brought down whole.
-                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x320ee2930307f30a},
+                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x26d7fe330cb49d98},
+                    Pinned{"exact_loudness", kExact, {"--fast", "--loudness=-20"}, 0x7aef0a3c85b649b3},
+                    Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x0b0023fb2aba68ce},
                     Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
                     Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });

@@ -303,8 +303,9 @@ TEST(ConverterProgress, TellsTheSideChannelHowFarItIsAndWhatCameOut)
     EXPECT_EQ(lines[i - 1], "progress 1");
     ASSERT_EQ(lines.size(), i + 2);
     EXPECT_EQ(lines[i], "warning " + file.warning);
-    // "in.wav: 0:37.50 of sound, 150,000 bytes, 27.4 dB" on standard output.
-    const std::string snr = std::regex_replace(plain.out, std::regex("^.*bytes, ([0-9.]+) dB\n$"), "$1");
+    // "in.wav: 0:37.50 of sound, 150,000 bytes, 27.4 dB; gain +4.4 dB" on
+    // standard output.
+    const std::string snr = std::regex_replace(plain.out, std::regex("^.*bytes, ([0-9.]+) dB(;.*)?\n$"), "$1");
     EXPECT_EQ(lines[i + 1], "report 37.500 150000 " + snr);
 }
 

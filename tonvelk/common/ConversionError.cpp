@@ -7,7 +7,7 @@ namespace tonvelk {
 
 std::span<const ExitStatusDescription> ExitStatusTable()
 {
-    static constexpr std::array<ExitStatusDescription, 6> table = {{
+    static constexpr std::array<ExitStatusDescription, 7> table = {{
         {ExitStatus::Success, "the output was written completely"},
         {ExitStatus::InputUnreadable,
          "the input cannot be read: missing, no permission, not a regular file"},
@@ -17,6 +17,7 @@ std::span<const ExitStatusDescription> ExitStatusTable()
         {ExitStatus::OutputFailed, "the output cannot be written: a folder, no permission, disk full,\n"
          "     a broken pipe, same as input"},
         {ExitStatus::OutOfMemory, "not enough memory for the conversion"},
+        {ExitStatus::Warned, "a warning, with --fail-on-warning: the output was not written"},
     }};
     return table;
 }

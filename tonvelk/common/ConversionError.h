@@ -4,6 +4,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tonvelk {
 
@@ -16,6 +17,7 @@ enum class ExitStatus : int {
     InputRefused = 3,     // readable, but not audio this converter accepts
     OutputFailed = 4,     // output cannot be written: a folder, permission, disk full, same file as input
     OutOfMemory = 5,      // the conversion needed more memory than it could get
+    Warned = 6,           // a warning, which --fail-on-warning makes a failure
 };
 
 struct ExitStatusDescription {
@@ -40,8 +42,11 @@ private:
     ExitStatus status_;
 };
 
+// The reason for a file no reader takes.
+inline constexpr std::string_view kNotASoundFile = "is not a sound file it can read";
+
 // Where the conversion reports a problem it works around; the conversion
-// goes on.
+// goes on, unless the sink throws.
 using WarningSink = std::function<void(const std::string&)>;
 
 // "became shorter while it was being read": the input ended before the size

@@ -38,7 +38,7 @@ bool IsOutOfMemory(int code)
     }
     switch (code) {
     case SF_ERR_UNRECOGNISED_FORMAT:
-        throw ConversionError(ExitStatus::InputRefused, "is not a sound file it can read");
+        throw ConversionError(ExitStatus::InputRefused, std::string(kNotASoundFile));
     case SF_ERR_SYSTEM:
         throw ConversionError(ExitStatus::InputUnreadable, "cannot be read");
     case SF_ERR_UNSUPPORTED_ENCODING:

@@ -166,6 +166,15 @@ void AtomicOutputFile::StartWriteBack()
 #endif
 }
 
+void AtomicOutputFile::Restart()
+{
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        ThrowOutputSystemError(path_, errno);
+    }
+    written_ = 0;
+    writeBackStart_ = 0;
+}
+
 void AtomicOutputFile::Commit()
 {
     // fsync before the rename: otherwise a crash could leave the new name

@@ -34,6 +34,8 @@ public:
 
     void Write(std::span<const std::uint8_t> bytes) override;
     void Commit() override;
+    bool Restartable() const override { return true; }
+    void Restart() override;
 
 private:
     void OpenFolder();

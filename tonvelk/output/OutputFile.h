@@ -23,6 +23,10 @@ public:
     // Everything is written: make it final. An output destroyed without
     // Commit() leaves no file behind; a stream keeps what it was sent.
     virtual void Commit() = 0;
+    // Whether Restart() can drop what was written so far, to write it again
+    // from the start: not for a stream, which cannot take back what it sent.
+    virtual bool Restartable() const = 0;
+    virtual void Restart() = 0;
 };
 
 // Opens `path` for the output of a conversion of `input`, so that every

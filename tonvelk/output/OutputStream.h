@@ -2,6 +2,7 @@
 
 #include "output/OutputFile.h"
 
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace tonvelk {
@@ -22,6 +23,8 @@ public:
 
     void Write(std::span<const std::uint8_t> bytes) override;
     void Commit() override;
+    bool Restartable() const override { return false; }
+    void Restart() override { throw std::logic_error("a stream cannot be restarted"); }
 
     // The file written into.
     const struct stat& Target() const { return target_; }

@@ -23,6 +23,14 @@ float NormalizingFactor(float peak)
     return std::min(static_cast<float>(std::pow(10.0, static_cast<double>(kNormalPeakDb) / 20.0) / peak), GainFactor(kMaxLevelDb));
 }
 
+float LoudnessFactor(std::optional<double> lufs, double target, double truePeak)
+{
+    if (!lufs) {
+        return 1.0f;
+    }
+    return std::min(GainFactor(target - *lufs), NormalizingFactor(static_cast<float>(truePeak)));
+}
+
 Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples) {}
 
 std::span<const float> Level::Apply(std::span<const float> samples)

@@ -3,6 +3,7 @@
 #include "common/SoundLevels.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,11 @@ float GainFactor(double decibels);
 // may hold a whisper far below 16 bits); 1 for silence, which no factor makes
 // louder.
 float NormalizingFactor(float peak);
+
+// The factor that brings a signal of integrated loudness `lufs` to `target`
+// LUFS, but its true peak `truePeak` no higher than kNormalPeakDb and the
+// level by at most kMaxLevelDb; 1 for silence, which has no loudness.
+float LoudnessFactor(std::optional<double> lufs, double target, double truePeak);
 
 // The level stage: multiplies float samples by a factor before they are
 // rounded to 16 bits, so a change of level costs no extra rounding and what

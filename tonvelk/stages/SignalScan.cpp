@@ -6,12 +6,22 @@
 
 namespace tonvelk {
 
+SignalScan::SignalScan(float silence, bool loudness) : silence_(silence)
+{
+    if (loudness) {
+        loudness_.emplace();
+    }
+}
+
 void SignalScan::Add(std::span<const float> samples)
 {
+    if (loudness_) {
+        loudness_->Add(samples);
+    }
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float magnitude = std::abs(samples[i]);
         peak_ = std::max(peak_, magnitude);
-        if (magnitude >= kSilence) {
+        if (magnitude >= silence_) {
             Heard(samples_ + i);
         }
     }
@@ -20,12 +30,17 @@ void SignalScan::Add(std::span<const float> samples)
 
 void SignalScan::Add(std::span<const std::int16_t> samples)
 {
-    // The same test as for floats, in whole steps.
+    if (loudness_) {
+        loudness_->Add(samples);
+    }
+    // The same test as for floats, in whole steps: the first step at or
+    // above the silence (kSilenceSteps for kSilence).
+    const auto silenceSteps = static_cast<int>(std::ceil(static_cast<double>(silence_) * kFullScale));
     int loudest = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const int magnitude = std::abs(static_cast<int>(samples[i]));
         loudest = std::max(loudest, magnitude);
-        if (magnitude >= kSilenceSteps) {
+        if (magnitude >= silenceSteps) {
             Heard(samples_ + i);
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SoundLevels.h"
+#include "stages/Loudness.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,11 @@ struct SampleRange {
 // the second read, the conversion, is shaped.
 class SignalScan {
 public:
+    // `silence`: the magnitude below which a sample counts as silence
+    // (kSilence, -60 dBFS, unless --trim says otherwise); `loudness`:
+    // whether to measure the loudness and true peak too.
+    explicit SignalScan(float silence = kSilence, bool loudness = false);
+
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
     // Takes the next 16-bit samples (full scale at 32768), as the exact path reads them.
@@ -30,16 +36,20 @@ public:
     std::uint64_t Samples() const { return samples_; }
     // The highest magnitude of any sample, full scale at 1; 0 for silence.
     float Peak() const { return peak_; }
-    // From the first to just after the last sample at or above kSilence (-60 dBFS);
+    // From the first to just after the last sample at or above the silence;
     // nothing when every sample is quieter.
     std::optional<SampleRange> Sound() const;
+    // The loudness meter, when asked for.
+    const LoudnessMeter* Loudness() const { return loudness_ ? &*loudness_ : nullptr; }
 
 private:
     void Heard(std::uint64_t at);
 
+    float silence_;
     std::uint64_t samples_ = 0;
     float peak_ = 0.0f;
     std::optional<SampleRange> sound_;
+    std::optional<LoudnessMeter> loudness_;
 };
 
 }  // namespace tonvelk

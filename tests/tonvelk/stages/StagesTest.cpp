@@ -1,6 +1,7 @@
 // The stages between a sound file and the encoder, in memory: the mono mix,
 // the resampler's length and alignment, and the 16-bit rounding.
 
+#include "stages/Loudness.h"
 #include "stages/MonoMix.h"
 #include "stages/Resampler.h"
 #include "stages/ToPcm16.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace tonvelk {
@@ -70,6 +72,42 @@ TEST(Resampler, GivesTheExactLengthAndNoShift)
             EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(click + 1) * 8000.0 / c.from, 1.0) << c.from << " Hz";
         }
     }
+}
+
+// A 1 kHz sine's loudness is its RMS level: 0.1 (-20 dBFS peak) reads
+// -23 LUFS, also when it lasts less than a block. Sampled at 45 degrees past its crests, a 2 kHz sine shows only
+// 0.707 of its peak on the samples; the true peak finds the rest.
+TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
+{
+    const auto sine = [](double hz, double amplitude, double phase) {
+        std::vector<float> out(3 * 8000);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 8000.0 + phase));
+        }
+        return out;
+    };
+    LoudnessMeter tone;
+    tone.Add(sine(1000.0, 0.1, 0.0));
+    ASSERT_TRUE(tone.IntegratedLufs());
+    EXPECT_NEAR(*tone.IntegratedLufs(), -23.0, 0.2);
+    // An effect shorter than EBU R128's 400 ms block reads as if repeated.
+    LoudnessMeter blip;
+    blip.Add(std::span<const float>(sine(1000.0, 0.1, 0.0)).first(1600));
+    ASSERT_TRUE(blip.IntegratedLufs());
+    EXPECT_NEAR(*blip.IntegratedLufs(), -23.0, 0.2);
+
+    const std::vector<float> between = sine(2000.0, 0.5, std::numbers::pi / 4);
+    EXPECT_NEAR(*std::max_element(between.begin(), between.end()), 0.354, 0.001);
+    LoudnessMeter peak;
+    std::vector<std::int16_t> pcm(between.size());
+    ToPcm16(between, pcm);
+    peak.Add(pcm);
+    EXPECT_NEAR(ToDecibels(peak.TruePeak()), ToDecibels(0.5), 0.3);
+
+    LoudnessMeter silence;
+    silence.Add(std::vector<float>(8000));
+    EXPECT_FALSE(silence.IntegratedLufs());
+    EXPECT_EQ(silence.TruePeak(), 0.0);
 }
 
 }  // namespace
