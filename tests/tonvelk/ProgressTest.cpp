@@ -181,6 +181,17 @@ struct CutOffFile {
     TempDir dir;
 };
 
+// A quality at which converting CutOffFile lasts long enough for the
+// progress line to show (it waits for about a second of work), and not so
+// long that the test times out: the widest search takes a few seconds; the
+// sanitizer build runs the search some 75 times slower, so there the default
+// search already takes long enough.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kLongQuality = "high";
+#else
+constexpr const char* kLongQuality = "best";
+#endif
+
 // Runs the converter with standard error on a pseudo-terminal, and returns
 // all it wrote there. With `signal`, sends it that signal once a progress
 // line shows.
@@ -226,7 +237,7 @@ TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
     CutOffFile file;
     RunResult r;
     const std::string err =
-        RunOnTerminal({"--quality", "best", "--report", file.dir / "in.wav", file.dir / "out.bin"}, r);
+        RunOnTerminal({"--quality", kLongQuality, "--report", file.dir / "in.wav", file.dir / "out.bin"}, r);
     ASSERT_EQ(r.exitStatus, 0) << err;
     EXPECT_TRUE(std::regex_search(err, std::regex("\r[0-9]+%, [0-9:]+ spent, [0-9:]+ left")))
         << "no progress line in: " << err;
@@ -265,7 +276,8 @@ TEST(ConverterProgress, WritesNothingNewWhenStandardErrorIsAPipe)
     Pipe pipe;
     RunOptions options;
     options.standardError = pipe.fds[1];
-    const RunResult piped = RunConverter({"--quality", "best", file.dir / "in.wav", file.dir / "out.bin"}, options);
+    const RunResult piped =
+        RunConverter({"--quality", kLongQuality, file.dir / "in.wav", file.dir / "out.bin"}, options);
     EXPECT_EQ(piped.exitStatus, 0);
     EXPECT_EQ(pipe.ReadAll(), Line(file.dir / "in.wav", file.warning));
 }
@@ -276,7 +288,8 @@ TEST(ConverterProgress, WritesNothingNewWhenStandardErrorIsAPipe)
 TEST(ConverterProgress, TellsTheSideChannelHowFarItIsAndWhatCameOut)
 {
     CutOffFile file;
-    const Names args = {"--report", "--normalize", file.dir / "in.wav", file.dir / "out.bin"};
+    // The nearest codes: what is told does not depend on how they are chosen.
+    const Names args = {"--fast", "--report", "--normalize", file.dir / "in.wav", file.dir / "out.bin"};
     const RunResult plain = RunConverter(args);
     ASSERT_EQ(plain.exitStatus, 0) << plain.err;
 
