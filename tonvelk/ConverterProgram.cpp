@@ -31,25 +31,27 @@ std::string MessageLine(const std::string& input, const std::string& reason)
     return Printable(std::string(kProgram) + ": " + input + ": " + reason) + "\n";
 }
 
-int Print(std::ostream& out, std::ostream& err, const std::string& text)
+// Prints `text` on standard output; when that fails, says so in `failure`'s
+// words on standard error.
+int Print(std::ostream& out, std::ostream& err, const std::string& text, const std::string& failure)
 {
     out << text << std::flush;
     if (!out) {
-        err << kProgram << ": cannot write to standard output" << std::endl;
+        err << failure << std::flush;
         return StatusCode(ExitStatus::OutputFailed);
     }
     return StatusCode(ExitStatus::Success);
 }
 
+int Print(std::ostream& out, std::ostream& err, const std::string& text)
+{
+    return Print(out, err, text, std::string(kProgram) + ": cannot write to standard output\n");
+}
+
 // The report's line; a failure names INPUT like every other.
 int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, const std::string& line)
 {
-    out << line << std::flush;
-    if (!out) {
-        err << MessageLine(input, "cannot write the report to standard output") << std::flush;
-        return StatusCode(ExitStatus::OutputFailed);
-    }
-    return StatusCode(ExitStatus::Success);
+    return Print(out, err, line, MessageLine(input, "cannot write the report to standard output"));
 }
 
 // Why no conversion may start, whatever the file: a report asked for with

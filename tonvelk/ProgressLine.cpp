@@ -1,9 +1,10 @@
 #include "ProgressLine.h"
 
+#include "common/ConversionError.h"
+#include "output/OutputFile.h"
 #include "output/SignalCleanup.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -102,19 +103,12 @@ void ProgressLine::Erase()
 void ProgressLine::Write(const std::string& text)
 {
     // Best effort: a terminal that went away costs the line, nothing else.
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const ssize_t wrote = ::write(terminal_, text.data() + at, text.size() - at);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote <= 0) {
-            terminal_ = -1;
-            shown_ = 0;
-            SetLineToClearOnSignals(-1, 0);
-            return;
-        }
-        at += static_cast<std::size_t>(wrote);
+    try {
+        WriteAll(terminal_, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), "the terminal");
+    } catch (const ConversionError&) {
+        terminal_ = -1;
+        shown_ = 0;
+        SetLineToClearOnSignals(-1, 0);
     }
 }
 
