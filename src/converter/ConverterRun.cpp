@@ -134,22 +134,24 @@ void ConverterRun::Report(bool succeeded, const QString &reason)
         ReportCancelled();
         return;
     }
-    if (reported)
-        return;
-    reported = true;
-    if (busy)
-        QGuiApplication::restoreOverrideCursor();
-    Q_EMIT Finished(succeeded ? CompletionMessage(Details()) : ConversionMessage(false, reason));
+    if (Conclude())
+        Q_EMIT Finished(succeeded ? CompletionMessage(Details()) : ConversionMessage(false, reason));
 }
 
 void ConverterRun::ReportCancelled()
 {
+    if (Conclude())
+        Q_EMIT Cancelled();
+}
+
+bool ConverterRun::Conclude()
+{
     if (reported)
-        return;
+        return false;
     reported = true;
     if (busy)
         QGuiApplication::restoreOverrideCursor();
-    Q_EMIT Cancelled();
+    return true;
 }
 
 QStringList ConverterRun::Details() const

@@ -48,6 +48,8 @@ private:
     void OnError(QProcess::ProcessError error);
     void KeepErrorTail();
     void Report(bool succeeded, const QString &reason);
+    // Marks the run as told, once; false when it was told already.
+    bool Conclude();
     void ReportCancelled();
     QStringList Details() const;
 
