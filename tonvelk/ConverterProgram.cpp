@@ -61,6 +61,36 @@ std::string RefusalOfEveryFile(const Arguments& arguments)
     return arguments.report && StandardOutputClosed() ? "standard output is closed" : "";
 }
 
+// Why the side channel may not be used: its lines would land in standard
+// output or error, or in an output, whatever name the descriptor came by
+// (3>&1, 3>/dev/stdout, 3>out.bin). Empty when it may.
+std::string RefusalOfChannel(const Arguments& arguments, int channel)
+{
+    if (channel < 0) {
+        return "";
+    }
+    const std::string name = std::string(kProgressChannelVariable) + "=" + std::to_string(channel);
+    const std::string instead = "; give it a descriptor of its own";
+    if (const int stream = StandardStreamOf(channel); stream >= 0) {
+        return name + " is the same file as standard " + (stream == 1 ? "output" : "error") +
+               ", where its lines would land among what the converter writes there" + instead;
+    }
+    std::vector<std::string> outputs = {arguments.output};
+    if (arguments.batch) {
+        outputs.clear();
+        for (const BatchFile& file : BatchOutputs(arguments.inputs, arguments.into)) {
+            outputs.push_back(file.output);
+        }
+    }
+    for (const std::string& output : outputs) {
+        if (output != "-" && IsSameFile(channel, output)) {
+            return name + " is the same file as the output " + Printable(output) +
+                   ", where its lines would land in the data" + instead;
+        }
+    }
+    return "";
+}
+
 // Runs one conversion of `input` into `output` as the options say, telling
 // `progress` how far it is: the one place the program starts a conversion.
 ConversionOutcome RunOne(const Arguments& arguments, const std::string& input, const std::string& output,
@@ -183,6 +213,10 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         case Arguments::Action::Encode:
         case Arguments::Action::Decode:
             break;
+        }
+        if (const std::string refusal = RefusalOfChannel(parsed, progress.channel); !refusal.empty()) {
+            err << kProgram << ": " << refusal << std::endl;
+            return StatusCode(ExitStatus::Usage);
         }
         return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertOne(parsed, out, err, progress);
     } catch (const UsageError& e) {

@@ -37,11 +37,21 @@ std::string Share(double done)
     return share;
 }
 
+// A write that would wait returns EAGAIN instead: the conversion never
+// waits for the reader.
+void MakeNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
+}
+
 }  // namespace
 
 int ProgressChannelDescriptor()
 {
-    const char* value = std::getenv("TONVELK_PROGRESS_FD");
+    const char* value = std::getenv(kProgressChannelVariable);
     if (value == nullptr) {
         return -1;
     }
@@ -56,6 +66,7 @@ int ProgressChannelDescriptor()
         return -1;
     }
     ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    MakeNonBlocking(fd);
     return fd;
 }
 
@@ -66,13 +77,15 @@ void ProgressChannel::Progress(double done, Clock::time_point now)
         return;
     }
     if (told_ < 0.0) {
-        Line("progress 0");
+        owed_ = !Line("progress 0");
         told_ = 0.0;
         nextLine_ = now + kLineEvery;
     }
-    if (latest_ > told_ && (latest_ == 1.0 || now >= nextLine_)) {
-        Line("progress " + Share(latest_));
-        told_ = latest_;
+    if (latest_ > told_ && (latest_ == 1.0 || now >= nextLine_ || owed_)) {
+        owed_ = !Line("progress " + Share(latest_));
+        if (!owed_) {
+            told_ = latest_;
+        }
         nextLine_ = now + kLineEvery;
     }
 }
@@ -100,19 +113,39 @@ void ProgressChannel::Report(std::uint64_t samples, std::uint64_t bytes, std::op
     Line(line);
 }
 
-void ProgressChannel::Line(const std::string& line)
+bool ProgressChannel::Line(const std::string& line)
 {
-    if (fd_ < 0) {
-        return;
+    if (fd_ < 0 || !SendUnsent()) {
+        return false;
     }
-    const std::string whole = line + "\n";
-    ssize_t wrote = -1;
-    do {
-        wrote = ::write(fd_, whole.data(), whole.size());
-    } while (wrote < 0 && errno == EINTR);
-    if (wrote != static_cast<ssize_t>(whole.size())) {
-        fd_ = -1;  // the reader went away; the conversion goes on
+    unsent_ = line + "\n";
+    const std::size_t whole = unsent_.size();
+    if (SendUnsent()) {
+        return true;
     }
+    // A pipe takes a line this short whole or not at all; a socket may take
+    // part of it, and then the rest goes before the next line.
+    if (unsent_.size() == whole) {
+        unsent_.clear();  // dropped
+        return false;
+    }
+    return fd_ >= 0;
+}
+
+// Writes what is left of the last line; true when nothing is.
+bool ProgressChannel::SendUnsent()
+{
+    while (fd_ >= 0 && !unsent_.empty()) {
+        const ssize_t wrote = ::write(fd_, unsent_.data(), unsent_.size());
+        if (wrote >= 0) {
+            unsent_.erase(0, static_cast<std::size_t>(wrote));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return false;  // full: no waiting for the reader
+        } else if (errno != EINTR) {
+            fd_ = -1;  // the reader went away; the conversion goes on
+        }
+    }
+    return fd_ >= 0;
 }
 
 }  // namespace tonvelk

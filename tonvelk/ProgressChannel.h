@@ -18,15 +18,22 @@ namespace tonvelk {
 //   report SECONDS BYTES SNR the figures of --report ("3.250 26000 27.4", or
 //                            "silent" for SNR)
 
-// The descriptor TONVELK_PROGRESS_FD names, made close-on-exec; -1 when the
-// variable is not set, not a number of 3 or more, or names no open
-// descriptor. Called at start-up, before the program opens anything itself:
-// a descriptor opened later could otherwise take a number that was free.
+inline constexpr const char* kProgressChannelVariable = "TONVELK_PROGRESS_FD";
+
+// The descriptor TONVELK_PROGRESS_FD names, made close-on-exec and
+// non-blocking; -1 when the variable is not set, not a number of 3 or more,
+// or names no open descriptor. Called at start-up, before the program opens
+// anything itself: a descriptor opened later could otherwise take a number
+// that was free.
 int ProgressChannelDescriptor();
 
-// Writes the side channel's lines to a descriptor, one write() a line. A
-// write that fails (the reader went away) ends the channel quietly: it never
-// changes how the conversion ends. Used on one thread.
+// Writes the side channel's lines to a descriptor, one write() a line, and
+// never waits for its reader: a line that does not fit (a pipe nobody reads
+// is full) is dropped, except that the latest share of the work is written
+// as soon as there is room again, so a slow reader misses only intermediate
+// shares. A write that fails otherwise (the reader went away) ends the
+// channel quietly: it never changes how the conversion ends. Used on one
+// thread.
 class ProgressChannel {
 public:
     using Clock = std::chrono::steady_clock;
@@ -43,9 +50,13 @@ public:
     void Report(std::uint64_t samples, std::uint64_t bytes, std::optional<double> signalToNoiseDb);
 
 private:
-    void Line(const std::string& line);
+    // Whether the whole line went out (or is on its way, see unsent_).
+    bool Line(const std::string& line);
+    bool SendUnsent();
 
     int fd_;
+    std::string unsent_;   // the rest of a line a stream took only part of
+    bool owed_ = false;    // a progress line was dropped: the next one goes at once
     double latest_ = 0.0;  // the most done so far
     double told_ = -1.0;   // the most written, -1 before the first line
     Clock::time_point nextLine_{};

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <pty.h>
 #include <regex>
 #include <sstream>
@@ -345,6 +348,111 @@ TEST(ConverterProgress, SaysNothingOnTheSideChannelOfAFailureAndOutlivesItsReade
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, Line(file.dir / "in.wav", file.warning));
     EXPECT_EQ(ReadFile(file.dir / "out.bin").size(), CutOffFile::kSamples / 2);
+}
+
+// A side channel that would write into standard output, standard error or
+// the output, by whatever name it came, is refused before any work: its
+// lines would land among the data.
+TEST(ConverterProgress, RefusesASideChannelThatIsStandardOutputOrErrorOrTheOutput)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    const std::string in = dir / "in.wav";
+    const std::string out = dir / "out.bin";
+    const std::string channel = "tonvelk.exe: TONVELK_PROGRESS_FD=3 is the same file as ";
+    const std::string own = "; give it a descriptor of its own\n";
+    const struct {
+        const char* name;
+        std::string redirection;  // for descriptor 3, as a shell writes it
+        Names args;
+        std::string err;
+    } cases[] = {
+        {"a copy of standard output", "3>&1", {in, "-"},
+         channel + "standard output, where its lines would land among what the converter writes there" + own},
+        {"standard output opened anew", "3>/dev/stdout", {"--report", in, out},
+         channel + "standard output, where its lines would land among what the converter writes there" + own},
+        {"a copy of standard error", "3>&2", {in, out},
+         channel + "standard error, where its lines would land among what the converter writes there" + own},
+        {"the output itself", "3>" + out, {in, out},
+         channel + "the output " + out + ", where its lines would land in the data" + own},
+        {"a batch's output", "3>" + in + ".bin", {"--batch", in},
+         channel + "the output " + in + ".bin, where its lines would land in the data" + own},
+    };
+    for (const auto& c : cases) {
+        Names args = {"-c", "exec \"$0\" \"$@\" " + c.redirection, ConverterPath()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunOptions options;
+        options.environment = {"TONVELK_PROGRESS_FD=3"};
+        const RunResult r = fixtures::Run("sh", args, options);
+        EXPECT_EQ(r.exitStatus, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        std::filesystem::remove(out);
+        std::filesystem::remove(in + ".bin");
+    }
+}
+
+// A reader that never reads: its pipe fills, and the conversion goes on as
+// if it were not there, ending in its normal time with its normal outcome.
+TEST(ConverterProgress, NeverWaitsForASideChannelThatIsNotRead)
+{
+    CutOffFile file;
+    for (const Names& args : {Names{"--fast", "--normalize", file.dir / "in.wav", file.dir / "out.bin"},
+                              Names{"--batch", "--fast", "--report", file.dir / "in.wav"}}) {
+        Pipe pipe;
+        // Full before the converter starts.
+        ::fcntl(pipe.fds[1], F_SETFL, O_NONBLOCK);
+        const std::string filler(4096, 'x');
+        while (::write(pipe.fds[1], filler.data(), filler.size()) > 0) {
+        }
+        ::fcntl(pipe.fds[1], F_SETFL, 0);
+        RunOptions options;
+        options.descriptor3 = pipe.fds[1];
+        options.environment = {"TONVELK_PROGRESS_FD=3"};
+        const Child child = Start(ConverterPath(), args, options);
+        std::atomic<bool> ended = false;
+        std::thread bound([&] {
+            for (int i = 0; i < 600 && !ended; ++i) {
+                std::this_thread::sleep_for(100ms);
+            }
+            if (!ended) {
+                ::kill(child.pid, SIGKILL);  // stalled: fail rather than hang
+            }
+        });
+        const RunResult r = Wait(child);
+        ended = true;
+        bound.join();
+        EXPECT_EQ(r.exitStatus, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.err, Line(file.dir / "in.wav", file.warning));
+        EXPECT_EQ(ReadFile(args[0] == "--batch" ? file.dir / "in.wav.bin" : file.dir / "out.bin").size(),
+                  CutOffFile::kSamples / 2);
+    }
+}
+
+// A slow reader misses only intermediate shares: a dropped line is made up
+// for as soon as there is room, and the last share comes through.
+TEST(ProgressChannel, DropsWhatDoesNotFitAndCatchesUpWithTheLatestShare)
+{
+    Pipe pipe;
+    ::fcntl(pipe.fds[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t wrote; (wrote = ::write(pipe.fds[1], filler.data(), filler.size())) > 0;) {
+        filled += static_cast<std::size_t>(wrote);
+    }
+    const auto start = ProgressChannel::Clock::now();
+    ProgressChannel channel(pipe.fds[1]);
+    channel.Progress(0.2, start);  // full: dropped
+    channel.Warning("warning: dropped too");
+    for (std::size_t left = filled; left > 0;) {
+        char buffer[4096];
+        left -= static_cast<std::size_t>(::read(pipe.fds[0], buffer, std::min(left, sizeof buffer)));
+    }
+    channel.Progress(0.3, start + 10ms);  // owed: at once, though not yet due
+    channel.Progress(0.4, start + 20ms);  // not due
+    channel.Progress(1.0, start + 30ms);
+    EXPECT_EQ(pipe.ReadAll(), "progress 0.3\n"
+                              "progress 1\n");
 }
 
 }  // namespace

@@ -13,6 +13,11 @@ namespace {
 
 std::array<bool, 3> gClosedAtStart{};
 
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 void GuardStandardDescriptors()
@@ -49,6 +54,29 @@ bool IsStandardOutput(const std::string& path)
     struct stat named {};
     return !StandardOutputClosed() && ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &named) == 0 &&
            output.st_dev == named.st_dev && output.st_ino == named.st_ino;
+}
+
+int StandardStreamOf(int fd)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0) {
+        return -1;
+    }
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat standard {};
+        if (!gClosedAtStart[static_cast<std::size_t>(stream)] && ::fstat(stream, &standard) == 0 &&
+            SameFile(file, standard)) {
+            return stream;
+        }
+    }
+    return -1;
+}
+
+bool IsSameFile(int fd, const std::string& path)
+{
+    struct stat file {};
+    struct stat named {};
+    return ::fstat(fd, &file) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(file, named);
 }
 
 }  // namespace tonvelk

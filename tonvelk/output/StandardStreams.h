@@ -23,4 +23,12 @@ void RefuseClosedStandardOutput();
 // name (/dev/stdout, /proc/self/fd/1, a link to it, or the file's own name).
 bool IsStandardOutput(const std::string& path);
 
+// Whether the open descriptor `fd` writes into the same file as standard
+// output or standard error (a copy of either, or the file opened anew);
+// which one, STDOUT_FILENO or STDERR_FILENO, or -1.
+int StandardStreamOf(int fd);
+
+// Whether the open descriptor `fd` writes into the file `path` leads to.
+bool IsSameFile(int fd, const std::string& path);
+
 }  // namespace tonvelk
