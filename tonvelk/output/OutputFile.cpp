@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,26 @@ int StandardStreamAt(const struct stat& target)
         }
     }
     return -1;
+}
+
+// Whether `path`'s folder is one of the system's own (/dev, /proc, /sys, or
+// a folder on the file systems behind them): a link there is the system's,
+// such as /dev/stdin, and is never replaced.
+bool IsInSystemFolder(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(FolderOf(path), error);
+    if (error) {
+        return false;
+    }
+    for (const char* system : {"/dev", "/proc", "/sys"}) {
+        const std::string top = system;
+        if (folder == top || folder.string().starts_with(top + "/")) {
+            return true;
+        }
+    }
+    struct statfs place {};
+    return ::statfs(folder.c_str(), &place) == 0 && (place.f_type == PROC_SUPER_MAGIC || place.f_type == SYSFS_MAGIC);
 }
 
 std::unique_ptr<OutputFile> OpenStandardOutput(const FileIdentity& input, const std::string& path, int fd)
@@ -92,6 +115,10 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
     }
     if (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode) || S_ISSOCK(target.st_mode)) {
         return std::make_unique<OutputStream>(path, target);
+    }
+    if (S_ISLNK(there.st_mode) && IsInSystemFolder(path)) {
+        Refuse("cannot write " + path + ": it is a link in a system folder that leads to no stream, and such a "
+               "link is never replaced; name the file to write instead");
     }
     if (S_ISBLK(target.st_mode)) {
         // Writing into a disk is too easy to do by a slip of the finger, and

@@ -430,5 +430,46 @@ TEST(ConverterOutputStream, ReportsAReaderThatGoesAwayAsAWriteError)
     EXPECT_EQ(KindsOfEntries(scene.dir), (std::map<std::string, mode_t>{{"fifo", S_IFIFO}, {"in.wav", S_IFREG}}));
 }
 
+// The system's own links are never replaced: one in /dev that leads to a
+// stream is written into as ever, one that leads to a file or nowhere is
+// refused. Run in a mount namespace of its own over a /dev of its own, so a
+// fault cannot replace the system's /dev/stdin.
+TEST(ConverterOutputInSystemFolder, IsWrittenIntoAsAStreamOrRefused)
+{
+    if (!OnPath("unshare") || fixtures::Run("unshare", {"--mount", "true"}).exitStatus != 0) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    const std::string in = dir / "in.wav";
+    const struct {
+        const char* name;
+        std::string output;
+        int status;
+        std::string reason;
+    } cases[] = {
+        {"standard_input_from_a_file", "/dev/stdin", 4,
+         "cannot write /dev/stdin: it is a link in a system folder that leads to no stream, and such a link is never "
+         "replaced; name the file to write instead"},
+        {"link_to_nothing", "/dev/gone", 4,
+         "cannot write /dev/gone: it is a link in a system folder that leads to no stream, and such a link is never "
+         "replaced; name the file to write instead"},
+        {"link_to_a_stream", "/dev/sink", 0, ""},
+    };
+    for (const auto& c : cases) {
+        // The converter runs with standard input from in.wav; afterwards the
+        // kind of the link's entry is printed ("symbolic link").
+        const std::string script =
+            "mount -t tmpfs none /dev && mknod /dev/null c 1 3 && ln -s /proc/self/fd/0 /dev/stdin && "
+            "ln -s /nowhere /dev/gone && ln -s null /dev/sink && "
+            "\"$0\" --normalize \"$1\" \"$2\" < \"$1\"; echo \"status $?\"; stat -c %F \"$2\"";
+        const RunResult r = fixtures::Run("unshare", {"--mount", "--propagation", "private", "sh", "-c", script,
+                                            ConverterPath(), in, c.output});
+        EXPECT_EQ(r.out, "status " + std::to_string(c.status) + "\nsymbolic link\n") << c.name;
+        EXPECT_EQ(r.err, c.reason.empty() ? "" : Line(in, c.reason)) << c.name;
+    }
+    EXPECT_EQ(ReadFile(dir / "in.wav"), PcmWav(kKnownSamples));
+}
+
 }  // namespace
 }  // namespace tonvelk
