@@ -36,6 +36,15 @@ std::string RandomTemporaryName()
     return name;
 }
 
+// A signal is ending the program: the file is neither made nor named, so
+// the signal's clean-up has nothing to miss.
+void RefuseWhenEnding(const TemporaryFileStep& step, const std::string& path)
+{
+    if (!step.Allowed()) {
+        throw ConversionError(ExitStatus::OutputFailed, "cannot write " + path + ": the converter is ending");
+    }
+}
+
 std::string ProcPath(int fd)
 {
     return "/proc/self/fd/" + std::to_string(fd);
@@ -107,7 +116,8 @@ void AtomicOutputFile::CreateNamed()
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
         const std::string name = RandomTemporaryName();
-        SignalsBlocked blocked;
+        const TemporaryFileStep step;
+        RefuseWhenEnding(step, path_);
         // O_EXCL: converters writing the same output at once never share a
         // temporary file.
         fd_ = ::openat(folderFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -128,7 +138,8 @@ void AtomicOutputFile::GiveTemporaryName()
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
         const std::string name = RandomTemporaryName();
-        SignalsBlocked blocked;
+        const TemporaryFileStep step;
+        RefuseWhenEnding(step, path_);
         if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             tempName_ = name;
             signalSlot_ = RegisterTemporaryFile(folderFd_, tempName_);

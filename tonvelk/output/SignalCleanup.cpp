@@ -5,6 +5,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,6 +32,25 @@ struct TemporaryFile {
 static_assert(std::atomic<int>::is_always_lock_free);
 
 std::array<TemporaryFile, kMaxTemporaryFiles> gTemporaryFiles;
+
+// The gate of TemporaryFileStep: closed by the first handler, and the number
+// of steps under way, which the handler waits to see at 0. Both sequentially
+// consistent: a step either counts itself before the gate closes, and is
+// waited for, or sees it closed.
+std::atomic<bool> gEnding{false};
+std::atomic<int> gStepsUnderWay{0};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Until every step under way on another thread is done (a few system calls):
+// nanosleep is safe in a handler.
+void WaitForStepsUnderWay()
+{
+    gEnding.store(true);
+    const timespec pause{0, 100000};
+    while (gStepsUnderWay.load() != 0) {
+        ::nanosleep(&pause, nullptr);
+    }
+}
 
 // The line to clear: its terminal and width, each read alone by a handler,
 // and a row of spaces to clear it with (two more than the line, for the
@@ -70,6 +90,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal, siginfo_t* info, void*)
     if (RaisedByOwnWrite(signal, info)) {
         return;  // the write returns EPIPE or EFBIG
     }
+    WaitForStepsUnderWay();
     for (TemporaryFile& file : gTemporaryFiles) {
         if (file.state.load() == kReady) {
             ::unlinkat(file.folderFd, file.name.data(), 0);
@@ -164,6 +185,17 @@ SignalsBlocked::SignalsBlocked()
 SignalsBlocked::~SignalsBlocked()
 {
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+TemporaryFileStep::TemporaryFileStep()
+{
+    gStepsUnderWay.fetch_add(1);
+    allowed_ = !gEnding.load();
+}
+
+TemporaryFileStep::~TemporaryFileStep()
+{
+    gStepsUnderWay.fetch_sub(1);
 }
 
 }  // namespace tonvelk

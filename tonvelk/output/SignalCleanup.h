@@ -50,4 +50,25 @@ private:
     sigset_t previous_{};
 };
 
+// One step that makes or names a temporary file and registers it, on any
+// thread: the signals blocked for its lifetime (see SignalsBlocked), and a
+// gate that closes at the first signal that ends the program. A handler
+// waits for every step under way to finish before it removes the registered
+// files, and from then on no step is Allowed(), so no file is made or named
+// that the handler could miss while the other threads run on.
+class TemporaryFileStep {
+public:
+    TemporaryFileStep();
+    ~TemporaryFileStep();
+    TemporaryFileStep(const TemporaryFileStep&) = delete;
+    TemporaryFileStep& operator=(const TemporaryFileStep&) = delete;
+
+    // False once the program is ending: make or name nothing.
+    bool Allowed() const { return allowed_; }
+
+private:
+    SignalsBlocked blocked_;
+    bool allowed_;
+};
+
 }  // namespace tonvelk

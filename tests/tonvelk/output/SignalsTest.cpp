@@ -172,6 +172,54 @@ TEST(ConverterBatchEndedBy, RemovesTheTemporaryFilesOfEveryConversion)
     }
 }
 
+// A batch of many small files, eight at once, ended at any moment: from the
+// signal on no conversion makes or names a temporary file, and every one
+// made is removed, also where the files have names from the start (here:
+// without /proc, which naming an unnamed file needs).
+class ConverterBatchEndedAnyTime : public testing::TestWithParam<bool> {};
+
+TEST_P(ConverterBatchEndedAnyTime, LeavesNoTemporaryFile)
+{
+    const bool unnamed = GetParam();
+    if (!unnamed && (!OnPath("unshare") || fixtures::Run("unshare", {"--mount", "true"}).exitStatus != 0)) {
+        GTEST_SKIP() << "no private mount namespace here to hide /proc in";
+    }
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "in").c_str(), 0755), 0);
+    Names args = {"--batch", "--fast", "--jobs", "8", "--into", dir / "out"};
+    for (int i = 0; i < 500; ++i) {
+        const std::string name = dir / ("in/" + std::to_string(i) + ".wav");
+        WriteFile(name, PcmWav(kKnownSamples));
+        args.push_back(name);
+    }
+    Names command = {"--mount", "--propagation", "private", "sh", "-c",
+                     "mount -t tmpfs none /proc && exec \"$@\"", "sh", ConverterPath()};
+    command.insert(command.end(), args.begin(), args.end());
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+        const Child child = unnamed ? Start(ConverterPath(), args) : Start("unshare", command);
+        // Once the first outputs are there, a little later each round.
+        while (dir.Entries("out").size() < 2 && ::kill(child.pid, 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+        ::kill(child.pid, SIGTERM);
+        const RunResult r = Wait(child);
+        const Names left = dir.Entries("out");
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); }))
+            << "round " << round << ": " << testing::PrintToString(left);
+        if (r.signal == 0) {
+            EXPECT_EQ(left.size(), 500u) << "finished before the signal, so all converted: " << r.err;
+        }
+        std::filesystem::remove_all(dir / "out");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ConverterBatchEndedAnyTime, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "unnamed_at_first" : "named_from_the_start");
+                         });
+
 // Conversions on several threads each have a temporary file: a signal
 // removes every one registered, in whichever folder, and none forgotten.
 TEST(SignalCleanup, RemovesEveryRegisteredTemporaryFile)
