@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include "ConverterProgram.h"
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
 #include "output/SignalCleanup.h"
@@ -253,45 +254,76 @@ std::span<const OptionDescription> OptionDescriptions()
 
 namespace {
 
-// The command line of one conversion, or with `batch` the options of a batch
-// followed by two placeholders.
-Arguments ParseCommandLine(std::span<const std::string> arguments, bool batch)
+// An argument that reads as one of the options that stand alone.
+bool IsStandAlone(std::string_view name)
 {
-    Arguments parsed;
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        parsed.action = Arguments::Action::Help;
-        return parsed;
+    return name == "--help" || name == "-h" || name == "--version";
+}
+
+// A number where an option whose value is optional came just before it:
+// "--trim -40" or "--trim 40". Such a value comes attached or not at all.
+void RefuseDetachedValue(std::span<const std::string> options, std::size_t i)
+{
+    if (i == 0 || !NumberIn(options[i], -1e9, 1e9)) {
+        return;
     }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        parsed.action = Arguments::Action::Version;
-        return parsed;
+    const Option* previous = FindOption(Split(options[i - 1]).name);
+    if (previous == nullptr || previous->valueWhenAbsent.empty()) {
+        return;
     }
-    if (arguments.size() < 2) {
-        throw UsageError{};
-    }
-    const auto paths = arguments.last(2);
-    const auto options = arguments.first(arguments.size() - 2);
+    const std::string name(previous->description.name);
+    const std::string value = Printable(options[i]);
+    Arguments probe;
+    const std::string hint = previous->apply(probe, options[i])
+                                 ? ": " + name + "=" + value
+                                 : ", " + std::string(previous->valueInWords) + " (" + name + "=" +
+                                       std::string(previous->valueWhenAbsent) + ", say)";
+    throw UsageError{"'" + value + "' is not an option; " + name + " takes its value attached" + hint};
+}
+
+// Reads `options` into `parsed`: the one parser of options, for a single
+// conversion and for a batch. With `files` (a batch), an argument that is not
+// an option, "-" alone and everything after "--" is a file and goes there;
+// without, every argument must be an option, and "--" may only come last,
+// before INPUT and OUTPUT. Returns the options given, in order.
+std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arguments& parsed,
+                                       std::vector<std::string>* files)
+{
+    const std::string place = files != nullptr ? "" : "; options go before INPUT and OUTPUT";
     std::vector<const Option*> given;
+    bool filesOnly = false;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        const Given argument = Split(options[i]);
-        const Option* option = FindOption(argument.name);
-        if (option == nullptr) {
-            // "--trim -40": an optional value comes attached or not at all.
-            if (i > 0 && NumberIn(options[i], -1e9, 1e9)) {
-                if (const Option* previous = FindOption(Split(options[i - 1]).name);
-                    previous != nullptr && !previous->valueWhenAbsent.empty()) {
-                    const std::string name(previous->description.name);
-                    throw UsageError{"'" + Printable(options[i]) + "' is not an option; " + name +
-                                     " takes its value attached: " + name + "=" + Printable(options[i])};
-                }
+        const std::string& argument = options[i];
+        if (files != nullptr && (filesOnly || !argument.starts_with('-') || argument == "-")) {
+            if (!filesOnly && !Exists(argument)) {
+                RefuseDetachedValue(options, i);
             }
-            // "in.wav out.bin --report": the paths came first.
-            if (!options[i].starts_with('-') || options[i] == "-") {
-                throw UsageError{"'" + Printable(options[i]) + "' is not an option; options go before INPUT and OUTPUT"};
-            }
-            throw UsageError{"unknown option '" + Printable(options[i]) + "'"};
+            files->push_back(argument);
+            continue;
         }
-        const std::string_view value = ValueOf(*option, argument, options, i);
+        if (argument == "--") {
+            if (files == nullptr && i + 1 < options.size()) {
+                throw UsageError{"'" + Printable(options[i + 1]) + "' is not an option; after -- come only INPUT and OUTPUT"};
+            }
+            filesOnly = true;
+            continue;
+        }
+        const Given split = Split(argument);
+        if (IsStandAlone(split.name)) {
+            const std::string name(split.name);
+            throw UsageError{split.attached ? name + " takes no value"
+                                            : name + " stands alone; run " + std::string(kProgram) + " " + name + " by itself"};
+        }
+        const Option* option = FindOption(split.name);
+        if (option == nullptr) {
+            RefuseDetachedValue(options, i);
+            // "in.wav out.bin --report": the paths came first.
+            if (!argument.starts_with('-') || argument == "-") {
+                throw UsageError{"'" + Printable(argument) + "' is not an option" + place};
+            }
+            throw UsageError{"unknown option '" + Printable(argument) + "'"};
+        }
+        const std::string_view value = ValueOf(*option, split, options, i);
         if (!option->apply(parsed, value)) {
             const std::string inWords(option->valueInWords);
             throw UsageError{std::string(option->description.name) + " takes " +
@@ -300,21 +332,55 @@ Arguments ParseCommandLine(std::span<const std::string> arguments, bool batch)
         }
         given.push_back(option);
     }
+    return given;
+}
+
+// --batch anywhere but first: the one mistake behind whatever else looks wrong.
+void RefuseMisplacedBatch(std::span<const std::string> arguments)
+{
+    if (std::find(arguments.begin() + 1, arguments.end(), "--batch") != arguments.end()) {
+        throw UsageError{"--batch must be the first argument"};
+    }
+}
+
+// [OPTION...] INPUT OUTPUT
+Arguments ParseSingle(std::span<const std::string> arguments)
+{
+    Arguments parsed;
+    if (arguments.size() < 2) {
+        const std::string only = Printable(arguments[0]);
+        if (const Given split = Split(arguments[0]); IsStandAlone(split.name)) {
+            throw UsageError{std::string(split.name) + " takes no value"};
+        }
+        if (IsOption(arguments[0])) {
+            throw UsageError{"INPUT and OUTPUT are missing after '" + only + "'"};
+        }
+        if (arguments[0].starts_with('-') && arguments[0] != "-") {
+            throw UsageError{"unknown option '" + only + "'"};
+        }
+        throw UsageError{"OUTPUT is missing after '" + only + "'"};
+    }
+    const auto paths = arguments.last(2);
+    const auto options = arguments.first(arguments.size() - 2);
+    std::vector<const Option*> given;
+    try {
+        given = ReadOptions(options, parsed, nullptr);
+    } catch (const UsageError&) {
+        RefuseMisplacedBatch(arguments);
+        throw;
+    }
     // "--report in.wav": an option where INPUT should be, and no file of
     // that name, is an OUTPUT left out rather than an input to read.
-    if (IsOption(paths[0]) && !Exists(paths[0])) {
-        throw UsageError{"OUTPUT is missing; options go before INPUT and OUTPUT"};
-    }
-    if (parsed.action == Arguments::Action::Decode) {
-        for (const Option* option : given) {
-            if (option->applies == Applies::ToEncoding) {
-                throw UsageError{std::string(option->description.name) + " does not go with --decode"};
-            }
-        }
+    const bool pathsMarked = !options.empty() && options.back() == "--";
+    if (!pathsMarked && IsOption(paths[0]) && !Exists(paths[0])) {
+        throw UsageError{"OUTPUT is missing after '" + Printable(paths[1]) + "'; options go before INPUT and OUTPUT"};
     }
     for (const Option* option : given) {
-        if (option->applies == Applies::InBatch && !batch) {
-            const std::string name(option->description.name);
+        const std::string name(option->description.name);
+        if (parsed.action == Arguments::Action::Decode && option->applies == Applies::ToEncoding) {
+            throw UsageError{name + " does not go with --decode"};
+        }
+        if (option->applies == Applies::InBatch) {
             throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
         }
     }
@@ -332,43 +398,18 @@ Arguments ParseCommandLine(std::span<const std::string> arguments, bool batch)
     return parsed;
 }
 
-// --batch [OPTION...] FILE...: the options are read as those of a single
-// conversion are, the files kept as given.
+// --batch [OPTION...] FILE...
 Arguments ParseBatch(std::span<const std::string> arguments)
 {
-    std::vector<std::string> options;
-    std::vector<std::string> files;
-    bool filesOnly = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (filesOnly || !argument.starts_with('-') || argument == "-") {
-            files.push_back(argument);
-        } else if (argument == "--") {
-            filesOnly = true;
-        } else {
-            options.push_back(argument);
-            // A value given as the next argument goes with its option; one
-            // attached ("--gain=-6"), or optional ("--trim"), comes along.
-            const Given given = Split(argument);
-            const Option* option = FindOption(given.name);
-            if (option != nullptr && !option->description.value.empty() && !given.attached &&
-                option->valueWhenAbsent.empty() && i + 1 < arguments.size()) {
-                options.push_back(arguments[++i]);
-            }
-        }
-    }
-    options.insert(options.end(), {"INPUT", "OUTPUT"});
-    Arguments parsed = ParseCommandLine(options, true);
+    Arguments parsed;
+    parsed.batch = true;
+    ReadOptions(arguments, parsed, &parsed.inputs);
     if (parsed.action == Arguments::Action::Decode) {
         throw UsageError{"--decode does not go with --batch"};
     }
-    if (files.empty()) {
+    if (parsed.inputs.empty()) {
         throw UsageError{"--batch needs at least one FILE"};
     }
-    parsed.batch = true;
-    parsed.input.clear();
-    parsed.output.clear();
-    parsed.inputs = std::move(files);
     return parsed;
 }
 
@@ -376,10 +417,23 @@ Arguments ParseBatch(std::span<const std::string> arguments)
 
 Arguments ParseArguments(std::span<const std::string> arguments)
 {
-    if (!arguments.empty() && arguments[0] == "--batch") {
+    if (arguments.empty()) {
+        throw UsageError{};
+    }
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        Arguments parsed;
+        parsed.action = Arguments::Action::Help;
+        return parsed;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        Arguments parsed;
+        parsed.action = Arguments::Action::Version;
+        return parsed;
+    }
+    if (arguments[0] == "--batch") {
         return ParseBatch(arguments.subspan(1));
     }
-    return ParseCommandLine(arguments, false);
+    return ParseSingle(arguments);
 }
 
 }  // namespace tonvelk

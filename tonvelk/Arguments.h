@@ -44,14 +44,15 @@ struct UsageError {
 // Reads a command line (the arguments after the program name):
 //   [OPTION...] INPUT OUTPUT   or   --help   or   --version
 //   or   --batch [OPTION...] FILE...
-// The last two arguments are always INPUT and OUTPUT, whatever they look
-// like: the window program passes a user's file names unchanged. (One
-// exception: an INPUT that reads as an option and names no file means
-// OUTPUT was left out.) Every argument before them must be an option, its
+// One parser reads the options of both. In a single run the last two
+// arguments are always INPUT and OUTPUT, whatever they look like: the window
+// program passes a user's file names unchanged. (One exception: an INPUT that
+// reads as an option and names no file means OUTPUT was left out, unless
+// "--" came just before.) Every argument before them must be an option, its
 // value attached ("--gain=-6") or, unless it is optional, the next argument.
 // After --batch, which comes first, every argument starting with '-' (but
 // "-" alone) is an option, the others are files, and after "--" all are
-// files. Throws UsageError.
+// files. Throws UsageError, whose reason names the arguments as given.
 Arguments ParseArguments(std::span<const std::string> arguments);
 
 }  // namespace tonvelk

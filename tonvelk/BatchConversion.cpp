@@ -1,5 +1,9 @@
 #include "BatchConversion.h"
 
+#include "common/FileIdentity.h"
+#include "output/AtomicOutputFile.h"
+#include "output/StandardStreams.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,6 +12,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <tuple>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -17,15 +24,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where a path leads, for telling whether two paths are the same file: its
-// folder with every link and ".." resolved, and its own name as it is (an
-// output that is a link is replaced, not followed).
-fs::path Place(const std::string& path)
+// Which file a path leads to, following links, or with `follow` false the
+// entry itself; nothing when there is none.
+std::optional<FileIdentity> FileAt(const std::string& path, bool follow = true)
 {
+    struct stat file {};
+    if ((follow ? ::stat(path.c_str(), &file) : ::lstat(path.c_str(), &file)) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+}
+
+// Whether `path` is, or is a link to, something written into as a stream
+// rather than replaced: a FIFO, a character device, a socket.
+bool IsStream(const std::string& path)
+{
+    struct stat file {};
+    return ::stat(path.c_str(), &file) == 0 && (S_ISFIFO(file.st_mode) || S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode));
+}
+
+// Where a path leads, for telling whether two paths are the same place
+// however they are spelled, through links and bind mounts: the file it is,
+// for a stream, which is written into; otherwise its folder, as the file it
+// is, and its own name there (an output is replaced, not followed).
+using Place = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+
+Place PlaceOf(const std::string& path)
+{
+    if (const auto stream = FileAt(path); stream && IsStream(path)) {
+        return {stream->device, stream->inode, {}};
+    }
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error).lexically_normal();
-    const fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
-    return error ? absolute : folder / absolute.filename();
+    if (const auto folder = FileAt(FolderOf(path))) {
+        return {folder->device, folder->inode, absolute.filename().string()};
+    }
+    return {0, 0, absolute.string()};  // no such folder: the path as it is
+}
+
+// The file itself, for what is replaced: a hard link or a bind-mounted name
+// of an input is that input, whatever its place.
+Place FileOf(const std::string& path, bool follow)
+{
+    const auto file = FileAt(path, follow);
+    return file ? Place{file->device, file->inode, {}} : Place{0, 0, path};
 }
 
 }  // namespace
@@ -43,19 +85,24 @@ std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const s
 {
     std::vector<BatchFile> files;
     for (const std::string& input : inputs) {
-        const std::string name = into.empty() ? input : (fs::path(into) / fs::path(input).filename()).string();
+        // "d/" is named after d: a folder's name is its last one.
+        const fs::path path = fs::path(input).lexically_normal();
+        const fs::path own = path.has_filename() ? path.filename() : path.parent_path().filename();
+        const std::string name = into.empty() ? input : (fs::path(into) / own).string();
         files.push_back({input, name + ".bin"});
     }
     return files;
 }
 
-std::vector<std::string> BatchClashes(std::span<const BatchFile> files)
+std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool report)
 {
     std::vector<std::string> reasons(files.size());
-    std::map<fs::path, std::size_t> outputs;
-    std::map<fs::path, std::size_t> inputs;
+    std::map<Place, std::size_t> outputs;
+    std::map<Place, std::size_t> inputs;
+    std::map<Place, std::size_t> inputFiles;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        inputs.emplace(Place(files[i].input), i);
+        inputs.emplace(PlaceOf(files[i].input), i);
+        inputFiles.emplace(FileOf(files[i].input, true), i);
     }
     const auto refuse = [&reasons](std::size_t i, const std::string& reason) {
         if (reasons[i].empty()) {
@@ -63,15 +110,27 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files)
         }
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const fs::path place = Place(files[i].output);
         const std::string& output = files[i].output;
+        // The report lines would land in the data, or in a file replaced.
+        if (report && IsStandardOutput(output)) {
+            refuse(i, "would write " + output + ", the file standard output writes into, where --report prints; "
+                      "it is not converted");
+        }
+        const Place place = PlaceOf(output);
         if (const auto [first, isNew] = outputs.emplace(place, i); !isNew) {
             const std::size_t other = first->second;
             refuse(other, "would write " + files[other].output + ", as " + files[i].input +
                               " would too; neither is converted");
             refuse(i, "would write " + output + ", as " + files[other].input + " would too; neither is converted");
         }
-        if (const auto reader = inputs.find(place); reader != inputs.end()) {
+        auto reader = inputs.find(place);
+        if (reader == inputs.end() && std::get<2>(place).size() > 0) {
+            // The same file by another name: a hard link, a bind mount.
+            if (const auto byFile = inputFiles.find(FileOf(output, false)); byFile != inputFiles.end() && byFile->second != i) {
+                reader = inputs.find(PlaceOf(files[byFile->second].input));
+            }
+        }
+        if (reader != inputs.end()) {
             const std::size_t other = reader->second;
             refuse(i, "would write over " + files[other].input + ", which is to be converted too; neither is");
             refuse(other, "would be written over by the output of " + files[i].input + "; neither is converted");

@@ -24,8 +24,10 @@ std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const s
 
 // Why each file may not be converted, empty for those that may: two that
 // would write the same output, or one that would write over another's input
-// while it may still be read, are both refused.
-std::vector<std::string> BatchClashes(std::span<const BatchFile> files);
+// while it may still be read, are both refused, whatever names lead there
+// (links, bind mounts, two links to one FIFO); and with `report`, one whose
+// output is the file standard output writes into.
+std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool report = false);
 
 // What the conversion of one file has to say: its status, the lines for
 // standard error and for standard output.

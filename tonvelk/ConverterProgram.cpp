@@ -154,7 +154,7 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
 int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
 {
     const std::vector<BatchFile> files = BatchOutputs(arguments.inputs, arguments.into);
-    const std::vector<std::string> clashes = BatchClashes(files);
+    const std::vector<std::string> clashes = BatchClashes(files, arguments.report);
     const std::string refusal = RefusalOfEveryFile(arguments);
     const std::string total = std::to_string(files.size());
     ProgressLine line(outputs.terminal);

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <filesystem>
 #include <sndfile.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace tonvelk {
 namespace {
@@ -186,6 +188,102 @@ TEST(BatchClashes, RefuseBothFilesOfEveryClash)
     }
 }
 
+// The same place by other names: two folders given as files are no clash
+// (each fails on its own), a bind mount of a folder is that folder, and two
+// outputs that are links to one FIFO would interleave their data.
+TEST(BatchClashes, KnowTheSamePlaceByFileIdentity)
+{
+    TempDir dir;
+    for (const char* folder : {"a", "b", "bm", "f"}) {
+        std::filesystem::create_directories(dir / folder);
+    }
+    const std::string a = dir / "a";
+    const std::string bm = dir / "bm";
+    ASSERT_EQ(::mkfifo((dir / "f/fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("fifo", dir / "f/p.wav.bin");
+    std::filesystem::create_symlink("fifo", dir / "f/q.wav.bin");
+    WriteFile(dir / "a/y.bin", Bytes(4));
+    std::filesystem::create_hard_link(dir / "a/y.bin", dir / "b/z.bin");
+    const bool mounted = ::mount(a.c_str(), bm.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    const struct {
+        const char* name;
+        Names inputs;
+        std::string into;
+        Names refused;
+        bool needsMount = false;
+    } cases[] = {
+        {"two_folders_into_one", {a + "/", dir / "b/"}, dir / "out", {"", ""}},
+        {"links_to_one_fifo",
+         {dir / "f/p.wav", dir / "f/q.wav"},
+         "",
+         {"would write " + (dir / "f/p.wav.bin") + ", as " + (dir / "f/q.wav") + " would too; neither is converted",
+          "would write " + (dir / "f/q.wav.bin") + ", as " + (dir / "f/p.wav") + " would too; neither is converted"}},
+        {"output_is_a_hard_link_of_an_input",
+         {dir / "b/z", a + "/y.bin"},
+         "",
+         {"would write over " + a + "/y.bin, which is to be converted too; neither is",
+          "would be written over by the output of " + (dir / "b/z") + "; neither is converted"}},
+        {"one_output_through_a_bind_mount",
+         {a + "/x.wav", bm + "/x.wav"},
+         "",
+         {"would write " + a + "/x.wav.bin, as " + bm + "/x.wav would too; neither is converted",
+          "would write " + bm + "/x.wav.bin, as " + a + "/x.wav would too; neither is converted"},
+         true},
+        {"an_input_through_a_bind_mount",
+         {a + "/y", bm + "/y.bin"},
+         "",
+         {"would write over " + bm + "/y.bin, which is to be converted too; neither is",
+          "would be written over by the output of " + a + "/y; neither is converted"},
+         true},
+    };
+    for (const auto& c : cases) {
+        if (c.needsMount && !mounted) {
+            continue;  // no bind mounts here
+        }
+        EXPECT_EQ(BatchClashes(BatchOutputs(c.inputs, c.into)), c.refused) << c.name;
+    }
+    if (mounted) {
+        ::umount2(bm.c_str(), MNT_DETACH);
+    }
+}
+
+// --report prints into standard output: a file whose output is standard
+// output's file is refused, however it is named, and standard output
+// elsewhere, even a file named OUTPUT, takes the report as in a single run.
+TEST(ConverterBatch, RefusesAnOutputThatIsStandardOutputsFileWithReport)
+{
+    TempDir dir;
+    WriteFile(dir / "a.wav", PcmWav(kKnownSamples));
+    const std::string a = dir / "a.wav";
+    for (const std::string& name : {std::string("a.wav.bin"), std::string("link.bin")}) {
+        SCOPED_TRACE(name);
+        WriteFile(dir / name, kPrevious);
+        if (name == "link.bin") {
+            std::filesystem::remove(dir / "a.wav.bin");
+            std::filesystem::create_symlink("/dev/stdout", dir / "a.wav.bin");
+        }
+        RunOptions options;
+        options.standardOutputPath = dir / name;
+        const RunResult r = RunConverter({"--batch", "--report", a}, options);
+        EXPECT_EQ(r.exitStatus, 2);
+        EXPECT_EQ(r.err, Line(a, "would write " + a + ".bin, the file standard output writes into, where --report "
+                                  "prints; it is not converted") +
+                             "tonvelk.exe: 1 of 1 files were not converted\n");
+        EXPECT_EQ(ReadFile(dir / name), kPrevious);
+        std::filesystem::remove(dir / "a.wav.bin");
+        std::filesystem::remove(dir / name);
+    }
+    WriteFile(dir / "OUTPUT", {});
+    RunOptions options;
+    options.standardOutputPath = dir / "OUTPUT";
+    const RunResult r = RunConverter({"--batch", "--fast", "--report", a}, options);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Bytes report = ReadFile(dir / "OUTPUT");
+    EXPECT_EQ(std::string(report.begin(), report.end()), a + ": 0:00.00 of sound, 5 bytes, 0.4 dB\n");
+    EXPECT_EQ(ReadFile(dir / "a.wav.bin"), kKnownBytes);
+}
+
 TEST(ConverterBatch, ConvertsOneFileAndSaysNothingWhenAllIsWell)
 {
     TempDir dir;
@@ -221,6 +319,12 @@ TEST(ConverterBatch, RejectsAWrongCommandLine)
         {{"--batch", "--trim", "-40", "a.wav"},
          "'-40' is not an option; --trim takes its value attached: --trim=-40; " + usage},
         {{"--batch", "--loudness=-90", "a.wav"}, "--loudness takes a loudness in LUFS from -70 to 0, not '-90'; " + usage},
+        {{"--batch", "--trim", "40", "a.wav"},
+         "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0 "
+         "(--trim=-60, say); " + usage},
+        {{"--batch", "--gain"}, "--gain needs a number of decibels from -100 to 100; " + usage},
+        {{"--batch", "a.wav", "--help"}, "--help stands alone; run tonvelk.exe --help by itself; " + usage},
+        {{"--batch", "--version", "a.wav"}, "--version stands alone; run tonvelk.exe --version by itself; " + usage},
         {{"--fast", "--batch", "a.wav", "b.wav"}, "--batch must be the first argument; " + single},
         {{"--into", "out", "a.wav", "b.wav"}, "--into goes only with --batch; " + single},
         {{"--jobs", "2", "a.wav", "b.wav"}, "--jobs goes only with --batch; " + single},

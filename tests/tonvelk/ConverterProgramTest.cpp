@@ -254,12 +254,17 @@ TEST(Converter, RejectsAWrongCommandLine)
         std::string reason;
     } cases[] = {
         {{}, ""},
-        {{"in.wav"}, ""},
-        {{"--decode"}, ""},
-        {{"--HELP"}, ""},
+        {{"in.wav"}, "OUTPUT is missing after 'in.wav'; "},
+        {{"--decode"}, "INPUT and OUTPUT are missing after '--decode'; "},
+        {{"--HELP"}, "unknown option '--HELP'; "},
+        {{"--help=yes"}, "--help takes no value; "},
         {{"a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
         {{"--decode", "a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
-        {{"--help", "--version", "x"}, "unknown option '--help'; "},
+        {{"--help", "--version", "x"}, "--help stands alone; run tonvelk.exe --help by itself; "},
+        {{"--fast", "-h", "in.wav", "out.bin"}, "-h stands alone; run tonvelk.exe -h by itself; "},
+        {{"--version", "in.wav", "out.bin"}, "--version stands alone; run tonvelk.exe --version by itself; "},
+        {{"a.wav", "--batch", "b.wav"}, "--batch must be the first argument; "},
+        {{"--", "--fast", "in.wav", "out.bin"}, "'--fast' is not an option; after -- come only INPUT and OUTPUT; "},
         {{"--strict", "--fast\n", "in.wav", "out.bin"}, R"(unknown option '--fast\x0a'; )"},
         {{"--strict", "--decode", "in.bin", "out.wav"}, "--strict does not go with --decode; "},
         {{"--fast", "--decode", "in.bin", "out.wav"}, "--fast does not go with --decode; "},
@@ -268,12 +273,17 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"--quality", "--fast", "in.wav", "out.bin"}, "--quality takes fast|high|best, not '--fast'; "},
         // The forms people type, answered with what to do.
         {{"in.wav", "out.bin", "--report"}, "'in.wav' is not an option; options go before INPUT and OUTPUT; "},
-        {{"--report", "missing.wav"}, "OUTPUT is missing; options go before INPUT and OUTPUT; "},
-        {{"--fast", "--gain=-6", "missing.wav"}, "OUTPUT is missing; options go before INPUT and OUTPUT; "},
+        {{"--report", "missing.wav"}, "OUTPUT is missing after 'missing.wav'; options go before INPUT and OUTPUT; "},
+        {{"--fast", "--gain=-6", "missing.wav"},
+         "OUTPUT is missing after 'missing.wav'; options go before INPUT and OUTPUT; "},
         {{"--quality=", "in.wav", "out.bin"}, "--quality takes fast|high|best, not ''; "},
         {{"--report=yes", "in.wav", "out.bin"}, "--report takes no value; "},
         {{"--trim", "-40", "in.wav", "out.bin"},
          "'-40' is not an option; --trim takes its value attached: --trim=-40; "},
+        // A hint that would itself be refused is no hint.
+        {{"--trim", "40", "in.wav", "out.bin"},
+         "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0 "
+         "(--trim=-60, say); "},
     };
     for (const auto& c : cases) {
         const RunResult r = RunConverter(c.args);
