@@ -1,5 +1,6 @@
 #include "BatchConversion.h"
 
+#include "common/ConversionError.h"
 #include "common/FileIdentity.h"
 #include "output/AtomicOutputFile.h"
 #include "output/StandardStreams.h"
@@ -9,9 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <optional>
 #include <sys/stat.h>
 #include <tuple>
@@ -69,6 +72,68 @@ Place FileOf(const std::string& path, bool follow)
     const auto file = FileAt(path, follow);
     return file ? Place{file->device, file->inode, {}} : Place{0, 0, path};
 }
+
+// A worker's stack: a conversion's deepest calls (a decoder's, under
+// libsndfile) need a few hundred kilobytes; the default of 8 MiB a thread
+// would make a batch's address space grow with its jobs. The sanitizers'
+// frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kWorkerStackBytes = 8u << 20;
+#else
+constexpr std::size_t kWorkerStackBytes = 1u << 20;
+#endif
+
+// The allocator gives each thread an arena of its own, each reserving 64 MiB
+// of address space: eight jobs would need half a gigabyte under ulimit -v,
+// for allocations a conversion makes a few times a block. One arena for all.
+void ShareOneAllocatorArena()
+{
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
+extern "C" void* RunWork(void* work)
+{
+    (*static_cast<const std::function<void()>*>(work))();
+    return nullptr;
+}
+
+// Threads with small stacks, joined when it goes.
+class Workers {
+public:
+    Workers() = default;
+    ~Workers()
+    {
+        for (const pthread_t thread : threads_) {
+            ::pthread_join(thread, nullptr);
+        }
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Starts `work`, which must outlive this object; false when the system
+    // has no thread to spare.
+    bool Start(const std::function<void()>& work)
+    {
+        pthread_attr_t attributes;
+        if (::pthread_attr_init(&attributes) != 0) {
+            return false;
+        }
+        ::pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+        pthread_t thread;
+        const bool started =
+            ::pthread_create(&thread, &attributes, RunWork, const_cast<std::function<void()>*>(&work)) == 0;
+        ::pthread_attr_destroy(&attributes);
+        if (started) {
+            threads_.push_back(thread);
+        }
+        return started;
+    }
+
+    bool Empty() const { return threads_.empty(); }
+
+private:
+    std::vector<pthread_t> threads_;
+};
 
 }  // namespace
 
@@ -160,27 +225,52 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
     std::vector<bool> finished(count, false);
     std::mutex mutex;
     std::condition_variable changed;
+    // A file that ran out of memory while others were being converted waits
+    // for one of them to end, then is tried again; each end lets one waiting
+    // file try, so they do not all run out again together, and with none
+    // left under way one waiting file tries alone. Only a file that runs out
+    // of memory alone fails. All under `mutex`.
+    std::size_t converting = 0;  // files under way
+    std::size_t waiting = 0;     // files waiting to be tried again
+    std::size_t turns = 0;       // of them, how many may be tried again now
+    const auto retryAfterAnother = [&](std::unique_lock<std::mutex>& lock) {
+        if (converting == 0) {
+            return false;
+        }
+        ++waiting;
+        changed.wait(lock, [&] { return turns > 0 || converting == 0; });
+        --waiting;
+        turns -= turns > 0 ? 1 : 0;
+        return true;
+    };
     std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
+    const std::function<void()> work = [&] {
         for (std::size_t i; (i = next++) < count;) {
-            FileLines lines = convert(i, [&shares, i](double done) { shares[i].store(done, std::memory_order_relaxed); });
+            std::unique_lock lock(mutex);
+            FileLines lines;
+            do {
+                ++converting;
+                lock.unlock();
+                lines = convert(i, [&shares, i](double done) { shares[i].store(done, std::memory_order_relaxed); });
+                lock.lock();
+                --converting;
+            } while (lines.status == static_cast<int>(ExitStatus::OutOfMemory) && retryAfterAnother(lock));
             shares[i].store(1.0, std::memory_order_relaxed);
-            const std::lock_guard lock(mutex);
             results[i] = std::move(lines);
             finished[i] = true;
-            changed.notify_one();
+            turns += waiting > turns ? 1 : 0;
+            changed.notify_all();
         }
     };
 
-    std::vector<std::jthread> workers;
+    ShareOneAllocatorArena();
+    Workers workers;
     for (unsigned j = 0; j < std::max(jobs, 1u) && j < count; ++j) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
+        if (!workers.Start(work)) {
             break;  // as many at once as the system allows
         }
     }
-    if (workers.empty()) {
+    if (workers.Empty()) {
         work();
     }
 

@@ -247,6 +247,31 @@ TEST(BatchClashes, KnowTheSamePlaceByFileIdentity)
     }
 }
 
+// Under a limit on memory that one run fits in many times over, every file
+// of a batch converts, eight at once: the threads share the allocator's arena
+// and have small stacks, so the batch needs about one run's memory a job.
+// (The sanitizers reserve terabytes of address space: no limit there.)
+TEST(ConverterBatch, ConvertsEveryFileUnderAMemoryLimitThatEachFits)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under ulimit -v";
+#endif
+    TempDir dir;
+    Names args = {"--batch", "--normalize", "--jobs", "8", "--into", dir / "out"};
+    std::filesystem::create_directories(dir / "out");
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = dir / ("in" + std::to_string(i) + ".wav");
+        WriteSound(name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(44100, 2, 2.0));
+        args.push_back(name);
+    }
+    RunOptions options;
+    options.addressSpaceLimit = 64ull << 20;
+    const RunResult r = RunConverter(args, options);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.Entries("out").size(), 8u);
+}
+
 // --report prints into standard output: a file whose output is standard
 // output's file is refused, however it is named, and standard output
 // elsewhere, even a file named OUTPUT, takes the report as in a single run.
