@@ -31,7 +31,8 @@ float LevelFor(const EncodeOptions& options, const SignalScan& scan)
     }
     if (options.loudnessLufs) {
         const LoudnessMeter& meter = *scan.Loudness();
-        return LoudnessFactor(meter.IntegratedLufs(), *options.loudnessLufs, meter.TruePeak());
+        const double target = *options.loudnessLufs;
+        return LoudnessFactor(meter.IntegratedLufsAimingAt(target), target, meter.TruePeak());
     }
     return GainFactor(options.gainDb);
 }

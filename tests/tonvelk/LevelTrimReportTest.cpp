@@ -370,7 +370,14 @@ TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
     WriteFile(dir / "tone.wav", PcmWav(tone));
     WriteFile(dir / "burst.wav", PcmWav(burst));
     WriteFile(dir / "speech.wav", PcmWav(SpeechLike(3 * kRate)));
-    for (const char* file : {"tone.wav", "burst.wav", "speech.wav"}) {
+    // Speech at about -70 LUFS, much of it below the -70 LUFS gate at its
+    // own level but not once brought to the target.
+    std::vector<std::int16_t> quiet = SpeechLike(6 * kRate);
+    for (std::int16_t& sample : quiet) {
+        sample = static_cast<std::int16_t>(sample / 460);
+    }
+    WriteFile(dir / "quiet.wav", PcmWav(quiet));
+    for (const char* file : {"tone.wav", "burst.wav", "speech.wav", "quiet.wav"}) {
         for (const double target : {-16.0, -23.0}) {
             const std::string option = "--loudness=" + std::to_string(target);
             const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", option}));

@@ -11,6 +11,12 @@ namespace tonvelk {
 // Measures a mono 8000 Hz signal as EBU R128 does (through libebur128): its
 // integrated loudness, and its true peak, the highest the wave reaches
 // between the samples as well as on them (a 4 times oversampled peak).
+//
+// In constant memory, whatever the length: libebur128 gives the loudness of
+// each 400 ms block (every 100 ms), and the meter keeps only how many blocks
+// and how much energy fall in each hundredth of an LU, not the blocks. That
+// also lets the gates be applied at another level: the loudness a signal
+// has once a gain is applied, gate and all, from one measurement.
 class LoudnessMeter {
 public:
     LoudnessMeter();
@@ -27,12 +33,31 @@ public:
     // block below -70 LUFS). A sound shorter than one such block, as many
     // effects are, is measured as if repeated to that length.
     std::optional<double> IntegratedLufs() const;
+    // The loudness to start from for a gain that brings the signal to
+    // `targetLufs`: the integrated loudness with the -70 LUFS gate applied
+    // at the level after that gain, so that target - this is the gain, also
+    // for a quiet signal whose blocks the gate drops at its own level.
+    // Nothing for silence, as IntegratedLufs().
+    std::optional<double> IntegratedLufsAimingAt(double targetLufs) const;
     // The true peak, full scale at 1.
     double TruePeak() const;
 
 private:
     struct State;  // libebur128's, which has no name to declare here
+    // The blocks whose loudness falls in one hundredth of an LU.
+    struct Bin {
+        std::uint64_t blocks = 0;
+        double energy = 0.0;
+    };
+
+    template <typename Sample>
+    void AddInSteps(std::span<const Sample> samples);
+    void TakeBlock();
+    // The integrated loudness with the absolute gate at `gateLufs`.
+    std::optional<double> GatedLufs(double gateLufs) const;
+
     std::unique_ptr<State> state_;
+    std::vector<Bin> bins_;
     // The samples so far while they are fewer than a block.
     std::vector<float> start_;
     std::uint64_t samples_ = 0;

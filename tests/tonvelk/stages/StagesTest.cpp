@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -108,6 +110,31 @@ TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
     silence.Add(std::vector<float>(8000));
     EXPECT_FALSE(silence.IntegratedLufs());
     EXPECT_EQ(silence.TruePeak(), 0.0);
+}
+
+// The meter keeps no block: what it holds after ten minutes of sound it
+// held after five. (A meter that kept each block of 400 ms would have grown
+// by some 3000 of them.) The sanitizers' allocator reports no figures.
+TEST(LoudnessMeter, TakesNoMoreMemoryTheLongerTheSound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "no allocator figures under the sanitizers";
+#endif
+    std::vector<std::int16_t> minute(60 * 8000);
+    for (std::size_t i = 0; i < minute.size(); ++i) {
+        minute[i] = static_cast<std::int16_t>(8000.0 * std::sin(0.3 * static_cast<double>(i)) * (i % 16000 < 12000));
+    }
+    LoudnessMeter meter;
+    std::size_t atFive = 0;
+    for (int m = 1; m <= 10; ++m) {
+        meter.Add(minute);
+        if (m == 5) {
+            atFive = ::mallinfo2().uordblks;
+        }
+    }
+    const std::size_t atTen = ::mallinfo2().uordblks;
+    EXPECT_LE(atTen, atFive + 4096) << "grew by " << (atTen - atFive) << " bytes in five minutes of sound";
+    ASSERT_TRUE(meter.IntegratedLufs());
 }
 
 }  // namespace
