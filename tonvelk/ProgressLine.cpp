@@ -37,6 +37,13 @@ std::string Clock(std::chrono::steady_clock::duration time, bool roundUp = false
     return text;
 }
 
+// The terminal's width now (it may change at any time), 0 when unknown.
+std::size_t TerminalColumns(int terminal)
+{
+    winsize size{};
+    return ::ioctl(terminal, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 }  // namespace
 
 int TerminalDescriptor(int fd)
@@ -61,10 +68,6 @@ std::string ProgressText(std::string_view prefix, double done, std::chrono::stea
 ProgressLine::ProgressLine(int terminal, Clock::time_point start)
     : terminal_(terminal), start_(start), nextDraw_(start + kQuietStart)
 {
-    winsize size{};
-    if (terminal_ >= 0 && ::ioctl(terminal_, TIOCGWINSZ, &size) == 0) {
-        columns_ = size.ws_col;
-    }
 }
 
 ProgressLine::~ProgressLine()
@@ -74,17 +77,26 @@ ProgressLine::~ProgressLine()
 
 void ProgressLine::Show(double done, Clock::time_point now, std::string_view prefix)
 {
-    if (terminal_ < 0 || now < nextDraw_) {
+    if (terminal_ < 0) {
+        return;
+    }
+    // Continued after Ctrl+Z, which cleared the line: drawn again at once.
+    const bool continued = LineToRedraw() && shown_ > 0;
+    if (now < nextDraw_ && !continued) {
         return;
     }
     nextDraw_ = now + kRedrawEvery;
     std::string text = ProgressText(prefix, done, now - start_);
-    // A line that wraps could not be redrawn in place.
-    if (columns_ > 1 && text.size() > columns_ - 1) {
-        text.resize(columns_ - 1);
-    }
+    // A line that wraps could not be redrawn in place: it stays within the
+    // width of the terminal as it is now, one column short of it (a 1-column
+    // terminal shows nothing).
+    const std::size_t fits = Fits();
+    text.resize(std::min(text.size(), fits));
     // Spaces over what is longer than the new text.
-    const std::size_t width = std::max(text.size(), shown_);
+    const std::size_t width = std::min(std::max(text.size(), shown_), fits);
+    if (width == 0) {
+        return;
+    }
     SetLineToClearOnSignals(terminal_, width);
     Write("\r" + text + std::string(width - text.size(), ' '));
     shown_ = text.size();
@@ -93,11 +105,20 @@ void ProgressLine::Show(double done, Clock::time_point now, std::string_view pre
 void ProgressLine::Erase()
 {
     if (shown_ > 0) {
-        // Spaces work on every terminal, unlike an escape sequence.
-        Write("\r" + std::string(shown_, ' ') + "\r");
+        // Spaces work on every terminal, unlike an escape sequence; no more
+        // than fit, should the terminal have narrowed.
+        std::string clear = "\r";
+        clear.append(std::min(shown_, Fits()), ' ');
+        Write(clear + "\r");
         shown_ = 0;
         SetLineToClearOnSignals(-1, 0);
     }
+}
+
+std::size_t ProgressLine::Fits() const
+{
+    const std::size_t columns = TerminalColumns(terminal_);
+    return columns == 0 ? std::string::npos : columns - 1;
 }
 
 void ProgressLine::Write(const std::string& text)

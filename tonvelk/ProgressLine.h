@@ -17,9 +17,10 @@ int TerminalDescriptor(int fd);
 // pace so far. Times as M:SS, or H:MM:SS from an hour up.
 std::string ProgressText(std::string_view prefix, double done, std::chrono::steady_clock::duration spent);
 
-// One line on a terminal that tells how far long work is, redrawn in place.
-// Nothing shows for work done within three quarters of a second, then at
-// most four redraws a second. Erase() clears it before anything else is written to
+// One line on a terminal that tells how far long work is, redrawn in place
+// at the terminal's width as it is at each redraw. Nothing shows for work
+// done within three quarters of a second, then at most four redraws a second,
+// and at once when continued after a stop (Ctrl+Z clears the line). Erase() clears it before anything else is written to
 // the terminal; the destructor erases it too, and so does a signal that
 // ends the program (see SetLineToClearOnSignals). Used on one thread.
 class ProgressLine {
@@ -40,12 +41,13 @@ public:
 
 private:
     void Write(const std::string& text);
+    // How many characters fit on the line as the terminal is now.
+    std::size_t Fits() const;
 
     int terminal_;
     Clock::time_point start_;
     Clock::time_point nextDraw_;
     std::size_t shown_ = 0;     // characters on the line now
-    std::size_t columns_ = 0;   // the terminal's width, 0 when unknown
 };
 
 }  // namespace tonvelk

@@ -17,6 +17,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <pty.h>
 #include <regex>
 #include <sstream>
@@ -195,15 +199,20 @@ constexpr const char* kLongQuality = "high";
 constexpr const char* kLongQuality = "best";
 #endif
 
-// Runs the converter with standard error on a pseudo-terminal, and returns
-// all it wrote there. With `signal`, sends it that signal once a progress
-// line shows.
-std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0)
+// What a test does once a progress line first shows: given the terminal's
+// master side, the converter's process id and all read so far.
+using OnFirstLine = std::function<void(int master, pid_t pid, std::string& text)>;
+
+// Runs the converter with standard error on a pseudo-terminal `columns` wide,
+// and returns all it wrote there. With `signal`, sends it that signal once a
+// progress line shows; with `onFirstLine`, does that instead.
+std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0, const OnFirstLine& onFirstLine = {},
+                          unsigned short columns = 80)
 {
     int master = -1;
     int slave = -1;
     winsize size{};
-    size.ws_col = 80;
+    size.ws_col = columns;
     size.ws_row = 24;
     if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
         throw std::runtime_error("cannot open a pseudo-terminal");
@@ -220,12 +229,17 @@ std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0)
     const Child child = Start(ConverterPath(), args, options);
     ::close(slave);
     std::string text;
-    std::thread reader([master, &text, signal, pid = child.pid] {
+    std::thread reader([master, &text, signal, &onFirstLine, pid = child.pid] {
         char buffer[4096];
+        bool first = true;
         for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
             text.append(buffer, static_cast<std::size_t>(got));
             if (signal != 0 && text.find('%') != std::string::npos) {
                 ::kill(pid, signal);
+            }
+            if (onFirstLine && first && text.find('%') != std::string::npos) {
+                first = false;
+                onFirstLine(master, pid, text);
             }
         }
     });
@@ -233,6 +247,22 @@ std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0)
     reader.join();  // the terminal's last writer is gone: read() fails
     ::close(master);
     return text;
+}
+
+// The progress lines drawn after `from` in what a terminal got: the text
+// between carriage returns, the last (the outcome's lines) left out.
+std::vector<std::string> LinesDrawnAfter(const std::string& text, std::size_t from)
+{
+    std::vector<std::string> drawn;
+    for (std::size_t start = text.find('\r', from); start != std::string::npos;) {
+        const std::size_t end = text.find('\r', start + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        drawn.push_back(text.substr(start + 1, end - start - 1));
+        start = end;
+    }
+    return drawn;
 }
 
 TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
@@ -269,6 +299,74 @@ TEST(ConverterProgress, ClearsTheLineWhenEndedByASignal)
     ASSERT_TRUE(std::regex_search(err, last, std::regex("\r([^\r]*%[^\r]*)\r( +)\r$"))) << err;
     EXPECT_GE(last[2].length(), last[1].length());
     EXPECT_EQ(file.dir.Entries(), Names{"in.wav"});
+}
+
+// The line fits the terminal as it is at each redraw: narrowed during the
+// run, the lines that follow are shorter than its new width (one that
+// wrapped could not be redrawn in place); a terminal one column wide gets
+// none at all.
+TEST(ConverterProgress, KeepsTheLineWithinTheTerminalsWidthAsItChanges)
+{
+    CutOffFile file;
+    const Names args = {"--quality", kLongQuality, file.dir / "in.wav", file.dir / "out.bin"};
+    std::size_t narrowed = 0;
+    RunResult r;
+    const std::string err = RunOnTerminal(args, r, 0, [&narrowed](int master, pid_t, std::string& text) {
+        winsize size{};
+        size.ws_col = 20;
+        size.ws_row = 24;
+        ::ioctl(master, TIOCSWINSZ, &size);
+        narrowed = text.size();
+    });
+    ASSERT_EQ(r.exitStatus, 0) << err;
+    std::vector<std::string> drawn = LinesDrawnAfter(err, narrowed);
+    ASSERT_GE(drawn.size(), 2u) << "no redraw after the terminal narrowed: " << err;
+    drawn.erase(drawn.begin());  // maybe drawn before the change was seen
+    for (const std::string& line : drawn) {
+        EXPECT_LE(line.size(), 19u) << "'" << line << "' in: " << err;
+    }
+
+    const std::string narrow = RunOnTerminal(args, r, 0, {}, 1);
+    ASSERT_EQ(r.exitStatus, 0) << narrow;
+    EXPECT_EQ(narrow, Line(file.dir / "in.wav", file.warning));
+}
+
+// Ctrl+Z: the line is cleared before the converter stops, so the shell's
+// "Stopped" starts on an empty line; continued, it is drawn again.
+TEST(ConverterProgress, ClearsTheLineBeforeAStopAndDrawsItAgainAfter)
+{
+    CutOffFile file;
+    std::string beforeStop;
+    bool stopped = false;
+    RunResult r;
+    const std::string err = RunOnTerminal(
+        {"--quality", kLongQuality, file.dir / "in.wav", file.dir / "out.bin"}, r, 0,
+        [&](int master, pid_t pid, std::string& text) {
+            ::kill(pid, SIGTSTP);
+            for (int i = 0; i < 2000 && !stopped; ++i) {
+                std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                std::string pidField, name, state;
+                stat >> pidField >> name >> state;
+                stopped = state == "T";
+                std::this_thread::sleep_for(5ms);
+            }
+            // Everything written before the stop, without waiting for more.
+            pollfd ready{master, POLLIN, 0};
+            char buffer[4096];
+            while (::poll(&ready, 1, 100) == 1) {
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                text.append(buffer, static_cast<std::size_t>(got));
+            }
+            beforeStop = text;
+            ::kill(pid, SIGCONT);
+        });
+    ASSERT_TRUE(stopped) << "the converter never stopped: " << err;
+    ASSERT_EQ(r.exitStatus, 0) << err;
+    EXPECT_TRUE(std::regex_search(beforeStop, std::regex("%[^\r]*\r +\r$"))) << "not cleared: " << beforeStop;
+    EXPECT_NE(err.find('%', beforeStop.size()), std::string::npos) << "not drawn again: " << err;
 }
 
 // Not on a terminal, not a byte more: a pipe and a file get what they got

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -77,6 +78,29 @@ void ClearLine()
 }
 std::array<struct sigaction, NSIG> gPrevious{};
 
+// Set when the program goes on after a stop.
+std::atomic<bool> gContinued{false};
+
+// Ctrl+Z: the line cleared, then stopped as by default; the handler returns
+// once the program is continued (SIGCONT).
+extern "C" void ClearLineAndStop(int signal)
+{
+    const int savedErrno = errno;
+    ClearLine();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    struct sigaction mine {};
+    ::sigaction(signal, &stop, &mine);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    ::raise(signal);
+    ::sigaction(signal, &mine, nullptr);
+    gContinued.store(true);
+    errno = savedErrno;
+}
+
 // SIGPIPE and SIGXFSZ from the kernel, because of our own write, carry our
 // own process id; from kill(), another's.
 bool RaisedByOwnWrite(int signal, const siginfo_t* info)
@@ -134,6 +158,11 @@ void RemoveTemporaryFileOnSignals()
     for (int s : kFaultSignals) {
         Install(s, action);
     }
+    struct sigaction stop {};
+    stop.sa_handler = ClearLineAndStop;
+    stop.sa_flags = SA_RESTART;
+    sigemptyset(&stop.sa_mask);
+    Install(SIGTSTP, stop);
 }
 
 int RegisterTemporaryFile(int folderFd, const std::string& name)
@@ -165,6 +194,11 @@ void SetLineToClearOnSignals(int fd, std::size_t width)
 {
     gLineWidth.store(width);
     gLineFd.store(fd);
+}
+
+bool LineToRedraw()
+{
+    return gContinued.exchange(false);
 }
 
 SignalsBlocked::SignalsBlocked()

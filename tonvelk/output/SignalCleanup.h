@@ -7,7 +7,7 @@
 namespace tonvelk {
 
 // Makes every signal that would end the program remove the temporary output
-// files first: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+// files first (and SIGTSTP clear the progress line before the stop): SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
 // SIGUSR2, SIGXCPU and SIGXFSZ, and the faults SIGSEGV, SIGBUS, SIGFPE and
 // SIGABRT. The program then still ends by that signal, as it would have
 // without the handler (a shell shows 128 + its number), and a handler that was
@@ -34,7 +34,11 @@ void ForgetTemporaryFile(int slot);
 // A line of `width` characters on the terminal `fd` (a progress line) that
 // the handlers overwrite with spaces before the program ends, so that the
 // shell's prompt does not follow it; -1 for none. Any thread may set it.
+// A stop (SIGTSTP, Ctrl+Z) clears it too, before the shell says "Stopped";
+// LineToRedraw() then tells, once, that the program was continued and the
+// line should be drawn again.
 void SetLineToClearOnSignals(int fd, std::size_t width);
+bool LineToRedraw();
 
 // Blocks the signals above for its lifetime, so that creating
 // or removing the temporary file and telling the handlers about it happen as
