@@ -1,6 +1,6 @@
 #include "Arguments.h"
 
-#include "common/Printable.h"
+#include "contract/Printable.h"
 #include "common/SoundLevels.h"
 #include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"

@@ -1,5 +1,7 @@
 #include "BatchConversion.h"
 
+#include "contract/Names.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -44,7 +46,7 @@ std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const s
     std::vector<BatchFile> files;
     for (const std::string& input : inputs) {
         const std::string name = into.empty() ? input : (fs::path(into) / fs::path(input).filename()).string();
-        files.push_back({input, name + ".bin"});
+        files.push_back({input, name + kOutputSuffix});
     }
     return files;
 }

@@ -3,6 +3,7 @@
 #include "ConversionChain.h"
 #include "ShapedInput.h"
 #include "codec/Adpcm.h"
+#include "contract/Names.h"
 #include "input/AudioInput.h"
 #include "input/InputFile.h"
 #include "output/OutputFile.h"
@@ -56,7 +57,7 @@ std::string WithDecodeHint(const std::string& input, const ConversionError& e)
     std::string extension = std::filesystem::path(input).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || extension != ".bin") {
+    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || extension != kOutputSuffix) {
         return e.what();
     }
     return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";

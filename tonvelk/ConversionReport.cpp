@@ -1,7 +1,8 @@
 #include "ConversionReport.h"
 
 #include "common/GroupedDigits.h"
-#include "common/Printable.h"
+#include "contract/ClockText.h"
+#include "contract/Printable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,18 +15,7 @@ namespace {
 std::string Duration(std::uint64_t samples)
 {
     // 80 samples at 8000 Hz are a hundredth of a second; rounded to the nearest.
-    const std::uint64_t hundredths = (samples + 40) / 80;
-    const std::uint64_t seconds = hundredths / 100;
-    char text[64];
-    if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu.%02llu",
-                      static_cast<unsigned long long>(seconds / 3600), static_cast<unsigned long long>(seconds / 60 % 60),
-                      static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(hundredths % 100));
-    } else {
-        std::snprintf(text, sizeof text, "%llu:%02llu.%02llu", static_cast<unsigned long long>(seconds / 60),
-                      static_cast<unsigned long long>(seconds % 60), static_cast<unsigned long long>(hundredths % 100));
-    }
-    return text;
+    return ClockText(Hundredths(static_cast<Hundredths::rep>((samples + 40) / 80)), true);
 }
 
 std::string SignalToNoise(const ConversionSummary& summary)

@@ -8,7 +8,7 @@
 #include "ProgressChannel.h"
 #include "ProgressLine.h"
 #include "common/ConversionError.h"
-#include "common/Printable.h"
+#include "contract/Printable.h"
 #include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 
@@ -108,7 +108,7 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
     line.Erase();
     if (outcome.status == ExitStatus::Success) {
         for (const std::string& warning : outcome.warnings) {
-            channel.Warning(Printable(warning));
+            channel.Warning(warning);
         }
         if (arguments.action == Arguments::Action::Encode) {
             channel.Report(outcome.summary.samples, outcome.summary.bytes, SignalToNoiseDb(outcome.summary));
@@ -164,7 +164,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
 
 std::string VersionText()
 {
-    return std::string(kProgram) + " " + TONVELK_VERSION +
+    return std::string(kProgram) + " " + kVersion +
            "\nWritten by Tove Nyland. Copyright 2026 Fjordlight Software.\n";
 }
 

@@ -7,18 +7,9 @@
 
 namespace tonvelk {
 
-// The side channel through which a program that starts the converter (the
-// window) hears how a conversion goes, without a change to the command line
-// or to what the converter writes on standard output and standard error: an
-// inherited descriptor, named in the environment as TONVELK_PROGRESS_FD=N
-// (N >= 3), that takes lines of text:
-//   progress F               the share of the work done, 0 to 1 ("0.4231")
-//   warning TEXT             a warning of a successful run, as on standard
-//                            error after "tonvelk.exe: INPUT: "
-//   report SECONDS BYTES SNR the figures of --report ("3.250 26000 27.4", or
-//                            "silent" for SNR)
+// The converter's end of the side channel (contract/SideChannel.h).
 
-// The descriptor TONVELK_PROGRESS_FD names, made close-on-exec; -1 when the
+// The descriptor the side channel's variable names, made close-on-exec; -1 when the
 // variable is not set, not a number of 3 or more, or names no open
 // descriptor. Called at start-up, before the program opens anything itself:
 // a descriptor opened later could otherwise take a number that was free.

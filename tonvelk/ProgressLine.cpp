@@ -1,6 +1,8 @@
 #include "ProgressLine.h"
 
 #include "common/ConversionError.h"
+#include "contract/ClockText.h"
+#include "contract/TimeLeft.h"
 #include "output/OutputFile.h"
 #include "output/SignalCleanup.h"
 
@@ -22,21 +24,6 @@ using namespace std::chrono_literals;
 constexpr auto kQuietStart = 750ms;
 constexpr auto kRedrawEvery = 250ms;
 
-// `time` in whole seconds, rounded down or, for what is left, up: "0:00 left"
-// would read as done.
-std::string Clock(std::chrono::steady_clock::duration time, bool roundUp = false)
-{
-    const long long seconds = roundUp ? std::chrono::ceil<std::chrono::seconds>(time).count()
-                                      : std::chrono::floor<std::chrono::seconds>(time).count();
-    char text[32];
-    if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
-    }
-    return text;
-}
-
 }  // namespace
 
 int TerminalDescriptor(int fd)
@@ -49,11 +36,9 @@ std::string ProgressText(std::string_view prefix, double done, std::chrono::stea
     done = std::clamp(done, 0.0, 1.0);
     // Rounded down: 100% only once it is all done.
     std::string text = std::string(prefix) + std::to_string(static_cast<int>(std::floor(done * 100.0))) + "%, " +
-                       Clock(spent) + " spent";
-    // Too early a guess swings wildly.
-    if (done >= 0.01) {
-        const auto left = std::chrono::duration_cast<std::chrono::steady_clock::duration>(spent * ((1.0 - done) / done));
-        text += ", " + Clock(left, true) + " left";
+                       ClockText(std::chrono::floor<std::chrono::seconds>(spent)) + " spent";
+    if (const std::optional<std::chrono::seconds> left = TimeLeft(0.0, done, spent)) {
+        text += ", " + ClockText(*left) + " left";
     }
     return text;
 }

@@ -13,7 +13,7 @@ namespace tonvelk {
 int TerminalDescriptor(int fd);
 
 // "42%, 0:12 spent, 0:17 left", after `prefix`: the share of the work done
-// and the time spent and, once a share is done, the time likely left at the
+// and the time spent and, when it can be told (TimeLeft), the time likely left at the
 // pace so far. Times as M:SS, or H:MM:SS from an hour up.
 std::string ProgressText(std::string_view prefix, double done, std::chrono::steady_clock::duration spent);
 

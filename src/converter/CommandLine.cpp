@@ -8,5 +8,5 @@ QString BuildConverterCommandLine(const QString &inputPath)
 
 QStringList ConverterArguments(const QString &inputPath)
 {
-    return {inputPath, inputPath + QLatin1String(".bin")};
+    return {inputPath, inputPath + QLatin1String(tonvelk::kOutputSuffix)};
 }

@@ -55,7 +55,8 @@ TEST(Layers, EveryRoomIncludesOnlyTheRoomsBelowIt)
                     continue;
                 }
                 const Room target = RoomOf(match[1].str());
-                EXPECT_TRUE(target == room || allowed.contains(target))
+                // contract/ is what both programs share: every room may use it.
+                EXPECT_TRUE(target == room || target == "contract" || allowed.contains(target))
                     << entry.path().lexically_relative(root).string() << " includes " << match[1].str() << ": "
                     << room << " may not include " << target;
                 ++checked;

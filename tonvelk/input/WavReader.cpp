@@ -2,7 +2,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/ConversionError.h"
-#include "common/Printable.h"
+#include "contract/Printable.h"
 #include "common/SoundLevels.h"
 #include "input/PlausibleRate.h"
 

@@ -1,7 +1,7 @@
 // Messages name files, and file names may hold anything: what would move the
 // cursor, end the line or turn the text around is shown escaped.
 
-#include "common/Printable.h"
+#include "contract/Printable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/Printable.h"
+#include "contract/Printable.h"
 
 #include <cstdint>
 
