@@ -4,9 +4,9 @@
 // Refusals are expected; crashes, leaks, undefined behaviour and a byte count
 // that does not fit the samples are not.
 
-#include "Conversion.h"
-#include "ConversionChain.h"
-#include "ShapedInput.h"
+#include "conversion/Conversion.h"
+#include "conversion/ConversionChain.h"
+#include "conversion/ShapedInput.h"
 #include "codec/Adpcm.h"
 #include "common/ConversionError.h"
 #include "input/AudioInput.h"

@@ -1,8 +1,8 @@
 #include "ShapingBenchmark.h"
 
-#include "Conversion.h"
+#include "conversion/Conversion.h"
 #include "input/InputFile.h"
-#include "ShapedInput.h"
+#include "conversion/ShapedInput.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
 

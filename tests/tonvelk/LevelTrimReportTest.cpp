@@ -3,7 +3,7 @@
 // comes out after decoding, and the report's figures against the file and an
 // SNR worked out from the decoded output.
 
-#include "ConversionReport.h"
+#include "conversion/ConversionReport.h"
 #include "common/ConversionError.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"

@@ -4,7 +4,7 @@
 // code around the chain must never do. Only a deliberate change of the sound
 // may record new ones.
 
-#include "ConverterProgram.h"
+#include "cli/ConverterProgram.h"
 #include "support/RunProgram.h"
 #include "support/SoundFile.h"
 #include "support/TempDir.h"

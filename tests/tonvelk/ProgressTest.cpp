@@ -2,8 +2,8 @@
 // and erased before anything else is written, and the side channel's lines
 // for the window program.
 
-#include "ProgressChannel.h"
-#include "ProgressLine.h"
+#include "cli/ProgressChannel.h"
+#include "cli/ProgressLine.h"
 #include "contract/SideChannel.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"

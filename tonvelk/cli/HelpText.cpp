@@ -1,8 +1,8 @@
-#include "HelpText.h"
+#include "cli/HelpText.h"
 
-#include "Arguments.h"
+#include "cli/Arguments.h"
 #include "common/ConversionError.h"
-#include "ConverterProgram.h"
+#include "cli/ConverterProgram.h"
 #include "input/InputFormats.h"
 
 #include <sstream>

@@ -1,7 +1,7 @@
-#include "Conversion.h"
+#include "conversion/Conversion.h"
 
-#include "ConversionChain.h"
-#include "ShapedInput.h"
+#include "conversion/ConversionChain.h"
+#include "conversion/ShapedInput.h"
 #include "codec/Adpcm.h"
 #include "contract/Names.h"
 #include "input/AudioInput.h"

@@ -1,6 +1,6 @@
-#include "ShapedInput.h"
+#include "conversion/ShapedInput.h"
 
-#include "Conversion.h"
+#include "conversion/Conversion.h"
 #include "common/SoundLevels.h"
 #include "input/ByteSource.h"
 #include "stages/Level.h"

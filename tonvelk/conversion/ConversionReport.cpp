@@ -1,4 +1,4 @@
-#include "ConversionReport.h"
+#include "conversion/ConversionReport.h"
 
 #include "common/GroupedDigits.h"
 #include "contract/ClockText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConversionChain.h"
+#include "conversion/ConversionChain.h"
 #include "common/ConversionError.h"
 #include "input/AudioInput.h"
 

@@ -1,4 +1,4 @@
-#include "BatchConversion.h"
+#include "cli/BatchConversion.h"
 
 #include "contract/Names.h"
 

@@ -1,4 +1,4 @@
-#include "ProgressChannel.h"
+#include "cli/ProgressChannel.h"
 
 #include "codec/Adpcm.h"
 #include "contract/SideChannel.h"

@@ -1,4 +1,4 @@
-#include "ConversionChain.h"
+#include "conversion/ConversionChain.h"
 
 #include "common/SoundLevels.h"
 #include "stages/Blocks.h"
