@@ -4,11 +4,11 @@
 // Refusals are expected; crashes, leaks, undefined behaviour and a byte count
 // that does not fit the samples are not.
 
+#include "codec/Adpcm.h"
+#include "common/ConversionError.h"
 #include "conversion/Conversion.h"
 #include "conversion/ConversionChain.h"
 #include "conversion/ShapedInput.h"
-#include "codec/Adpcm.h"
-#include "common/ConversionError.h"
 #include "input/AudioInput.h"
 #include "input/ByteSource.h"
 #include "stages/EncodingStage.h"

@@ -1,8 +1,8 @@
 #include "ShapingBenchmark.h"
 
 #include "conversion/Conversion.h"
-#include "input/InputFile.h"
 #include "conversion/ShapedInput.h"
+#include "input/InputFile.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
 

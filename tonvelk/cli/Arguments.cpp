@@ -1,7 +1,7 @@
 #include "cli/Arguments.h"
 
-#include "contract/Printable.h"
 #include "common/SoundLevels.h"
+#include "contract/Printable.h"
 #include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 #include "stages/Level.h"

@@ -2,13 +2,14 @@
 
 #include "cli/Arguments.h"
 #include "cli/BatchConversion.h"
-#include "conversion/Conversion.h"
-#include "conversion/ConversionReport.h"
 #include "cli/HelpText.h"
 #include "cli/ProgressChannel.h"
 #include "cli/ProgressLine.h"
 #include "common/ConversionError.h"
+#include "contract/Names.h"
 #include "contract/Printable.h"
+#include "conversion/Conversion.h"
+#include "conversion/ConversionReport.h"
 #include "output/SignalCleanup.h"
 #include "output/StandardStreams.h"
 
@@ -28,7 +29,7 @@ int StatusCode(ExitStatus status)
 // "tonvelk.exe: INPUT: reason", made safe to show, with its line end.
 std::string MessageLine(const std::string& input, const std::string& reason)
 {
-    return Printable(std::string(kProgram) + ": " + input + ": " + reason) + "\n";
+    return Printable(std::string(kConverterFileName) + ": " + input + ": " + reason) + "\n";
 }
 
 // Prints `text` on standard output; when that fails, says so in `failure`'s
@@ -45,7 +46,7 @@ int Print(std::ostream& out, std::ostream& err, const std::string& text, const s
 
 int Print(std::ostream& out, std::ostream& err, const std::string& text)
 {
-    return Print(out, err, text, std::string(kProgram) + ": cannot write to standard output\n");
+    return Print(out, err, text, std::string(kConverterFileName) + ": cannot write to standard output\n");
 }
 
 // The report's line; a failure names INPUT like every other.
@@ -157,14 +158,14 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
         });
     line.Erase();
     if (outcome.failed > 0) {
-        err << kProgram << ": " << outcome.failed << " of " << total << " files were not converted" << std::endl;
+        err << kConverterFileName << ": " << outcome.failed << " of " << total << " files were not converted" << std::endl;
     }
     return std::max(outcome.status, printStatus);
 }
 
 std::string VersionText()
 {
-    return std::string(kProgram) + " " + kVersion +
+    return std::string(kConverterFileName) + " " + kVersion +
            "\nWritten by Tove Nyland. Copyright 2026 Fjordlight Software.\n";
 }
 
@@ -187,8 +188,8 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertOne(parsed, out, err, progress);
     } catch (const UsageError& e) {
         const bool batch = !arguments.empty() && arguments[0] == "--batch";
-        err << kProgram << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kProgram
-            << (batch ? " --batch [OPTION...] FILE..." : " [OPTION...] INPUT OUTPUT") << " (see " << kProgram
+        err << kConverterFileName << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kConverterFileName
+            << (batch ? " --batch [OPTION...] FILE..." : " [OPTION...] INPUT OUTPUT") << " (see " << kConverterFileName
             << " --help)" << std::endl;
         return StatusCode(ExitStatus::Usage);
     }

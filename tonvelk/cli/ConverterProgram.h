@@ -1,15 +1,10 @@
 #pragma once
 
-#include "contract/Names.h"
-
 #include <iosfwd>
 #include <span>
 #include <string>
 
 namespace tonvelk {
-
-// The program's name, as messages and the usage line give it.
-inline constexpr const char* kProgram = kConverterFileName;
 
 // Where the program tells how far its work is, both found by main at
 // start-up; -1 for none.

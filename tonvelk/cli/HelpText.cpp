@@ -2,7 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "common/ConversionError.h"
-#include "cli/ConverterProgram.h"
+#include "contract/Names.h"
 #include "input/InputFormats.h"
 
 #include <sstream>
@@ -52,7 +52,7 @@ std::string OptionTable()
 
 std::string HelpText()
 {
-    const std::string p = kProgram;
+    const std::string p = kConverterFileName;
     std::ostringstream text;
     text << "Usage: " << p << " [OPTION...] INPUT OUTPUT\n"
          << "       " << p << " --batch [OPTION...] FILE...\n"

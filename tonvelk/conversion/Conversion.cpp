@@ -1,9 +1,10 @@
 #include "conversion/Conversion.h"
 
-#include "conversion/ConversionChain.h"
-#include "conversion/ShapedInput.h"
 #include "codec/Adpcm.h"
 #include "contract/Names.h"
+#include "conversion/ConversionChain.h"
+#include "conversion/ShapedInput.h"
+#include "conversion/SummarizingStage.h"
 #include "input/AudioInput.h"
 #include "input/InputFile.h"
 #include "output/OutputFile.h"

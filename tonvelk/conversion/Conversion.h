@@ -1,9 +1,8 @@
 #pragma once
 
 #include "common/ConversionError.h"
-#include "common/SoundLevels.h"
-#include "stages/EncodingStage.h"
-#include "stages/SummarizingStage.h"
+#include "conversion/ConversionSummary.h"
+#include "conversion/EncodeOptions.h"
 
 #include <functional>
 #include <optional>
@@ -11,22 +10,6 @@
 #include <vector>
 
 namespace tonvelk {
-
-// How a sound file is encoded.
-struct EncodeOptions {
-    // Take only 16-bit mono 8000 Hz PCM WAV, refusing everything else.
-    bool strict = false;
-    EncoderKind encoder = EncoderKind::High;
-    // The level: `gainDb` decibels, or with `normalize` the highest peak of
-    // the 8000 Hz signal brought to -1 dBFS, or with `loudnessLufs` its
-    // integrated loudness brought to that many LUFS. One of them at most.
-    double gainDb = 0.0;
-    bool normalize = false;
-    std::optional<double> loudnessLufs;
-    // Drop the quiet (below `trimDb` dBFS) at the start and at the end.
-    bool trim = false;
-    double trimDb = kSilenceDb;
-};
 
 // One conversion: what to read, what to do, where to write.
 struct ConversionRequest {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stages/SummarizingStage.h"
+#include "conversion/ConversionSummary.h"
 
 #include <optional>
 #include <string>

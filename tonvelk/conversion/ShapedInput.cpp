@@ -1,7 +1,7 @@
 #include "conversion/ShapedInput.h"
 
-#include "conversion/Conversion.h"
 #include "common/SoundLevels.h"
+#include "conversion/EncodeOptions.h"
 #include "input/ByteSource.h"
 #include "stages/Level.h"
 #include "stages/PlayedPeak.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "conversion/ConversionChain.h"
 #include "common/ConversionError.h"
+#include "conversion/ConversionChain.h"
 #include "input/AudioInput.h"
 
 #include <functional>

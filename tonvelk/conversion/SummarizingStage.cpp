@@ -1,4 +1,4 @@
-#include "stages/SummarizingStage.h"
+#include "conversion/SummarizingStage.h"
 
 namespace tonvelk {
 

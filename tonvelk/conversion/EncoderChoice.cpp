@@ -1,4 +1,4 @@
-#include "stages/EncodingStage.h"
+#include "conversion/EncoderChoice.h"
 
 #include "codec/Adpcm.h"
 #include "codec/SearchEncoder.h"
