@@ -80,12 +80,13 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
     return summary;
 }
 
-}  // namespace
+// The two actions RunConversion runs, throwing ConversionError (and
+// std::bad_alloc) instead of giving an outcome. Each checks in the same
+// order: the input (it opens: status 1; its header is one it takes: status
+// 3), then the output (status 4), and only then reads audio.
 
-// Each conversion checks in the same order: the input (it opens: status 1;
-// its header is one it takes: status 3), then the output (status 4), and only
-// then reads audio.
-
+// Mixes to mono and resamples to 8000 Hz as needed, gives problems it works
+// around to `warn`, and returns what came out.
 ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
                                   const WarningSink& warn, const ConversionProgress& progress)
 {
@@ -170,6 +171,8 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output, const 
     out->Commit();
     share.Tell(1.0);
 }
+
+}  // namespace
 
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress)
 {

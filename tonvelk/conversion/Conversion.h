@@ -50,12 +50,4 @@ using ConversionProgress = std::function<void(double done)>;
 // threads.
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress = {});
 
-// The two actions RunConversion runs, throwing ConversionError (and
-// std::bad_alloc) instead. EncodeSoundFile mixes to mono and resamples to
-// 8000 Hz as needed, gives problems it works around to `warn`, and returns
-// what came out.
-ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
-                                  const WarningSink& warn, const ConversionProgress& progress = {});
-void DecodeAdpcmFile(const std::string& input, const std::string& output, const ConversionProgress& progress = {});
-
 }  // namespace tonvelk

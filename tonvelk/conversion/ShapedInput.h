@@ -41,7 +41,7 @@ struct ShapedInput {
     std::unique_ptr<AudioInput> audio;
     Shaping shaping;
     // With --normalize or --loudness, of anything but silence: what the
-    // conversion checks the peak it wrote against (see EncodeSoundFile).
+    // conversion checks the peak it wrote against (see RunConversion).
     std::optional<PeakCeiling> ceiling;
     // Opens the input anew for another read; set when it was measured.
     std::function<std::unique_ptr<AudioInput>()> reopen;
