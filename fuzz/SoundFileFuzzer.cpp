@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const tonvelk::WarningSink ignore = [](const std::string&) {};
         auto input = tonvelk::OpenAudioInput(source, false, ignore);
-        const tonvelk::ShapedInput shaped =
-            tonvelk::ShapeInput(std::move(input), source, ShapingOptions(std::span(data, size)), ignore);
+        const tonvelk::EncodeOptions options = ShapingOptions(std::span(data, size));
+        tonvelk::ShapedInput shaped = tonvelk::ShapeInput(std::move(input), source, options, ignore);
+        tonvelk::SettleLevel(shaped, options);
         CountingStage stage;
         tonvelk::ConvertInto(*shaped.audio, shaped.shaping, stage);
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {

@@ -4,13 +4,11 @@
 #include "contract/Names.h"
 #include "conversion/ConversionChain.h"
 #include "conversion/ShapedInput.h"
-#include "conversion/SummarizingStage.h"
 #include "input/AudioInput.h"
 #include "input/InputFile.h"
 #include "output/OutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
-#include "stages/PlayedPeak.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,22 +62,6 @@ std::string WithDecodeHint(const std::string& input, const ConversionError& e)
     return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
 }
 
-// What --report tells of the shaping: what trimming cut at either end, and
-// the level applied (when one was asked for).
-ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& shaping)
-{
-    ConversionSummary summary;
-    if (options.trim) {
-        const SampleRange keep = shaping.keep.value_or(SampleRange{});
-        const std::uint64_t samples = shaping.firstRead ? shaping.firstRead->samples : 0;
-        summary.cut = {keep.begin, samples - keep.end};
-    }
-    if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
-        summary.gainDb = 20.0 * std::log10(static_cast<double>(shaping.level));
-    }
-    return summary;
-}
-
 // The two actions RunConversion runs, throwing ConversionError (and
 // std::bad_alloc) instead of giving an outcome. Each checks in the same
 // order: the input (it opens: status 1; its header is one it takes: status
@@ -98,44 +80,24 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     // Measuring the signal, when the options ask for it, reads the audio: it
     // comes after the output is known to be writable.
     const int reads = NeedsMeasuring(options) ? 2 : 1;
-    ShapedInput shaped =
-        ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads), !out->Restartable());
-    // A level that aims at a peak is checked against what the device will
-    // play of what was written; past the ceiling, the file starts over at a
-    // lower level. (A stream, which cannot, had it tried out beforehand.)
-    for (;;) {
-        ConversionSummary summary = ShapingSummary(options, shaped.shaping);
-        std::optional<PlayedPeak> played;
-        if (shaped.ceiling) {
-            played.emplace(shaped.ceiling->TruePeak());
-        }
-        const std::unique_ptr<EncodingStage> encoder =
-            MakeEncodingStage(options.encoder, [&](std::span<const std::uint8_t> bytes) {
-                out->Write(bytes);
-                summary.bytes += bytes.size();
-                if (played) {
-                    played->Take(bytes);
-                }
-            });
-        SummarizingStage summarizing(*encoder, summary);
-        ConvertInto(*shaped.audio, shaped.shaping, summarizing, share.Read(reads - 1, reads));
-        if (played && !shaped.ceiling->Holds(played->Peak()) && out->Restartable()) {
-            shaped.shaping.level = shaped.ceiling->Lowered(shaped.shaping.level, played->Peak());
-            shaped.audio.reset();
-            shaped.audio = shaped.reopen();
-            out->Restart();
-            continue;
-        }
-        // A measuring pass has told of a shortfall already.
-        if (reads == 1) {
-            if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
-                warn("warning: " + shortfall);
-            }
-        }
-        out->Commit();
-        share.Tell(1.0);
-        return summary;
+    ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads));
+    // A stream cannot start over: a level that aims at a peak is tried out
+    // first, to nowhere. A file starts over itself when it must.
+    if (!out->Restartable()) {
+        SettleLevel(shaped, options);
     }
+    const ConversionSummary summary = EncodeWithinCeiling(
+        shaped, options, [&out](std::span<const std::uint8_t> bytes) { out->Write(bytes); },
+        [&out] { out->Restart(); }, share.Read(reads - 1, reads));
+    // A measuring pass has told of a shortfall already.
+    if (reads == 1) {
+        if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
+            warn("warning: " + shortfall);
+        }
+    }
+    out->Commit();
+    share.Tell(1.0);
+    return summary;
 }
 
 void DecodeAdpcmFile(const std::string& input, const std::string& output, const ConversionProgress& progress)

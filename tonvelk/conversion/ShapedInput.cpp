@@ -2,6 +2,7 @@
 
 #include "common/SoundLevels.h"
 #include "conversion/EncodeOptions.h"
+#include "conversion/SummarizingStage.h"
 #include "input/ByteSource.h"
 #include "stages/Level.h"
 #include "stages/PlayedPeak.h"
@@ -36,18 +37,26 @@ float LevelFor(const EncodeOptions& options, const SignalScan& scan)
     return GainFactor(options.gainDb);
 }
 
-// The peak of what the device plays of `input` converted with its shaping:
-// the whole input encoded as the conversion will encode it (the same
-// samples give the same codes) and decoded. The input is then opened anew.
-double PlayedPeakOf(ShapedInput& input, const EncodeOptions& options)
+// What --report tells of the shaping: what trimming cut at either end, and
+// the level applied (when one was asked for).
+ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& shaping)
 {
-    PlayedPeak played(input.ceiling->TruePeak());
-    const std::unique_ptr<EncodingStage> encoder =
-        MakeEncodingStage(options.encoder, [&played](std::span<const std::uint8_t> bytes) { played.Take(bytes); });
-    ConvertInto(*input.audio, input.shaping, *encoder);
+    ConversionSummary summary;
+    if (options.trim) {
+        const SampleRange keep = shaping.keep.value_or(SampleRange{});
+        const std::uint64_t samples = shaping.firstRead ? shaping.firstRead->samples : 0;
+        summary.cut = {keep.begin, samples - keep.end};
+    }
+    if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
+        summary.gainDb = 20.0 * std::log10(static_cast<double>(shaping.level));
+    }
+    return summary;
+}
+
+void Reopen(ShapedInput& input)
+{
     input.audio.reset();
     input.audio = input.reopen();
-    return played.Peak();
 }
 
 double CeilingMagnitude()
@@ -76,7 +85,7 @@ float PeakCeiling::Lowered(float level, double peak)
 }
 
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
-                       const WarningSink& warn, const ReadProgress& progress, bool trialsFirst)
+                       const WarningSink& warn, const ReadProgress& progress)
 {
     ShapedInput input{std::move(audio), {}, {}, {}};
     if (!NeedsMeasuring(options)) {
@@ -106,15 +115,48 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     const bool aimsAtAPeak = options.normalize || options.loudnessLufs;
     if (aimsAtAPeak && scan.Peak() != 0.0f) {
         input.ceiling.emplace(options.loudnessLufs.has_value());
-        while (trialsFirst) {
-            const double peak = PlayedPeakOf(input, options);
-            if (input.ceiling->Holds(peak)) {
-                break;
-            }
-            input.shaping.level = input.ceiling->Lowered(input.shaping.level, peak);
-        }
     }
     return input;
+}
+
+ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
+                                      const std::function<void()>& restart, const ReadProgress& progress)
+{
+    for (;;) {
+        ConversionSummary summary = ShapingSummary(options, input.shaping);
+        std::optional<PlayedPeak> played;
+        if (input.ceiling) {
+            played.emplace(input.ceiling->TruePeak());
+        }
+        const std::unique_ptr<EncodingStage> encoder =
+            MakeEncodingStage(options.encoder, [&](std::span<const std::uint8_t> bytes) {
+                write(bytes);
+                summary.bytes += bytes.size();
+                if (played) {
+                    played->Take(bytes);
+                }
+            });
+        SummarizingStage summarizing(*encoder, summary);
+        ConvertInto(*input.audio, input.shaping, summarizing, progress);
+        if (!played || input.ceiling->Holds(played->Peak())) {
+            return summary;
+        }
+        input.shaping.level = input.ceiling->Lowered(input.shaping.level, played->Peak());
+        Reopen(input);
+        restart();
+    }
+}
+
+void SettleLevel(ShapedInput& input, const EncodeOptions& options)
+{
+    if (!input.ceiling) {
+        return;
+    }
+    // The same samples give the same codes: the level that held here holds
+    // for the encoding that follows.
+    EncodeWithinCeiling(input, options, [](std::span<const std::uint8_t>) {}, [] {});
+    Reopen(input);
+    input.ceiling.reset();
 }
 
 }  // namespace tonvelk

@@ -2,6 +2,7 @@
 
 #include "common/ConversionError.h"
 #include "conversion/ConversionChain.h"
+#include "conversion/ConversionSummary.h"
 #include "input/AudioInput.h"
 
 #include <functional>
@@ -40,8 +41,8 @@ private:
 struct ShapedInput {
     std::unique_ptr<AudioInput> audio;
     Shaping shaping;
-    // With --normalize or --loudness, of anything but silence: what the
-    // conversion checks the peak it wrote against (see RunConversion).
+    // With --normalize or --loudness, of anything but silence, until the
+    // level is settled: what the device's played peak must hold.
     std::optional<PeakCeiling> ceiling;
     // Opens the input anew for another read; set when it was measured.
     std::function<std::unique_ptr<AudioInput>()> reopen;
@@ -57,10 +58,20 @@ bool NeedsMeasuring(const EncodeOptions& options);
 // for the conversion, so memory stays flat at the cost of a second read; the
 // conversion then checks that it reads the same audio. A shortfall found by
 // the first read, and a file silent throughout that --trim empties, are
-// reported to `warn`. With `trialsFirst` (for an output that cannot start
-// over), a level that aims at a peak is tried out first: the input encoded
-// and decoded, to nowhere, until its played peak holds.
+// reported to `warn`.
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
-                       const WarningSink& warn, const ReadProgress& progress = {}, bool trialsFirst = true);
+                       const WarningSink& warn, const ReadProgress& progress = {});
+
+// The one ceiling loop. Encodes `input` with its shaping, its bytes to
+// `write`, and returns what came out; while the peak the device plays of it
+// is past the input's ceiling, the level comes down, the input is opened
+// anew, `restart` begins the output again and it is encoded again.
+ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
+                                      const std::function<void()>& restart, const ReadProgress& progress = {});
+
+// For an output that cannot start over: EncodeWithinCeiling to nowhere until
+// the level holds, then the input opened anew with its level settled (no
+// ceiling left to check).
+void SettleLevel(ShapedInput& input, const EncodeOptions& options);
 
 }  // namespace tonvelk
