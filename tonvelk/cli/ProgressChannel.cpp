@@ -1,6 +1,6 @@
 #include "cli/ProgressChannel.h"
 
-#include "codec/Adpcm.h"
+#include "common/SoundLevels.h"
 #include "contract/SideChannel.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ void ProgressChannel::Warning(const std::string& text)
 void ProgressChannel::Report(std::uint64_t samples, std::uint64_t bytes, std::optional<double> signalToNoiseDb)
 {
     // The length to the nearest millisecond, in integers: no rounding up to "1.1000".
-    const std::uint64_t milliseconds = (samples * 1000 + kAdpcmSampleRate / 2) / kAdpcmSampleRate;
+    const std::uint64_t milliseconds = (samples * 1000 + kDeviceRate / 2) / kDeviceRate;
     Line(side::Format(side::Report{milliseconds, bytes, signalToNoiseDb}));
 }
 

@@ -15,9 +15,6 @@
 namespace tonvelk {
 namespace {
 
-// The rate the device plays.
-constexpr double kOutputRate = kDeviceRate;
-
 // Where the 8000 Hz mono signal goes: the exact input's 16-bit samples as
 // read (which the sink may change in place), every other input's floats.
 class SignalSink {
@@ -100,8 +97,8 @@ void Read8000HzMono(AudioInput& input, SignalSink& sink, SignalHash* hash, const
     std::vector<float> frames(blockFrames * channels);
     std::vector<float> mono(channels > 1 ? blockFrames : 0);
     std::optional<Resampler> resampler;
-    if (input.Rate() != kOutputRate) {
-        resampler.emplace(input.Rate(), kOutputRate);
+    if (input.Rate() != kDeviceRate) {
+        resampler.emplace(input.Rate(), kDeviceRate);
     }
     while (const std::size_t count = input.ReadFrames(frames)) {
         std::span<const float> block = std::span(frames).first(count * channels);

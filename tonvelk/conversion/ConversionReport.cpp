@@ -1,5 +1,6 @@
 #include "conversion/ConversionReport.h"
 
+#include "common/Decibels.h"
 #include "common/GroupedDigits.h"
 #include "contract/ClockText.h"
 #include "contract/Printable.h"
@@ -38,7 +39,7 @@ std::optional<double> SignalToNoiseDb(const ConversionSummary& summary)
     }
     // An exact copy counts as noise of one step, so the figure stays finite.
     const double noise = std::max(static_cast<double>(summary.squaredError), 1.0);
-    return 10.0 * std::log10(summary.signalEnergy / noise);
+    return PowerRatioToDb(summary.signalEnergy / noise);
 }
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)

@@ -1,5 +1,6 @@
 #include "conversion/ShapedInput.h"
 
+#include "common/Decibels.h"
 #include "common/SoundLevels.h"
 #include "conversion/EncodeOptions.h"
 #include "conversion/SummarizingStage.h"
@@ -48,7 +49,7 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
         summary.cut = {keep.begin, samples - keep.end};
     }
     if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
-        summary.gainDb = 20.0 * std::log10(static_cast<double>(shaping.level));
+        summary.gainDb = FactorToDb(static_cast<double>(shaping.level));
     }
     return summary;
 }
@@ -61,7 +62,7 @@ void Reopen(ShapedInput& input)
 
 double CeilingMagnitude()
 {
-    return std::pow(10.0, kNormalPeakDb / 20.0);
+    return DbToFactor(kNormalPeakDb);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
-    SignalScan scan(static_cast<float>(std::pow(10.0, options.trimDb / 20.0)), options.loudnessLufs.has_value());
+    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value());
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
         warn("warning: " + shortfall);
