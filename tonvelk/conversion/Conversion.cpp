@@ -92,7 +92,7 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     // A measuring pass has told of a shortfall already.
     if (reads == 1) {
         if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
-            warn("warning: " + shortfall);
+            warn(AsWarning(shortfall));
         }
     }
     out->Commit();

@@ -96,7 +96,7 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value());
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
-        warn("warning: " + shortfall);
+        warn(AsWarning(shortfall));
     }
     // Every later opening reads the same header: its warnings were given.
     input.reopen = [&source, strict = options.strict] {
@@ -108,8 +108,8 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     if (options.trim) {
         input.shaping.keep = TrimmedRange(scan);
         if (scan.Samples() != 0 && !scan.Sound()) {
-            warn("warning: it is silent throughout (nothing reaches " + Decibels(options.trimDb) +
-                 " dBFS); the output is empty");
+            warn(AsWarning("it is silent throughout (nothing reaches " + Decibels(options.trimDb) +
+                           " dBFS); the output is empty"));
         }
     }
     input.shaping.level = LevelFor(options, scan);

@@ -87,11 +87,11 @@ bool StartsWithRiff(ByteSource& source)
 void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const WarningSink& warn)
 {
     if (samples == 0) {
-        throw ConversionError(ExitStatus::InputRefused, "is damaged: it ends before any of its audio");
+        ThrowDamaged(kEndsBeforeAudio);
     }
-    warn("warning: the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
-         " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
-         std::to_string(samples) + " whole samples present");
+    warn(AsWarning("the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
+                   " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
+                 std::to_string(samples) + " whole samples present"));
 }
 
 // A WAV file our reader found sound but in another format: libsndfile reads
