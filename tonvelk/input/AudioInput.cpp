@@ -91,7 +91,7 @@ void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const Warn
     }
     warn(AsWarning("the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
                    " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
-                 std::to_string(samples) + " whole samples present"));
+                   std::to_string(samples) + " whole samples present"));
 }
 
 // A WAV file our reader found sound but in another format: libsndfile reads
