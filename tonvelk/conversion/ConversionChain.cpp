@@ -72,10 +72,10 @@ void Tell(const ReadProgress& progress, const AudioInput& input)
 // input -> [to float -> mono mix -> 8000 Hz].
 void Read8000HzMono(AudioInput& input, SignalSink& sink, SignalHash* hash, const ReadProgress& progress)
 {
-    if (input.IsExact()) {
+    if (ExactSamples* const exact = input.Exact()) {
         // Heap blocks, allocated once: their size is fixed, not taken from the file.
         std::vector<std::int16_t> samples(kBlockSamples);
-        while (const std::size_t count = input.ReadPcm16(samples)) {
+        while (const std::size_t count = exact->ReadPcm16(samples)) {
             const std::span<std::int16_t> block = std::span(samples).first(count);
             if (hash) {
                 hash->Add(block);
