@@ -9,11 +9,6 @@
 // directory.
 inline constexpr const char *ConverterName = tonvelk::kConverterFileName;
 
-// The converter command line as one string: tonvelk.exe "IN" "IN.bin".
-// Nothing in the path is escaped, trimmed or checked: it describes the run,
-// which passes ConverterArguments, never this string.
-QString BuildConverterCommandLine(const QString &inputPath);
-
 // The converter's arguments: the input path, then the input path with the
 // output suffix (".bin") appended, each passed on as it stands.
 QStringList ConverterArguments(const QString &inputPath);

@@ -2,7 +2,7 @@
 // and erased before anything else is written, and the side channel's lines
 // for the window program.
 
-#include "cli/ProgressChannel.h"
+#include "cli/SideChannelWriter.h"
 #include "cli/ProgressLine.h"
 #include "contract/SideChannel.h"
 #include "support/Expected.h"
@@ -117,11 +117,11 @@ TEST(ProgressLine, WaitsASecondRedrawsAFewTimesASecondAndErases)
                               "\r                          \r");
 }
 
-TEST(ProgressChannel, WritesWholeLinesAtMostTenASecondNeverGoingBack)
+TEST(SideChannelWriter, WritesWholeLinesAtMostTenASecondNeverGoingBack)
 {
     Pipe pipe;
-    const auto start = ProgressChannel::Clock::now();
-    ProgressChannel channel(pipe.fds[1]);
+    const auto start = SideChannelWriter::Clock::now();
+    SideChannelWriter channel(pipe.fds[1]);
     channel.Progress(0.0, start);  // before the checks: nothing yet
     channel.Progress(0.1, start + 10ms);
     channel.Progress(0.2, start + 50ms);
@@ -144,7 +144,7 @@ TEST(ProgressChannel, WritesWholeLinesAtMostTenASecondNeverGoingBack)
     EXPECT_EQ(pipe.ReadAll(), expected);
 }
 
-TEST(ProgressChannel, TakesOnlyAnOpenDescriptorOfThreeOrMore)
+TEST(SideChannelWriter, TakesOnlyAnOpenDescriptorOfThreeOrMore)
 {
     Pipe pipe;
     const std::string open = std::to_string(pipe.fds[1]);
@@ -162,7 +162,7 @@ TEST(ProgressChannel, TakesOnlyAnOpenDescriptorOfThreeOrMore)
         } else {
             ::setenv(side::kVariable, c.value, 1);
         }
-        EXPECT_EQ(ProgressChannelDescriptor(), c.expected) << (c.value ? c.value : "unset");
+        EXPECT_EQ(SideChannelDescriptor(), c.expected) << (c.value ? c.value : "unset");
     }
     ::unsetenv(side::kVariable);
     EXPECT_EQ(::fcntl(pipe.fds[1], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "a converter it starts must not inherit it";

@@ -3,7 +3,7 @@
 #include "cli/Arguments.h"
 #include "cli/BatchConversion.h"
 #include "cli/HelpText.h"
-#include "cli/ProgressChannel.h"
+#include "cli/SideChannelWriter.h"
 #include "cli/ProgressLine.h"
 #include "common/ConversionError.h"
 #include "contract/Names.h"
@@ -64,8 +64,8 @@ std::string RefusalOfEveryFile(const Arguments& arguments)
 
 // Runs one conversion of `input` into `output` as the options say, telling
 // `progress` how far it is: the one place the program starts a conversion.
-ConversionOutcome RunOne(const Arguments& arguments, const std::string& input, const std::string& output,
-                         const ConversionProgress& progress)
+ConversionOutcome ConvertFile(const Arguments& arguments, const std::string& input, const std::string& output,
+                            const ConversionProgress& progress)
 {
     const auto action = arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
                                                                       : ConversionRequest::Action::Encode;
@@ -89,14 +89,16 @@ FileLines Lines(const Arguments& arguments, const std::string& input, const Conv
     return lines;
 }
 
-int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
+// One INPUT OUTPUT run: its progress, its warnings and report on the side
+// channel, its lines.
+int ConvertSingle(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
 {
     if (const std::string refusal = RefusalOfEveryFile(arguments); !refusal.empty()) {
         err << MessageLine(arguments.input, refusal) << std::flush;
         return StatusCode(ExitStatus::OutputFailed);
     }
     ProgressLine line(outputs.terminal);
-    ProgressChannel channel(outputs.channel);
+    SideChannelWriter channel(outputs.channel);
     const auto tell = [&](double done) {
         const auto now = ProgressLine::Clock::now();
         line.Show(done, now);
@@ -105,7 +107,7 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
     // With no one to tell, the conversion runs as it did before progress.
     const bool told = outputs.terminal >= 0 || outputs.channel >= 0;
     const ConversionOutcome outcome =
-        RunOne(arguments, arguments.input, arguments.output, told ? ConversionProgress(tell) : nullptr);
+        ConvertFile(arguments, arguments.input, arguments.output, told ? ConversionProgress(tell) : nullptr);
     line.Erase();
     if (outcome.status == ExitStatus::Success) {
         for (const std::string& warning : outcome.warnings) {
@@ -129,7 +131,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
     const std::string refusal = RefusalOfEveryFile(arguments);
     const std::string total = std::to_string(files.size());
     ProgressLine line(outputs.terminal);
-    ProgressChannel channel(outputs.channel);
+    SideChannelWriter channel(outputs.channel);
     int printStatus = StatusCode(ExitStatus::Success);
     const BatchOutcome outcome = RunBatch(
         files, arguments.jobs != 0 ? arguments.jobs : std::min<unsigned>(AvailableProcessors(), kMaxTemporaryFiles),
@@ -141,7 +143,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
             if (!refusal.empty()) {
                 return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, refusal), {}};
             }
-            return Lines(arguments, input, RunOne(arguments, input, files[i].output, progress));
+            return Lines(arguments, input, ConvertFile(arguments, input, files[i].output, progress));
         },
         [&](std::size_t i, const FileLines& lines) {
             line.Erase();
@@ -185,7 +187,7 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         case Arguments::Action::Decode:
             break;
         }
-        return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertOne(parsed, out, err, progress);
+        return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertSingle(parsed, out, err, progress);
     } catch (const UsageError& e) {
         const bool batch = !arguments.empty() && arguments[0] == "--batch";
         err << kConverterFileName << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kConverterFileName

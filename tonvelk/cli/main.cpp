@@ -1,5 +1,5 @@
 #include "cli/ConverterProgram.h"
-#include "cli/ProgressChannel.h"
+#include "cli/SideChannelWriter.h"
 #include "cli/ProgressLine.h"
 #include "input/LibraryMessages.h"
 #include "output/SignalCleanup.h"
@@ -15,9 +15,9 @@ int main(int argc, char* argv[])
     // First: until then any open() may land on a closed standard descriptor.
     tonvelk::GuardStandardDescriptors();
     // The side channel before anything else is opened: see
-    // ProgressChannelDescriptor.
+    // SideChannelDescriptor.
     tonvelk::ProgressOutputs progress;
-    progress.channel = tonvelk::ProgressChannelDescriptor();
+    progress.channel = tonvelk::SideChannelDescriptor();
     progress.terminal = tonvelk::TerminalDescriptor(STDERR_FILENO);
     tonvelk::RemoveTemporaryFileOnSignals();
     tonvelk::SilenceLibraryMessages();

@@ -45,9 +45,10 @@ using ConversionProgress = std::function<void(double done)>;
 
 // Runs one conversion to its end. Every failure becomes the outcome's status
 // and one-line reason, nothing is thrown; a file output is then neither
-// created nor changed, while a stream keeps what it was sent. A conversion
-// holds no state outside itself, so several may run at once on their own
-// threads.
+// created nor changed, while a stream keeps what it was sent. Several may
+// run at once on their own threads: what they share of the process (the
+// temporary files to remove on a signal, standard error turned away while a
+// library might write to it) is guarded where it is kept.
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress = {});
 
 }  // namespace tonvelk

@@ -10,11 +10,11 @@
 
 namespace tonvelk {
 
-// The one place a conversion's chain is assembled: from an opened input
-// through the stages that bring its sound to what the device plays, to a
-// sink. The conversion and the measuring pass of --normalize and --trim both
-// run through it, for the exact 16-bit mono 8000 Hz WAV as for any other
-// input:
+// Where a conversion's stages are put in line: from an opened input through
+// the stages that bring its sound to what the device plays, to a sink (the
+// encoder, which the unit picks and wraps: see EncodeWithinCeiling). The
+// conversion and the measuring pass of --normalize and --trim both run
+// through it, for the exact 16-bit mono 8000 Hz WAV as for any other input:
 //
 //   input -> [to float -> mono mix -> 8000 Hz] -> level -> 16-bit -> trim -> encoder
 //   input -> [to float -> mono mix -> 8000 Hz] -> measuring (SignalScan)

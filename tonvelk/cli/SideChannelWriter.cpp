@@ -1,4 +1,4 @@
-#include "cli/ProgressChannel.h"
+#include "cli/SideChannelWriter.h"
 
 #include "common/SoundLevels.h"
 #include "contract/SideChannel.h"
@@ -22,7 +22,7 @@ constexpr auto kLineEvery = 100ms;
 
 }  // namespace
 
-int ProgressChannelDescriptor()
+int SideChannelDescriptor()
 {
     const char* value = std::getenv(side::kVariable);
     if (value == nullptr) {
@@ -42,7 +42,7 @@ int ProgressChannelDescriptor()
     return fd;
 }
 
-void ProgressChannel::Progress(double done, Clock::time_point now)
+void SideChannelWriter::Progress(double done, Clock::time_point now)
 {
     latest_ = std::max(latest_, std::min(done, 1.0));
     if (fd_ < 0 || latest_ <= 0.0) {
@@ -60,19 +60,19 @@ void ProgressChannel::Progress(double done, Clock::time_point now)
     }
 }
 
-void ProgressChannel::Warning(const std::string& text)
+void SideChannelWriter::Warning(const std::string& text)
 {
     Line(side::Format(side::Warning{text}));
 }
 
-void ProgressChannel::Report(std::uint64_t samples, std::uint64_t bytes, std::optional<double> signalToNoiseDb)
+void SideChannelWriter::Report(std::uint64_t samples, std::uint64_t bytes, std::optional<double> signalToNoiseDb)
 {
     // The length to the nearest millisecond, in integers: no rounding up to "1.1000".
     const std::uint64_t milliseconds = (samples * 1000 + kDeviceRate / 2) / kDeviceRate;
     Line(side::Format(side::Report{milliseconds, bytes, signalToNoiseDb}));
 }
 
-void ProgressChannel::Line(const std::string& line)
+void SideChannelWriter::Line(const std::string& line)
 {
     if (fd_ < 0) {
         return;

@@ -13,16 +13,16 @@ namespace tonvelk {
 // variable is not set, not a number of 3 or more, or names no open
 // descriptor. Called at start-up, before the program opens anything itself:
 // a descriptor opened later could otherwise take a number that was free.
-int ProgressChannelDescriptor();
+int SideChannelDescriptor();
 
 // Writes the side channel's lines to a descriptor, one write() a line. A
 // write that fails (the reader went away) ends the channel quietly: it never
 // changes how the conversion ends. Used on one thread.
-class ProgressChannel {
+class SideChannelWriter {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ProgressChannel(int fd) : fd_(fd) {}
+    explicit SideChannelWriter(int fd) : fd_(fd) {}
 
     // The work is `done` (0 to 1) at `now`. "progress 0" comes with the
     // first share past 0 (so not for a run that fails its checks), then at
