@@ -190,9 +190,8 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
         return parsed.batch ? ConvertBatch(parsed, out, err, progress) : ConvertSingle(parsed, out, err, progress);
     } catch (const UsageError& e) {
         const bool batch = !arguments.empty() && arguments[0] == "--batch";
-        err << kConverterFileName << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << kConverterFileName
-            << (batch ? " --batch [OPTION...] FILE..." : " [OPTION...] INPUT OUTPUT") << " (see " << kConverterFileName
-            << " --help)" << std::endl;
+        err << kConverterFileName << ": " << (e.reason.empty() ? "" : e.reason + "; ") << "usage: " << UsageLine(batch)
+            << " (see " << kConverterFileName << " --help)" << std::endl;
         return StatusCode(ExitStatus::Usage);
     }
 }

@@ -50,12 +50,17 @@ std::string OptionTable()
 
 }  // namespace
 
+std::string UsageLine(bool batch)
+{
+    return std::string(kConverterFileName) + (batch ? " --batch [OPTION...] FILE..." : " [OPTION...] INPUT OUTPUT");
+}
+
 std::string HelpText()
 {
     const std::string p = kConverterFileName;
     std::ostringstream text;
-    text << "Usage: " << p << " [OPTION...] INPUT OUTPUT\n"
-         << "       " << p << " --batch [OPTION...] FILE...\n"
+    text << "Usage: " << UsageLine(false) << "\n"
+         << "       " << UsageLine(true) << "\n"
          << "       " << p << " --help | --version\n"
          << "\n"
             "Converts INPUT, a sound file, into 4-bit ADPCM data for a handheld device\n"

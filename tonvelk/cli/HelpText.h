@@ -8,4 +8,8 @@ namespace tonvelk {
 // exit statuses.
 std::string HelpText();
 
+// "tonvelk.exe [OPTION...] INPUT OUTPUT", or with `batch` the --batch form:
+// the help's usage and the one a wrong command line is pointed to.
+std::string UsageLine(bool batch);
+
 }  // namespace tonvelk
