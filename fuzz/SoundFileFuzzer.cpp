@@ -4,11 +4,11 @@
 // Refusals are expected; crashes, leaks, undefined behaviour and a byte count
 // that does not fit the samples are not.
 
-#include "Conversion.h"
-#include "ConversionChain.h"
-#include "ShapedInput.h"
 #include "codec/Adpcm.h"
 #include "common/ConversionError.h"
+#include "conversion/Conversion.h"
+#include "conversion/ConversionChain.h"
+#include "conversion/ShapedInput.h"
 #include "input/AudioInput.h"
 #include "input/ByteSource.h"
 #include "stages/EncodingStage.h"
@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const tonvelk::WarningSink ignore = [](const std::string&) {};
         auto input = tonvelk::OpenAudioInput(source, false, ignore);
-        const tonvelk::ShapedInput shaped =
-            tonvelk::ShapeInput(std::move(input), source, ShapingOptions(std::span(data, size)), ignore);
+        const tonvelk::EncodeOptions options = ShapingOptions(std::span(data, size));
+        tonvelk::ShapedInput shaped = tonvelk::ShapeInput(std::move(input), source, options, ignore);
+        tonvelk::SettleLevel(shaped, options);
         CountingStage stage;
         tonvelk::ConvertInto(*shaped.audio, shaped.shaping, stage);
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {

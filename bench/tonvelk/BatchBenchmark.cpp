@@ -1,6 +1,6 @@
 #include "BatchBenchmark.h"
 
-#include "BatchConversion.h"
+#include "cli/BatchConversion.h"
 #include "output/WavWriter.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"

@@ -1,8 +1,8 @@
 #include "ShapingBenchmark.h"
 
-#include "Conversion.h"
+#include "conversion/Conversion.h"
+#include "conversion/ShapedInput.h"
 #include "input/InputFile.h"
-#include "ShapedInput.h"
 #include "support/Decoding.h"
 #include "support/RunProgram.h"
 
@@ -42,7 +42,8 @@ double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const f
 {
     InputFile in(input.string());
     const WarningSink ignore = [](const std::string&) {};
-    const ShapedInput shaped = ShapeInput(OpenAudioInput(in, options.strict, ignore), in, options, ignore);
+    ShapedInput shaped = ShapeInput(OpenAudioInput(in, options.strict, ignore), in, options, ignore);
+    SettleLevel(shaped, options);
     Keeping keeping;
     ConvertInto(*shaped.audio, shaped.shaping, keeping);
     std::ifstream file(encoded, std::ios::binary);

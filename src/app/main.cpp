@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
+#include "contract/Names.h"
 #include "platform/Application.h"
 
 #include <memory>
@@ -9,7 +10,7 @@ int main(int argc, char *argv[])
     TApplication application(argc, argv);
     // Ties the windows to the desktop entry of the same name, for its icon
     // and its task-bar grouping.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.GUITonvelk"));
+    QGuiApplication::setDesktopFileName(QLatin1String(tonvelk::kAppId));
 
     // Created once, main window first; they live until the program ends.
     const auto form1 = std::make_unique<TForm1>();

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "contract/Names.h"
+
 #include <QString>
 #include <QStringList>
 
 // The converter's file name; it is looked for, never taken from the current
 // directory.
-inline constexpr char ConverterName[] = "tonvelk.exe";
+inline constexpr const char *ConverterName = tonvelk::kConverterFileName;
 
-// The converter command line as one string: tonvelk.exe "IN" "IN.bin".
-// Nothing in the path is escaped, trimmed or checked: it describes the run,
-// which passes ConverterArguments, never this string.
-QString BuildConverterCommandLine(const QString &inputPath);
-
-// The converter's arguments: the input path, then the input path with ".bin"
-// appended, each passed on as it stands.
+// The converter's arguments: the input path, then the input path with the
+// output suffix (".bin") appended, each passed on as it stands.
 QStringList ConverterArguments(const QString &inputPath);

@@ -2,22 +2,17 @@
 
 #include <QLocale>
 
-QString ReportInWords(const QByteArray &seconds, const QByteArray &bytes, const QByteArray &snr)
+QString ReportInWords(const tonvelk::side::Report &report)
 {
-    bool secondsOk = false, bytesOk = false, snrOk = snr == "silent";
-    const double length = seconds.toDouble(&secondsOk);
-    const qlonglong size = bytes.toLongLong(&bytesOk);
-    const double ratio = snrOk ? 0 : snr.toDouble(&snrOk);
-    if (!secondsOk || !bytesOk || !snrOk || length < 0 || size < 0)
-        return {};
     // The window speaks English, so its numbers are grouped the English way.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QString ratioWords = snr == "silent"
+    const QString ratioWords = !report.signalToNoiseDb
                                    ? QStringLiteral("silent, so no signal-to-noise ratio")
                                    : QStringLiteral("signal-to-noise ratio %1 dB")
-                                         .arg(english.toString(ratio, 'f', 1));
+                                         .arg(english.toString(*report.signalToNoiseDb, 'f', 1));
     return QStringLiteral("%1 of sound, %2 bytes, %3")
-        .arg(DurationInWords(length, 3), english.toString(size), ratioWords);
+        .arg(DurationInWords(double(report.milliseconds) / 1000, 3),
+             english.toString(qulonglong(report.bytes)), ratioWords);
 }
 
 QString DurationInWords(double seconds, int decimals)

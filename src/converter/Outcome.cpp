@@ -1,6 +1,6 @@
 #include "converter/Outcome.h"
 
-#include "common/Printable.h"
+#include "contract/Printable.h"
 
 #include <QList>
 

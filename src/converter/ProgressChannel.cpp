@@ -1,5 +1,6 @@
 #include "converter/ProgressChannel.h"
 
+#include "contract/SideChannel.h"
 #include "converter/InWords.h"
 
 #include <QProcess>
@@ -12,8 +13,7 @@
 
 namespace {
 
-// The descriptor the converter finds the channel on.
-constexpr int ChildDescriptor = 3;
+constexpr int ChildDescriptor = tonvelk::side::kDescriptor;
 // Far more than any line the converter writes; a longer one is dropped, so a
 // wayward converter cannot make the window program grow.
 constexpr qsizetype LongestLine = 4096;
@@ -53,7 +53,7 @@ void ProgressChannel::Prepare(QProcess &process)
     QProcessEnvironment environment = process.processEnvironment();
     if (environment.isEmpty())
         environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TONVELK_PROGRESS_FD"), QString::number(ChildDescriptor));
+    environment.insert(QLatin1String(tonvelk::side::kVariable), QString::number(ChildDescriptor));
     process.setProcessEnvironment(environment);
 
     notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
@@ -98,21 +98,17 @@ void ProgressChannel::ReadWaiting()
 void ProgressChannel::Take(const QByteArray &line)
 {
     heard = true;
-    const qsizetype blank = line.indexOf(' ');
-    const QByteArray kind = line.left(blank);
-    const QByteArray rest = blank < 0 ? QByteArray() : line.mid(blank + 1);
-    if (kind == "progress") {
-        bool ok = false;
-        const double share = rest.toDouble(&ok);
-        if (ok && share >= 0 && share <= 1)
-            Q_EMIT Progressed(share);
-    } else if (kind == "warning") {
+    const std::optional<tonvelk::side::Line> said =
+        tonvelk::side::Parse(std::string_view(line.constData(), size_t(line.size())));
+    if (!said)
+        return;
+    if (const auto *progress = std::get_if<tonvelk::side::Progress>(&*said)) {
+        Q_EMIT Progressed(progress->share);
+    } else if (const auto *warning = std::get_if<tonvelk::side::Warning>(&*said)) {
         if (warnings.size() < MostWarnings)
-            warnings.append(QString::fromUtf8(rest));
-    } else if (kind == "report") {
-        const QList<QByteArray> figures = rest.split(' ');
-        if (figures.size() == 3)
-            report = ReportInWords(figures.at(0), figures.at(1), figures.at(2));
+            warnings.append(QString::fromStdString(warning->text));
+    } else if (const auto *figures = std::get_if<tonvelk::side::Report>(&*said)) {
+        report = ReportInWords(*figures);
     }
 }
 

@@ -8,15 +8,10 @@
 class QProcess;
 class QSocketNotifier;
 
-// The converter's side channel: a pipe whose write end the converter
-// inherits as descriptor 3, named in its environment by
-// TONVELK_PROGRESS_FD=3, so its command line stays the two paths. The
-// converter writes one line at a time:
-//   progress F               share of the work done, 0 to 1
-//   warning TEXT             a warning of a successful run
-//   report SECONDS BYTES SNR what came out, after a successful run
-// Other lines are ignored, so a newer converter can say more. A converter
-// that knows nothing of the channel just leaves it silent.
+// The window's end of the converter's side channel (contract/SideChannel.h):
+// a pipe whose write end the converter inherits as the channel's descriptor,
+// named in its environment, so its command line stays the two paths. A
+// converter that knows nothing of the channel just leaves it silent.
 class ProgressChannel : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "converter/ProgressWindow.h"
 
+#include "contract/TimeLeft.h"
 #include "converter/ConverterRun.h"
 #include "converter/InWords.h"
 #include "converter/Outcome.h"
@@ -113,12 +114,10 @@ void ProgressWindow::ShowPlaced()
 
 QString ProgressWindow::TimeLeft(double firstShare, double share, qint64 elapsedMs)
 {
-    // Enough to go by: a second of work and a percent of it done since.
-    const double done = share - firstShare;
-    if (elapsedMs < 1000 || done < 0.01)
+    const auto left = tonvelk::TimeLeft(firstShare, share, std::chrono::milliseconds(elapsedMs));
+    if (!left)
         return QStringLiteral("unknown");
-    const double left = std::ceil(double(elapsedMs) / 1000 * (1 - share) / done);
-    return QStringLiteral("about %1").arg(DurationInWords(left, 0));
+    return QStringLiteral("about %1").arg(DurationInWords(double(left->count()), 0));
 }
 
 void ProgressWindow::ShowProgress(double share)

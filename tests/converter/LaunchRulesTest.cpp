@@ -1,5 +1,5 @@
-// The pure rules of the converter launch, as tables: the command line and
-// arguments, and the message a finished run gives.
+// The pure rules of the converter launch, as tables: the arguments, and the
+// message a finished run gives.
 #include "converter/CommandLine.h"
 #include "converter/Outcome.h"
 
@@ -8,8 +8,6 @@
 class LaunchRulesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void commandLine_data();
-    void commandLine();
     void argumentsKeepThePathWhole_data();
     void argumentsKeepThePathWhole();
     void lastErrorLine_data();
@@ -19,30 +17,6 @@ private Q_SLOTS:
     void safeText_data();
     void safeText();
 };
-
-void LaunchRulesTest::commandLine_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << R"(C:\Sounds\alarm.wav)"
-                           << R"(tonvelk.exe "C:\Sounds\alarm.wav" "C:\Sounds\alarm.wav.bin")";
-    QTest::newRow("no extension") << R"(C:\Sounds\tone)"
-                                  << R"(tonvelk.exe "C:\Sounds\tone" "C:\Sounds\tone.bin")";
-    QTest::newRow("blanks") << R"(C:\My Sounds\door bell.wav)"
-                            << R"(tonvelk.exe "C:\My Sounds\door bell.wav" "C:\My Sounds\door bell.wav.bin")";
-    QTest::newRow("leading and trailing blanks")
-        << "  alarm.wav " << R"(tonvelk.exe "  alarm.wav " "  alarm.wav .bin")";
-    QTest::newRow("relative") << R"(..\alarm.wav)" << R"(tonvelk.exe "..\alarm.wav" "..\alarm.wav.bin")";
-    QTest::newRow("only blanks") << "   " << R"(tonvelk.exe "   " "   .bin")";
-    QTest::newRow("non-ASCII") << "Grüße/ærø.wav" << R"(tonvelk.exe "Grüße/ærø.wav" "Grüße/ærø.wav.bin")";
-}
-
-void LaunchRulesTest::commandLine()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, expected);
-    QCOMPARE(BuildConverterCommandLine(path), expected);
-}
 
 void LaunchRulesTest::argumentsKeepThePathWhole_data()
 {

@@ -2,7 +2,7 @@
 // whatever else fails, with one line per failure and the report lines in the
 // order the files were given.
 
-#include "BatchConversion.h"
+#include "cli/BatchConversion.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"

@@ -3,7 +3,7 @@
 // check that --normalize's and --trim's second read finds the audio the first
 // one measured.
 
-#include "Conversion.h"
+#include "conversion/Conversion.h"
 #include "stages/Blocks.h"
 #include "support/Signals.h"
 #include "support/SoundFile.h"

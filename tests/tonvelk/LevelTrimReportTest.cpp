@@ -3,8 +3,8 @@
 // comes out after decoding, and the report's figures against the file and an
 // SNR worked out from the decoded output.
 
-#include "ConversionReport.h"
 #include "common/ConversionError.h"
+#include "conversion/ConversionReport.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
 #include "stages/Trim.h"

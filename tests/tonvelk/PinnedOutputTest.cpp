@@ -4,7 +4,8 @@
 // code around the chain must never do. Only a deliberate change of the sound
 // may record new ones.
 
-#include "ConverterProgram.h"
+#include "cli/ConverterProgram.h"
+#include "support/RunProgram.h"
 #include "support/SoundFile.h"
 #include "support/TempDir.h"
 
@@ -73,12 +74,42 @@ constexpr Input kFloat{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 22050, 1, 1
 constexpr Input kLoudFloat{"loud.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, 0.5, 2000.0};
 constexpr Input kShort{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.25, 0.8};
 
+// How the converter is asked: INPUT OUTPUT, --batch (OUTPUT named after
+// INPUT) or OUTPUT - (the bytes on standard output of the built program).
+enum class Way { File, Batch, Stream };
+
 struct Pinned {
     const char* name;
     Input input;
     std::vector<std::string> options;
     std::uint64_t hash;
+    Way way = Way::File;
 };
+
+// The bytes the converter gave for `c`'s input at `input`.
+std::vector<std::uint8_t> Converted(const Pinned& c, const TempDir& dir, const std::string& input)
+{
+    std::vector<std::string> arguments = c.options;
+    if (c.way == Way::Stream) {
+        arguments.push_back(input);
+        arguments.push_back("-");
+        const fixtures::RunResult run = fixtures::RunConverter(arguments);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return {run.out.begin(), run.out.end()};
+    }
+    std::string output = dir / "out.raw";
+    if (c.way == Way::Batch) {
+        arguments.insert(arguments.begin(), "--batch");
+        output = input + ".bin";
+    } else {
+        arguments.push_back(input);
+    }
+    arguments.push_back(c.way == Way::Batch ? input : output);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunConverterProgram(arguments, out, err), 0) << err.str();
+    return fixtures::ReadFile(output);
+}
 
 void PrintTo(const Pinned& pinned, std::ostream* out)
 {
@@ -95,14 +126,8 @@ TEST_P(PinnedOutput, StaysByteForByteTheSame)
     fixtures::WriteSound(input, c.input.format,
                          Sound{c.input.rate, c.input.channels,
                                Music(c.input.rate, c.input.channels, c.input.seconds, c.input.amplitude)});
-    std::vector<std::string> arguments = c.options;
-    arguments.push_back(input);
-    arguments.push_back(dir / "out.raw");
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(RunConverterProgram(arguments, out, err), 0) << err.str();
-    EXPECT_EQ(Fnv1a64(fixtures::ReadFile(dir / "out.raw")), c.hash)
-        << std::hex << "0x" << Fnv1a64(fixtures::ReadFile(dir / "out.raw"));
+    const std::uint64_t hash = Fnv1a64(Converted(c, dir, input));
+    EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -127,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"exact_loudness", kExact, {"--fast", "--loudness=-20"}, 0x7aef0a3c85b649b3},
                     Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x0b0023fb2aba68ce},
                     Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
-                    Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550}),
+                    Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550},
+                    Pinned{"batch_stereo_trim", kStereo, {"--trim"}, 0x5f093f4bc249664c, Way::Batch},
+                    Pinned{"stream_float_normalize", kFloat, {"--normalize"}, 0x91478aa672593298, Way::Stream}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 
 }  // namespace

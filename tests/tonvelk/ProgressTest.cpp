@@ -2,8 +2,9 @@
 // and erased before anything else is written, and the side channel's lines
 // for the window program.
 
-#include "ProgressChannel.h"
-#include "ProgressLine.h"
+#include "cli/SideChannelWriter.h"
+#include "cli/ProgressLine.h"
+#include "contract/SideChannel.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
@@ -122,11 +123,11 @@ TEST(ProgressLine, WaitsASecondRedrawsAFewTimesASecondAndErases)
                               "\r                          \r");
 }
 
-TEST(ProgressChannel, WritesWholeLinesAtMostTenASecondNeverGoingBack)
+TEST(SideChannelWriter, WritesWholeLinesAtMostTenASecondNeverGoingBack)
 {
     Pipe pipe;
-    const auto start = ProgressChannel::Clock::now();
-    ProgressChannel channel(pipe.fds[1]);
+    const auto start = SideChannelWriter::Clock::now();
+    SideChannelWriter channel(pipe.fds[1]);
     channel.Progress(0.0, start);  // before the checks: nothing yet
     channel.Progress(0.1, start + 10ms);
     channel.Progress(0.2, start + 50ms);
@@ -138,17 +139,18 @@ TEST(ProgressChannel, WritesWholeLinesAtMostTenASecondNeverGoingBack)
     channel.Report(26000, 13000, 27.44);
     channel.Report(7999, 4000, 9.96);
     channel.Report(0, 0, std::nullopt);
-    EXPECT_EQ(pipe.ReadAll(), "progress 0\n"
-                              "progress 0.25\n"
-                              "progress 0.9999\n"
-                              "progress 1\n"
-                              "warning warning: the file claims 16000 samples\n"
-                              "report 3.250 13000 27.4\n"
-                              "report 1.000 4000 10.0\n"
-                              "report 0.000 0 silent\n");
+    std::string expected;
+    for (const std::string& line :
+         {side::Format(side::Progress{0.0}), side::Format(side::Progress{0.25}), side::Format(side::Progress{0.99999}),
+          side::Format(side::Progress{1.0}), side::Format(side::Warning{"warning: the file claims 16000 samples"}),
+          side::Format(side::Report{3250, 13000, 27.44}), side::Format(side::Report{1000, 4000, 9.96}),
+          side::Format(side::Report{0, 0, std::nullopt})}) {
+        expected += line + "\n";
+    }
+    EXPECT_EQ(pipe.ReadAll(), expected);
 }
 
-TEST(ProgressChannel, TakesOnlyAnOpenDescriptorOfThreeOrMore)
+TEST(SideChannelWriter, TakesOnlyAnOpenDescriptorOfThreeOrMore)
 {
     Pipe pipe;
     const std::string open = std::to_string(pipe.fds[1]);
@@ -162,13 +164,13 @@ TEST(ProgressChannel, TakesOnlyAnOpenDescriptorOfThreeOrMore)
     };
     for (const auto& c : cases) {
         if (c.value == nullptr) {
-            ::unsetenv("TONVELK_PROGRESS_FD");
+            ::unsetenv(side::kVariable);
         } else {
-            ::setenv("TONVELK_PROGRESS_FD", c.value, 1);
+            ::setenv(side::kVariable, c.value, 1);
         }
-        EXPECT_EQ(ProgressChannelDescriptor(), c.expected) << (c.value ? c.value : "unset");
+        EXPECT_EQ(SideChannelDescriptor(), c.expected) << (c.value ? c.value : "unset");
     }
-    ::unsetenv("TONVELK_PROGRESS_FD");
+    ::unsetenv(side::kVariable);
     EXPECT_EQ(::fcntl(pipe.fds[1], F_GETFD) & FD_CLOEXEC, FD_CLOEXEC) << "a converter it starts must not inherit it";
 }
 
@@ -397,30 +399,39 @@ TEST(ConverterProgress, TellsTheSideChannelHowFarItIsAndWhatCameOut)
     Pipe pipe;
     RunOptions options;
     options.descriptor3 = pipe.fds[1];
-    options.environment = {"TONVELK_PROGRESS_FD=3"};
+    options.environment = {std::string(side::kVariable) + "=3"};
     const RunResult r = RunConverter(args, options);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.out, plain.out);
     EXPECT_EQ(r.err, plain.err);
 
-    const std::vector<std::string> lines = SplitLines(pipe.ReadAll());
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines.front(), "progress 0");
-    double last = -1.0;
-    std::size_t i = 0;
-    for (; i < lines.size() && lines[i].starts_with("progress "); ++i) {
-        const double share = std::stod(lines[i].substr(9));
-        EXPECT_GE(share, last) << lines[i];
-        EXPECT_LE(share, 1.0) << lines[i];
-        last = share;
+    std::vector<side::Line> lines;
+    for (const std::string& text : SplitLines(pipe.ReadAll())) {
+        const std::optional<side::Line> line = side::Parse(text);
+        ASSERT_TRUE(line) << text;
+        lines.push_back(*line);
     }
-    EXPECT_EQ(lines[i - 1], "progress 1");
-    ASSERT_EQ(lines.size(), i + 2);
-    EXPECT_EQ(lines[i], "warning " + file.warning);
+    std::vector<double> shares;
+    for (; shares.size() < lines.size() && std::holds_alternative<side::Progress>(lines[shares.size()]);) {
+        shares.push_back(std::get<side::Progress>(lines[shares.size()]).share);
+    }
+    ASSERT_GE(shares.size(), 2u);
+    EXPECT_EQ(shares.front(), 0.0);
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    ASSERT_EQ(lines.size(), shares.size() + 2);
+    const auto* warning = std::get_if<side::Warning>(&lines[shares.size()]);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text, file.warning);
+    const auto* report = std::get_if<side::Report>(&lines[shares.size() + 1]);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->milliseconds, 37500u);
+    EXPECT_EQ(report->bytes, 150000u);
     // "in.wav: 0:37.50 of sound, 150,000 bytes, 27.4 dB; gain +4.4 dB" on
     // standard output.
     const std::string snr = std::regex_replace(plain.out, std::regex("^.*bytes, ([0-9.]+) dB(;.*)?\n$"), "$1");
-    EXPECT_EQ(lines[i + 1], "report 37.500 150000 " + snr);
+    ASSERT_TRUE(report->signalToNoiseDb);
+    EXPECT_NEAR(*report->signalToNoiseDb, std::stod(snr), 1e-9);
 }
 
 TEST(ConverterProgress, SaysNothingOnTheSideChannelOfAFailureAndOutlivesItsReader)
@@ -430,7 +441,7 @@ TEST(ConverterProgress, SaysNothingOnTheSideChannelOfAFailureAndOutlivesItsReade
         Pipe pipe;
         RunOptions options;
         options.descriptor3 = pipe.fds[1];
-        options.environment = {"TONVELK_PROGRESS_FD=3"};
+        options.environment = {std::string(side::kVariable) + "=3"};
         const RunResult r = RunConverter({file.dir / "missing.wav", file.dir / "out.bin"}, options);
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_EQ(pipe.ReadAll(), "");
@@ -441,7 +452,7 @@ TEST(ConverterProgress, SaysNothingOnTheSideChannelOfAFailureAndOutlivesItsReade
     pipe.fds[0] = ::open("/dev/null", O_RDONLY);
     RunOptions options;
     options.descriptor3 = pipe.fds[1];
-    options.environment = {"TONVELK_PROGRESS_FD=3"};
+    options.environment = {std::string(side::kVariable) + "=3"};
     const RunResult r = RunConverter({"--fast", file.dir / "in.wav", file.dir / "out.bin"}, options);
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, Line(file.dir / "in.wav", file.warning));
@@ -538,8 +549,8 @@ TEST(ProgressChannel, DropsWhatDoesNotFitAndCatchesUpWithTheLatestShare)
     for (ssize_t wrote; (wrote = ::write(pipe.fds[1], filler.data(), filler.size())) > 0;) {
         filled += static_cast<std::size_t>(wrote);
     }
-    const auto start = ProgressChannel::Clock::now();
-    ProgressChannel channel(pipe.fds[1]);
+    const auto start = SideChannelWriter::Clock::now();
+    SideChannelWriter channel(pipe.fds[1]);
     channel.Progress(0.2, start);  // full: dropped
     channel.Warning("warning: dropped too");
     for (std::size_t left = filled; left > 0;) {

@@ -10,10 +10,6 @@
 
 namespace tonvelk {
 
-// The rate the device plays the codes at, in samples per second: every stream
-// is mono at this rate.
-inline constexpr std::uint32_t kAdpcmSampleRate = kDeviceRate;
-
 // The state both directions of the 4-bit ADPCM share: the predicted sample and
 // the current step size. Every file starts from the same state.
 struct AdpcmState {

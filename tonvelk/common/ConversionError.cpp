@@ -22,6 +22,16 @@ std::span<const ExitStatusDescription> ExitStatusTable()
     return table;
 }
 
+std::string AsWarning(std::string_view what)
+{
+    return std::string(kWarningPrefix) + std::string(what);
+}
+
+void ThrowDamaged(std::string_view what)
+{
+    throw ConversionError(ExitStatus::InputRefused, "is damaged: " + std::string(what));
+}
+
 void ThrowInputShrank()
 {
     throw ConversionError(ExitStatus::InputUnreadable, "became shorter while it was being read");

@@ -49,6 +49,15 @@ inline constexpr std::string_view kNotASoundFile = "is not a sound file it can r
 // goes on, unless the sink throws.
 using WarningSink = std::function<void(const std::string&)>;
 
+// The words every warning begins with, and the prefix put on: "warning: WHAT".
+inline constexpr std::string_view kWarningPrefix = "warning: ";
+std::string AsWarning(std::string_view what);
+
+// "is damaged: WHAT": the input breaks its own format (ExitStatus::InputRefused).
+[[noreturn]] void ThrowDamaged(std::string_view what);
+// What a file that holds none of the audio it announces is said to be.
+inline constexpr std::string_view kEndsBeforeAudio = "it ends before any of its audio";
+
 // "became shorter while it was being read": the input ended before the size
 // it had when it was opened.
 [[noreturn]] void ThrowInputShrank();

@@ -8,14 +8,13 @@
 #include "input/WavReader.h"
 
 #include <array>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace tonvelk {
 namespace {
 
-class ExactWavInput final : public AudioInput {
+class ExactWavInput final : public AudioInput, private ExactSamples {
 public:
     ExactWavInput(ByteSource& source, std::unique_ptr<WavReader> reader)
         : source_(source), reader_(std::move(reader))
@@ -28,7 +27,7 @@ public:
     std::uint64_t FramesRead() const override { return reader_->SamplesRead(); }
     std::uint64_t BytesRead() const override { return source_.Position(); }
     std::uint64_t Size() const override { return source_.Size(); }
-    bool IsExact() const override { return true; }
+    ExactSamples* Exact() override { return this; }
     std::size_t ReadPcm16(std::span<std::int16_t> out) override { return reader_->ReadSamples(out); }
     std::size_t ReadFrames(std::span<float> out) override
     {
@@ -60,11 +59,6 @@ public:
     std::uint64_t FramesRead() const override { return reader_.FramesRead(); }
     std::uint64_t BytesRead() const override { return source_.Position(); }
     std::uint64_t Size() const override { return source_.Size(); }
-    bool IsExact() const override { return false; }
-    std::size_t ReadPcm16(std::span<std::int16_t>) override
-    {
-        throw std::logic_error("16-bit samples asked of an input that is not exact");
-    }
     std::size_t ReadFrames(std::span<float> out) override { return reader_.ReadFrames(out); }
     std::string Shortfall() const override { return reader_.Shortfall(); }
     const SoundFileReader& Reader() const { return reader_; }
@@ -87,11 +81,11 @@ bool StartsWithRiff(ByteSource& source)
 void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const WarningSink& warn)
 {
     if (samples == 0) {
-        throw ConversionError(ExitStatus::InputRefused, "is damaged: it ends before any of its audio");
+        ThrowDamaged(kEndsBeforeAudio);
     }
-    warn("warning: the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
-         " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
-         std::to_string(samples) + " whole samples present");
+    warn(AsWarning("the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
+                   " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
+                   std::to_string(samples) + " whole samples present"));
 }
 
 // A WAV file our reader found sound but in another format: libsndfile reads

@@ -13,6 +13,17 @@ namespace tonvelk {
 
 class ByteSource;
 
+// The 16-bit samples of an input that is 16-bit mono 8000 Hz PCM, streamed
+// byte for byte.
+class ExactSamples {
+public:
+    // Fills `out` with the next 16-bit samples; returns how many, 0 at the end.
+    virtual std::size_t ReadPcm16(std::span<std::int16_t> out) = 0;
+
+protected:
+    ~ExactSamples() = default;
+};
+
 // An input opened by the reader that suits it, its header already checked: a
 // source of samples that says what they are and how far it has read. What
 // becomes of the samples is for its caller to decide.
@@ -29,12 +40,9 @@ public:
     virtual std::uint64_t BytesRead() const = 0;
     virtual std::uint64_t Size() const = 0;
 
-    // Whether the input is 16-bit mono 8000 Hz PCM, streamed byte for byte by
-    // ReadPcm16; every other input is read by ReadFrames.
-    virtual bool IsExact() const = 0;
-    // Fills `out` with the next 16-bit samples; returns how many, 0 at the
-    // end. Only for an exact input.
-    virtual std::size_t ReadPcm16(std::span<std::int16_t> out) = 0;
+    // The input's 16-bit samples when it is 16-bit mono 8000 Hz PCM, null
+    // otherwise. Either way its samples may be read by ReadFrames.
+    virtual ExactSamples* Exact() { return nullptr; }
     // Fills `out` with whole interleaved float frames (full scale at +-1), at
     // most out.size() / Channels() of them; returns how many, 0 at the end.
     virtual std::size_t ReadFrames(std::span<float> out) = 0;

@@ -44,7 +44,7 @@ bool IsOutOfMemory(int code)
     case SF_ERR_UNSUPPORTED_ENCODING:
         throw ConversionError(ExitStatus::InputRefused, "uses a sound encoding it cannot read");
     default:
-        throw ConversionError(ExitStatus::InputRefused, "is damaged: its header cannot be read");
+        ThrowDamaged("its header cannot be read");
     }
 }
 
@@ -123,7 +123,7 @@ SoundFileReader::SoundFileReader(ByteSource& source)
     }
     try {
         if (info.channels < 1) {
-            throw ConversionError(ExitStatus::InputRefused, "is damaged: it declares no channels");
+            ThrowDamaged("it declares no channels");
         }
         RefuseImplausibleRate(info.samplerate);
     } catch (...) {
@@ -179,7 +179,7 @@ void SoundFileReader::OnDecodingError()
     // cut off, and what came before is sound. Anywhere else the damage is in
     // the middle, and nothing is written unless all of it converts.
     if (io_->source.Position() < io_->source.Size()) {
-        throw ConversionError(ExitStatus::InputRefused, "is damaged: part of its audio cannot be decoded");
+        ThrowDamaged("part of its audio cannot be decoded");
     }
     endsPartWay_ = true;
     ended_ = true;
@@ -188,7 +188,7 @@ void SoundFileReader::OnDecodingError()
 void SoundFileReader::CheckAtTheEnd() const
 {
     if (framesRead_ == 0 && (claimedFrames_ > 0 || endsPartWay_)) {
-        throw ConversionError(ExitStatus::InputRefused, "is damaged: it ends before any of its audio");
+        ThrowDamaged(kEndsBeforeAudio);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/ConversionError.h"
-#include "common/Printable.h"
+#include "contract/Printable.h"
 #include "common/SoundLevels.h"
 #include "input/PlausibleRate.h"
 
@@ -122,7 +122,7 @@ void WavReader::ReadHeader()
             return;
         }
         if (size > left) {
-            Refuse("is damaged: its '" + Printable(id, Shown::AsciiCodes) + "' chunk runs past the end of the file");
+            ThrowDamaged("its '" + Printable(id, Shown::AsciiCodes) + "' chunk runs past the end of the file");
         }
         std::uint64_t consumed = 0;
         if (id == "fmt " && !haveFormat) {
@@ -157,7 +157,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
 
     // Faults in the chunk itself are refused whatever the format.
     if (channels == 0) {
-        Refuse("is damaged: its format chunk declares no channels");
+        ThrowDamaged("its format chunk declares no channels");
     }
     RefuseImplausibleRate(rate);
 

@@ -11,14 +11,6 @@
 
 namespace tonvelk {
 
-// The encoders the converter can end its chain with: all write the device's
-// 4-bit ADPCM, and differ in how they choose the codes.
-enum class EncoderKind {
-    Fast,  // the nearest code for each sample (AdpcmEncoder)
-    High,  // a search for the codes that sound closest (SearchEncoder, kHighPaths)
-    Best,  // the same search, wider (SearchEncoder, kBestPaths)
-};
-
 // Where encoded bytes go: the output file for the program, a counter for the
 // fuzzers.
 using ByteWriter = std::function<void(std::span<const std::uint8_t>)>;
@@ -65,8 +57,5 @@ private:
     ByteWriter write_;
     std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(Encoder::MaxEncodedSize(kBlockSamples));
 };
-
-// The one place an encoder is picked.
-std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, ByteWriter write);
 
 }  // namespace tonvelk

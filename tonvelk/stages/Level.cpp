@@ -1,5 +1,6 @@
 #include "stages/Level.h"
 
+#include "common/Decibels.h"
 #include "common/FromPcm16.h"
 #include "stages/Blocks.h"
 #include "stages/ToPcm16.h"
@@ -12,7 +13,7 @@ namespace tonvelk {
 
 float GainFactor(double decibels)
 {
-    return static_cast<float>(std::pow(10.0, std::clamp(decibels, -kMaxLevelDb, kMaxLevelDb) / 20.0));
+    return static_cast<float>(DbToFactor(std::clamp(decibels, -kMaxLevelDb, kMaxLevelDb)));
 }
 
 float NormalizingFactor(float peak)
@@ -20,7 +21,7 @@ float NormalizingFactor(float peak)
     if (peak <= 0.0f) {
         return 1.0f;
     }
-    return std::min(static_cast<float>(std::pow(10.0, static_cast<double>(kNormalPeakDb) / 20.0) / peak), GainFactor(kMaxLevelDb));
+    return std::min(static_cast<float>(DbToFactor(kNormalPeakDb) / peak), GainFactor(kMaxLevelDb));
 }
 
 float LoudnessFactor(std::optional<double> lufs, double target, double truePeak)

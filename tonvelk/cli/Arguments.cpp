@@ -1,0 +1,439 @@
+#include "cli/Arguments.h"
+
+#include "common/SoundLevels.h"
+#include "contract/Names.h"
+#include "contract/Printable.h"
+#include "output/SignalCleanup.h"
+#include "output/StandardStreams.h"
+#include "stages/Level.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <optional>
+
+namespace tonvelk {
+namespace {
+
+enum class Applies { Always, ToEncoding, InBatch };
+
+struct Option {
+    OptionDescription description;
+    Applies applies;
+    // Takes the option's value (empty for an option without one); false when
+    // the value is not one it knows.
+    bool (*apply)(Arguments&, std::string_view value);
+    // The values it takes in words, for messages; empty when the value's
+    // name in the description lists them.
+    std::string_view valueInWords = {};
+    // For an option whose value is optional: the value it has when none is
+    // attached with '='. Such a value never comes as the next argument.
+    std::string_view valueWhenAbsent = {};
+};
+
+// `text` as a number from `low` to `high`, or nothing. "+6" is as much a
+// number as "6"; from_chars knows no plus sign. One sign at most: "+-6" is
+// no number.
+std::optional<double> NumberIn(std::string_view text, double low, double high)
+{
+    const std::string_view digits = text.starts_with('+') && !text.starts_with("+-") ? text.substr(1) : text;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    // (written so that "nan" fails too)
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        !(value >= low && value <= high)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool SetQuality(Arguments& a, std::string_view quality)
+{
+    constexpr std::pair<std::string_view, EncoderKind> kQualities[] = {
+        {"fast", EncoderKind::Fast}, {"high", EncoderKind::High}, {"best", EncoderKind::Best}};
+    for (const auto& [name, kind] : kQualities) {
+        if (quality == name) {
+            a.encode.encoder = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The option's wording names the limit.
+static_assert(kMaxLevelDb == 100.0);
+// The options' descriptions below quote the levels.
+static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
+
+// Of --gain, --normalize and --loudness the last counts: each clears the others.
+void SetLevel(Arguments& a, double gainDb, bool normalize, std::optional<double> loudnessLufs)
+{
+    a.encode.gainDb = gainDb;
+    a.encode.normalize = normalize;
+    a.encode.loudnessLufs = loudnessLufs;
+}
+
+bool SetGain(Arguments& a, std::string_view decibels)
+{
+    const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, kMaxLevelDb);
+    if (value) {
+        SetLevel(a, *value, false, std::nullopt);
+    }
+    return value.has_value();
+}
+
+// The quietest loudness EBU R128 measures at all.
+constexpr double kQuietestLufs = -70.0;
+
+bool SetLoudness(Arguments& a, std::string_view lufs)
+{
+    const std::optional<double> value = NumberIn(lufs, kQuietestLufs, 0.0);
+    if (value) {
+        SetLevel(a, 0.0, false, *value);
+    }
+    return value.has_value();
+}
+
+bool SetTrim(Arguments& a, std::string_view decibels)
+{
+    const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, 0.0);
+    if (value) {
+        a.encode.trim = true;
+        a.encode.trimDb = *value;
+    }
+    return value.has_value();
+}
+
+// Every conversion under way has its temporary file removed on a signal.
+constexpr unsigned kMaxJobs = kMaxTemporaryFiles;
+static_assert(kMaxJobs == 64);  // the option's wording names the limit
+
+bool SetJobs(Arguments& a, std::string_view count)
+{
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), value);
+    if (count.empty() || error != std::errc() || end != count.data() + count.size() || value < 1 ||
+        value > kMaxJobs) {
+        return false;
+    }
+    a.jobs = value;
+    return true;
+}
+
+// Every option there is. A new one is a line here (and its effect in
+// EncodeOptions); the parser and --help pick it up. Of several --fast and
+// --quality, the last counts; so it is of --gain, --normalize and --loudness.
+constexpr std::array<Option, 13> kOptions = {{
+    {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
+     Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
+    {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
+    {{"--quality", "how the codes are chosen: fast takes the nearest code for\n"
+                   "each sample (the formula of the manual, at once); high, the\n"
+                   "default, searches for the codes that sound closest to the input\n"
+                   "(about 1 µs a sample); best searches wider (about 8 µs a sample)",
+      "fast|high|best"},
+     Applies::ToEncoding, SetQuality},
+    {{"--fast", "the same as --quality fast"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
+    {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
+                "and at the end, keeping 10 ms before the first and after the\n"
+                "last louder sample; --trim=-40 cuts a hiss floor too",
+      "[=DB]"},
+     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0", "-60"},
+    {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
+                     "(silence stays as it is); reads the input more than once"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { SetLevel(a, 0.0, true, std::nullopt); return true; }},
+    {{"--loudness", "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
+                    "a set of files sounds equally loud; never past a true peak\n"
+                    "of -1 dBFS of what the device plays; reads the input more\n"
+                    "than once",
+      "LUFS"},
+     Applies::ToEncoding, SetLoudness, "a loudness in LUFS from -70 to 0"},
+    {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"
+                "+6: twice as loud); what goes past full scale clips. Of --gain,\n"
+                "--normalize and --loudness the last one counts",
+      "DB"},
+     Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
+    {{"--report", "print one line on standard output: the input, the length of\n"
+                  "the sound, the output's size in bytes and its signal-to-noise\n"
+                  "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
+                  "what was cut at either end, with a level the gain applied;\n"
+                  "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
+    {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
+                           "and OUTPUT is not written"},
+     Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
+    {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
+                 "comes first, and no argument after it is an output"},
+     Applies::InBatch, [](Arguments&, std::string_view) { return true; }},
+    {{"--into", "with --batch: write the outputs into the folder DIR instead,\n"
+                "named after each input's file name", "DIR"},
+     Applies::InBatch, [](Arguments& a, std::string_view folder) { a.into = folder; return !folder.empty(); },
+     "a folder"},
+    {{"--jobs", "with --batch: convert at most N files at once, 1 to 64\n"
+                "(default: one for each processor it may use)", "N"},
+     Applies::InBatch, SetJobs, "a whole number from 1 to 64"},
+}};
+
+const Option* FindOption(std::string_view name)
+{
+    const auto it = std::find_if(kOptions.begin(), kOptions.end(),
+                                 [name](const Option& o) { return o.description.name == name; });
+    return it == kOptions.end() ? nullptr : &*it;
+}
+
+// An argument as given: "--gain=-6" is the option --gain with "-6" attached.
+struct Given {
+    std::string_view name;
+    std::optional<std::string_view> attached;
+};
+
+Given Split(std::string_view argument)
+{
+    const std::size_t equals = argument.find('=');
+    if (!argument.starts_with("--") || equals == std::string_view::npos) {
+        return {argument, std::nullopt};
+    }
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+// Whether `argument` reads as an option of this program, in either form.
+bool IsOption(std::string_view argument)
+{
+    return argument == "--help" || argument == "-h" || argument == "--version" ||
+           FindOption(Split(argument).name) != nullptr;
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
+// The value of `option`, given as `given` at options[i]; moves `i` on past
+// a value given as the next argument.
+std::string_view ValueOf(const Option& option, const Given& given, std::span<const std::string> options,
+                         std::size_t& i)
+{
+    const std::string name(option.description.name);
+    const std::string values(option.description.value);
+    if (values.empty()) {
+        if (given.attached) {
+            throw UsageError{name + " takes no value"};
+        }
+        return {};
+    }
+    if (given.attached) {
+        return *given.attached;
+    }
+    if (!option.valueWhenAbsent.empty()) {
+        return option.valueWhenAbsent;
+    }
+    if (i + 1 == options.size()) {
+        const std::string inWords(option.valueInWords);
+        throw UsageError{name + " needs " + (inWords.empty() ? "one of " + values : inWords)};
+    }
+    return options[++i];
+}
+
+}  // namespace
+
+std::span<const OptionDescription> OptionDescriptions()
+{
+    static const std::vector<OptionDescription> descriptions = [] {
+        std::vector<OptionDescription> all;
+        for (const Option& o : kOptions) {
+            all.push_back(o.description);
+        }
+        return all;
+    }();
+    return descriptions;
+}
+
+namespace {
+
+// An argument that reads as one of the options that stand alone.
+bool IsStandAlone(std::string_view name)
+{
+    return name == "--help" || name == "-h" || name == "--version";
+}
+
+// A number where an option whose value is optional came just before it:
+// "--trim -40" or "--trim 40". Such a value comes attached or not at all.
+void RefuseDetachedValue(std::span<const std::string> options, std::size_t i)
+{
+    if (i == 0 || !NumberIn(options[i], -1e9, 1e9)) {
+        return;
+    }
+    const Option* previous = FindOption(Split(options[i - 1]).name);
+    if (previous == nullptr || previous->valueWhenAbsent.empty()) {
+        return;
+    }
+    const std::string name(previous->description.name);
+    const std::string value = Printable(options[i]);
+    Arguments probe;
+    const std::string hint = previous->apply(probe, options[i])
+                                 ? ": " + name + "=" + value
+                                 : ", " + std::string(previous->valueInWords) + " (" + name + "=" +
+                                       std::string(previous->valueWhenAbsent) + ", say)";
+    throw UsageError{"'" + value + "' is not an option; " + name + " takes its value attached" + hint};
+}
+
+// Reads `options` into `parsed`: the one parser of options, for a single
+// conversion and for a batch. With `files` (a batch), an argument that is not
+// an option, "-" alone and everything after "--" is a file and goes there;
+// without, every argument must be an option, and "--" may only come last,
+// before INPUT and OUTPUT. Returns the options given, in order.
+std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arguments& parsed,
+                                       std::vector<std::string>* files)
+{
+    const std::string place = files != nullptr ? "" : "; options go before INPUT and OUTPUT";
+    std::vector<const Option*> given;
+    bool filesOnly = false;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& argument = options[i];
+        if (files != nullptr && (filesOnly || !argument.starts_with('-') || argument == "-")) {
+            if (!filesOnly && !Exists(argument)) {
+                RefuseDetachedValue(options, i);
+            }
+            files->push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            if (files == nullptr && i + 1 < options.size()) {
+                throw UsageError{"'" + Printable(options[i + 1]) + "' is not an option; after -- come only INPUT and OUTPUT"};
+            }
+            filesOnly = true;
+            continue;
+        }
+        const Given split = Split(argument);
+        if (IsStandAlone(split.name)) {
+            const std::string name(split.name);
+            throw UsageError{split.attached ? name + " takes no value"
+                                            : name + " stands alone; run " + std::string(kConverterFileName) + " " + name + " by itself"};
+        }
+        const Option* option = FindOption(split.name);
+        if (option == nullptr) {
+            RefuseDetachedValue(options, i);
+            // "in.wav out.bin --report": the paths came first.
+            if (!argument.starts_with('-') || argument == "-") {
+                throw UsageError{"'" + Printable(argument) + "' is not an option" + place};
+            }
+            throw UsageError{"unknown option '" + Printable(argument) + "'"};
+        }
+        const std::string_view value = ValueOf(*option, split, options, i);
+        if (!option->apply(parsed, value)) {
+            const std::string inWords(option->valueInWords);
+            throw UsageError{std::string(option->description.name) + " takes " +
+                             (inWords.empty() ? std::string(option->description.value) : inWords) + ", not '" +
+                             Printable(value) + "'"};
+        }
+        given.push_back(option);
+    }
+    return given;
+}
+
+// --batch anywhere but first: the one mistake behind whatever else looks wrong.
+void RefuseMisplacedBatch(std::span<const std::string> arguments)
+{
+    if (std::find(arguments.begin() + 1, arguments.end(), "--batch") != arguments.end()) {
+        throw UsageError{"--batch must be the first argument"};
+    }
+}
+
+// [OPTION...] INPUT OUTPUT
+Arguments ParseSingle(std::span<const std::string> arguments)
+{
+    Arguments parsed;
+    if (arguments.size() < 2) {
+        const std::string only = Printable(arguments[0]);
+        if (const Given split = Split(arguments[0]); IsStandAlone(split.name)) {
+            throw UsageError{std::string(split.name) + " takes no value"};
+        }
+        if (IsOption(arguments[0])) {
+            throw UsageError{"INPUT and OUTPUT are missing after '" + only + "'"};
+        }
+        if (arguments[0].starts_with('-') && arguments[0] != "-") {
+            throw UsageError{"unknown option '" + only + "'"};
+        }
+        throw UsageError{"OUTPUT is missing after '" + only + "'"};
+    }
+    const auto paths = arguments.last(2);
+    const auto options = arguments.first(arguments.size() - 2);
+    std::vector<const Option*> given;
+    try {
+        given = ReadOptions(options, parsed, nullptr);
+    } catch (const UsageError&) {
+        RefuseMisplacedBatch(arguments);
+        throw;
+    }
+    // "--report in.wav": an option where INPUT should be, and no file of
+    // that name, is an OUTPUT left out rather than an input to read.
+    const bool pathsMarked = !options.empty() && options.back() == "--";
+    if (!pathsMarked && IsOption(paths[0]) && !Exists(paths[0])) {
+        throw UsageError{"OUTPUT is missing after '" + Printable(paths[1]) + "'; options go before INPUT and OUTPUT"};
+    }
+    for (const Option* option : given) {
+        const std::string name(option->description.name);
+        if (parsed.action == Arguments::Action::Decode && option->applies == Applies::ToEncoding) {
+            throw UsageError{name + " does not go with --decode"};
+        }
+        if (option->applies == Applies::InBatch) {
+            throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
+        }
+    }
+    parsed.input = paths[0];
+    parsed.output = paths[1];
+    // The report line would land in the middle of the encoded bytes, also
+    // when OUTPUT names standard output's file some other way.
+    if (parsed.report && parsed.output == "-") {
+        throw UsageError{"--report prints to standard output, which OUTPUT - already takes"};
+    }
+    if (parsed.report && IsStandardOutput(parsed.output)) {
+        throw UsageError{"--report prints to standard output, which is the same file as OUTPUT '" +
+                         Printable(parsed.output) + "'"};
+    }
+    return parsed;
+}
+
+// --batch [OPTION...] FILE...
+Arguments ParseBatch(std::span<const std::string> arguments)
+{
+    Arguments parsed;
+    parsed.batch = true;
+    ReadOptions(arguments, parsed, &parsed.inputs);
+    if (parsed.action == Arguments::Action::Decode) {
+        throw UsageError{"--decode does not go with --batch"};
+    }
+    if (parsed.inputs.empty()) {
+        throw UsageError{"--batch needs at least one FILE"};
+    }
+    return parsed;
+}
+
+}  // namespace
+
+Arguments ParseArguments(std::span<const std::string> arguments)
+{
+    if (arguments.empty()) {
+        throw UsageError{};
+    }
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        Arguments parsed;
+        parsed.action = Arguments::Action::Help;
+        return parsed;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        Arguments parsed;
+        parsed.action = Arguments::Action::Version;
+        return parsed;
+    }
+    if (arguments[0] == "--batch") {
+        return ParseBatch(arguments.subspan(1));
+    }
+    return ParseSingle(arguments);
+}
+
+}  // namespace tonvelk

@@ -1,0 +1,303 @@
+#include "cli/BatchConversion.h"
+
+#include "contract/Names.h"
+
+#include "common/ConversionError.h"
+#include "common/FileIdentity.h"
+#include "output/AtomicOutputFile.h"
+#include "output/StandardStreams.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <optional>
+#include <sys/stat.h>
+#include <tuple>
+#include <sched.h>
+#include <system_error>
+#include <thread>
+
+namespace tonvelk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Which file a path leads to, following links, or with `follow` false the
+// entry itself; nothing when there is none.
+std::optional<FileIdentity> FileAt(const std::string& path, bool follow = true)
+{
+    struct stat file {};
+    if ((follow ? ::stat(path.c_str(), &file) : ::lstat(path.c_str(), &file)) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+}
+
+// Whether `path` is, or is a link to, something written into as a stream
+// rather than replaced: a FIFO, a character device, a socket.
+bool IsStream(const std::string& path)
+{
+    struct stat file {};
+    return ::stat(path.c_str(), &file) == 0 && (S_ISFIFO(file.st_mode) || S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode));
+}
+
+// Where a path leads, for telling whether two paths are the same place
+// however they are spelled, through links and bind mounts: the file it is,
+// for a stream, which is written into; otherwise its folder, as the file it
+// is, and its own name there (an output is replaced, not followed).
+using Place = std::tuple<std::uint64_t, std::uint64_t, std::string>;
+
+Place PlaceOf(const std::string& path)
+{
+    if (const auto stream = FileAt(path); stream && IsStream(path)) {
+        return {stream->device, stream->inode, {}};
+    }
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error).lexically_normal();
+    if (const auto folder = FileAt(FolderOf(path))) {
+        return {folder->device, folder->inode, absolute.filename().string()};
+    }
+    return {0, 0, absolute.string()};  // no such folder: the path as it is
+}
+
+// The file itself, for what is replaced: a hard link or a bind-mounted name
+// of an input is that input, whatever its place.
+Place FileOf(const std::string& path, bool follow)
+{
+    const auto file = FileAt(path, follow);
+    return file ? Place{file->device, file->inode, {}} : Place{0, 0, path};
+}
+
+// A worker's stack: a conversion's deepest calls (a decoder's, under
+// libsndfile) need a few hundred kilobytes; the default of 8 MiB a thread
+// would make a batch's address space grow with its jobs. The sanitizers'
+// frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kWorkerStackBytes = 8u << 20;
+#else
+constexpr std::size_t kWorkerStackBytes = 1u << 20;
+#endif
+
+// The allocator gives each thread an arena of its own, each reserving 64 MiB
+// of address space: eight jobs would need half a gigabyte under ulimit -v,
+// for allocations a conversion makes a few times a block. One arena for all.
+void ShareOneAllocatorArena()
+{
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
+extern "C" void* RunWork(void* work)
+{
+    (*static_cast<const std::function<void()>*>(work))();
+    return nullptr;
+}
+
+// Threads with small stacks, joined when it goes.
+class Workers {
+public:
+    Workers() = default;
+    ~Workers()
+    {
+        for (const pthread_t thread : threads_) {
+            ::pthread_join(thread, nullptr);
+        }
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    // Starts `work`, which must outlive this object; false when the system
+    // has no thread to spare.
+    bool Start(const std::function<void()>& work)
+    {
+        pthread_attr_t attributes;
+        if (::pthread_attr_init(&attributes) != 0) {
+            return false;
+        }
+        ::pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
+        pthread_t thread;
+        const bool started =
+            ::pthread_create(&thread, &attributes, RunWork, const_cast<std::function<void()>*>(&work)) == 0;
+        ::pthread_attr_destroy(&attributes);
+        if (started) {
+            threads_.push_back(thread);
+        }
+        return started;
+    }
+
+    bool Empty() const { return threads_.empty(); }
+
+private:
+    std::vector<pthread_t> threads_;
+};
+
+}  // namespace
+
+unsigned AvailableProcessors()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const std::string& into)
+{
+    std::vector<BatchFile> files;
+    for (const std::string& input : inputs) {
+        // "d/" is named after d: a folder's name is its last one.
+        const fs::path path = fs::path(input).lexically_normal();
+        const fs::path own = path.has_filename() ? path.filename() : path.parent_path().filename();
+        const std::string name = into.empty() ? input : (fs::path(into) / own).string();
+        files.push_back({input, name + kOutputSuffix});
+    }
+    return files;
+}
+
+std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool report)
+{
+    std::vector<std::string> reasons(files.size());
+    std::map<Place, std::size_t> outputs;
+    std::map<Place, std::size_t> inputs;
+    std::map<Place, std::size_t> inputFiles;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        inputs.emplace(PlaceOf(files[i].input), i);
+        inputFiles.emplace(FileOf(files[i].input, true), i);
+    }
+    const auto refuse = [&reasons](std::size_t i, const std::string& reason) {
+        if (reasons[i].empty()) {
+            reasons[i] = reason;
+        }
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& output = files[i].output;
+        // The report lines would land in the data, or in a file replaced.
+        if (report && IsStandardOutput(output)) {
+            refuse(i, "would write " + output + ", the file standard output writes into, where --report prints; "
+                      "it is not converted");
+        }
+        const Place place = PlaceOf(output);
+        if (const auto [first, isNew] = outputs.emplace(place, i); !isNew) {
+            const std::size_t other = first->second;
+            refuse(other, "would write " + files[other].output + ", as " + files[i].input +
+                              " would too; neither is converted");
+            refuse(i, "would write " + output + ", as " + files[other].input + " would too; neither is converted");
+        }
+        auto reader = inputs.find(place);
+        if (reader == inputs.end() && std::get<2>(place).size() > 0) {
+            // The same file by another name: a hard link, a bind mount.
+            if (const auto byFile = inputFiles.find(FileOf(output, false)); byFile != inputFiles.end() && byFile->second != i) {
+                reader = inputs.find(PlaceOf(files[byFile->second].input));
+            }
+        }
+        if (reader != inputs.end()) {
+            const std::size_t other = reader->second;
+            refuse(i, "would write over " + files[other].input + ", which is to be converted too; neither is");
+            refuse(other, "would be written over by the output of " + files[i].input + "; neither is converted");
+        }
+    }
+    return reasons;
+}
+
+BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const FileConversion& convert,
+                      const std::function<void(std::size_t index, const FileLines&)>& print,
+                      const std::function<void(std::size_t filesDone, double done)>& progress)
+{
+    const std::size_t count = files.size();
+    // Each file weighs its size: a minute of music counts for more than a
+    // click. A little for every file, so that empty ones count too.
+    std::vector<double> weights(count);
+    double total = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(files[i].input, error);
+        weights[i] = 4096.0 + (error ? 0.0 : static_cast<double>(size));
+        total += weights[i];
+    }
+
+    const auto shares = std::make_unique<std::atomic<double>[]>(count);
+    std::vector<FileLines> results(count);
+    std::vector<bool> finished(count, false);
+    std::mutex mutex;
+    std::condition_variable changed;
+    // A file that ran out of memory while others were being converted waits
+    // for one of them to end, then is tried again; each end lets one waiting
+    // file try, so they do not all run out again together, and with none
+    // left under way one waiting file tries alone. Only a file that runs out
+    // of memory alone fails. All under `mutex`.
+    std::size_t converting = 0;  // files under way
+    std::size_t waiting = 0;     // files waiting to be tried again
+    std::size_t turns = 0;       // of them, how many may be tried again now
+    const auto retryAfterAnother = [&](std::unique_lock<std::mutex>& lock) {
+        if (converting == 0) {
+            return false;
+        }
+        ++waiting;
+        changed.wait(lock, [&] { return turns > 0 || converting == 0; });
+        --waiting;
+        turns -= turns > 0 ? 1 : 0;
+        return true;
+    };
+    std::atomic<std::size_t> next = 0;
+    const std::function<void()> work = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            std::unique_lock lock(mutex);
+            FileLines lines;
+            do {
+                ++converting;
+                lock.unlock();
+                lines = convert(i, [&shares, i](double done) { shares[i].store(done, std::memory_order_relaxed); });
+                lock.lock();
+                --converting;
+            } while (lines.status == static_cast<int>(ExitStatus::OutOfMemory) && retryAfterAnother(lock));
+            shares[i].store(1.0, std::memory_order_relaxed);
+            results[i] = std::move(lines);
+            finished[i] = true;
+            turns += waiting > turns ? 1 : 0;
+            changed.notify_all();
+        }
+    };
+
+    ShareOneAllocatorArena();
+    Workers workers;
+    for (unsigned j = 0; j < std::max(jobs, 1u) && j < count; ++j) {
+        if (!workers.Start(work)) {
+            break;  // as many at once as the system allows
+        }
+    }
+    if (workers.Empty()) {
+        work();
+    }
+
+    BatchOutcome outcome;
+    std::unique_lock lock(mutex);
+    for (std::size_t printed = 0; printed < count;) {
+        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished[printed]; });
+        for (; printed < count && finished[printed]; ++printed) {
+            FileLines lines = std::move(results[printed]);
+            lock.unlock();
+            outcome.status = std::max(outcome.status, lines.status);
+            outcome.failed += lines.status != 0 ? 1 : 0;
+            print(printed, lines);
+            lock.lock();
+        }
+        double done = 0.0;
+        for (std::size_t i = 0; i < count; ++i) {
+            done += weights[i] * shares[i].load(std::memory_order_relaxed);
+        }
+        const auto filesDone = static_cast<std::size_t>(std::count(finished.begin(), finished.end(), true));
+        lock.unlock();
+        progress(filesDone, done / total);
+        lock.lock();
+    }
+    return outcome;
+}
+
+}  // namespace tonvelk

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "stages/EncodingStage.h"
+
+#include <memory>
+
+namespace tonvelk {
+
+// The encoders the converter can end its chain with: all write the device's
+// 4-bit ADPCM, and differ in how they choose the codes.
+enum class EncoderKind {
+    Fast,  // the nearest code for each sample (AdpcmEncoder)
+    High,  // a search for the codes that sound closest (SearchEncoder, kHighPaths)
+    Best,  // the same search, wider (SearchEncoder, kBestPaths)
+};
+
+// The one place an encoder is picked.
+std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, ByteWriter write);
+
+}  // namespace tonvelk

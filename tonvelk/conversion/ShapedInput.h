@@ -1,0 +1,77 @@
+#pragma once
+
+#include "common/ConversionError.h"
+#include "conversion/ConversionChain.h"
+#include "conversion/ConversionSummary.h"
+#include "input/AudioInput.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tonvelk {
+
+class ByteSource;
+struct EncodeOptions;
+
+// The most what the device plays may peak at when a level aims at a peak
+// (--normalize, --loudness): kNormalPeakDb. The codes overshoot at steep
+// edges (a square wave's, say), so the level that puts the samples' peak
+// there may put the played peak past it; this says how far a level that did
+// comes down.
+class PeakCeiling {
+public:
+    // `truePeak`: the played peak counts between the samples too.
+    explicit PeakCeiling(bool truePeak) : truePeak_(truePeak) {}
+
+    bool TruePeak() const { return truePeak_; }
+    // Whether a conversion that played `peak` (full scale at 1) stays within.
+    bool Holds(double peak) const;
+    // The level for the next try after one that played `peak`, past the
+    // ceiling: down by the overshoot and a margin that grows to half, so
+    // the tries end.
+    float Lowered(float level, double peak);
+
+private:
+    bool truePeak_;
+    int tries_ = 0;
+};
+
+// An input ready for conversion, with the shaping its options call for.
+struct ShapedInput {
+    std::unique_ptr<AudioInput> audio;
+    Shaping shaping;
+    // With --normalize or --loudness, of anything but silence, until the
+    // level is settled: what the device's played peak must hold.
+    std::optional<PeakCeiling> ceiling;
+    // Opens the input anew for another read; set when it was measured.
+    std::function<std::unique_ptr<AudioInput>()> reopen;
+};
+
+// Whether `options` need the whole signal measured before the first sample
+// is encoded: --normalize, --loudness and --trim.
+bool NeedsMeasuring(const EncodeOptions& options);
+
+// Works out the level and trimming `options` ask for of `audio`, freshly
+// opened from `source` (see OpenAudioInput). When NeedsMeasuring, the input
+// is read once to measure it (telling `progress` how far) and opened again
+// for the conversion, so memory stays flat at the cost of a second read; the
+// conversion then checks that it reads the same audio. A shortfall found by
+// the first read, and a file silent throughout that --trim empties, are
+// reported to `warn`.
+ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
+                       const WarningSink& warn, const ReadProgress& progress = {});
+
+// The one ceiling loop. Encodes `input` with its shaping, its bytes to
+// `write`, and returns what came out; while the peak the device plays of it
+// is past the input's ceiling, the level comes down, the input is opened
+// anew, `restart` begins the output again and it is encoded again.
+ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
+                                      const std::function<void()>& restart, const ReadProgress& progress = {});
+
+// For an output that cannot start over: EncodeWithinCeiling to nowhere until
+// the level holds, then the input opened anew with its level settled (no
+// ceiling left to check).
+void SettleLevel(ShapedInput& input, const EncodeOptions& options);
+
+}  // namespace tonvelk
