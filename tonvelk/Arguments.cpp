@@ -124,7 +124,8 @@ bool SetJobs(Arguments& a, std::string_view count)
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
 constexpr std::array<Option, 13> kOptions = {{
-    {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
+    {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
+                  "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
