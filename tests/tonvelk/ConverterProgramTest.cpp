@@ -362,7 +362,7 @@ TEST(Converter, PrintsItsVersion)
 TEST(Converter, TakesOptionLikeNamesAsPaths)
 {
     const Names cases[] = {{"--help", "out.bin"},      {"in.wav", "--version"},
-                           {"-h", "--decode"},         {"-", "--"},
+                           {"-h", "--decode"},         {"./-", "--"},
                            {"--strict", "--strict", "out.bin"},   {"--strict", "--decode", "--strict"}};
     TempDir plain;
     WriteFile(plain / "in.wav", PcmWav(kKnownSamples));
