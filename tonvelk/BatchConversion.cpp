@@ -39,16 +39,6 @@ unsigned AvailableProcessors()
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const std::string& into)
-{
-    std::vector<BatchFile> files;
-    for (const std::string& input : inputs) {
-        const std::string name = into.empty() ? input : (fs::path(into) / fs::path(input).filename()).string();
-        files.push_back({input, name + ".bin"});
-    }
-    return files;
-}
-
 std::vector<std::string> BatchClashes(std::span<const BatchFile> files)
 {
     std::vector<std::string> reasons(files.size());

@@ -211,6 +211,21 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output, const 
     share.Tell(1.0);
 }
 
+bool TakesAsInput(const std::string& path, ConversionRequest::Action action)
+{
+    try {
+        InputFile in(path);
+        if (action == ConversionRequest::Action::Decode) {
+            RefuseOtherData(in);
+        } else {
+            OpenAudioInput(in, false, [](const std::string&) {});
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress)
 {
     ConversionOutcome outcome;

@@ -67,6 +67,12 @@ using ConversionProgress = std::function<void(double done)>;
 // threads.
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress = {});
 
+// Whether the conversion `action` would take the file at `path` as its input,
+// as far as its start tells: a reader opens it as sound (Encode), or it is
+// not plainly something other than 4-bit ADPCM data (Decode). Reads only
+// its header; never throws.
+bool TakesAsInput(const std::string& path, ConversionRequest::Action action);
+
 // The two actions RunConversion runs, throwing ConversionError (and
 // std::bad_alloc) instead. EncodeSoundFile mixes to mono and resamples to
 // 8000 Hz as needed, gives problems it works around to `warn`, and returns

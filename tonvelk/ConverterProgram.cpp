@@ -2,6 +2,7 @@
 
 #include "Arguments.h"
 #include "BatchConversion.h"
+#include "BatchNames.h"
 #include "Conversion.h"
 #include "ConversionReport.h"
 #include "HelpText.h"
@@ -123,8 +124,21 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
 // one progress line for the whole batch, and last a count of the failures.
 int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
 {
-    const std::vector<BatchFile> files = BatchOutputs(arguments.inputs, arguments.into);
+    const std::vector<BatchEntry> entries = BatchEntries(
+        arguments.inputs, {arguments.into, arguments.replaceExtension, arguments.action == Arguments::Action::Decode,
+                           arguments.recursive});
+    std::vector<BatchFile> files;
+    for (const BatchEntry& entry : entries) {
+        files.push_back(entry.file);
+    }
     const std::vector<std::string> clashes = BatchClashes(files);
+    // --into's folders, for the files that will be converted.
+    std::vector<std::string> folderFailures(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (entries[i].refusal.empty() && clashes[i].empty()) {
+            folderFailures[i] = MakeOutputFolder(files[i].output);
+        }
+    }
     const std::string refusal = RefusalOfEveryFile(arguments);
     const std::string total = std::to_string(files.size());
     ProgressLine line(outputs.terminal);
@@ -134,11 +148,17 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
         files, arguments.jobs != 0 ? arguments.jobs : std::min<unsigned>(AvailableProcessors(), kMaxTemporaryFiles),
         [&](std::size_t i, const std::function<void(double)>& progress) {
             const std::string& input = files[i].input;
+            if (!entries[i].refusal.empty()) {
+                return FileLines{entries[i].status, MessageLine(input, entries[i].refusal), {}};
+            }
             if (!clashes[i].empty()) {
                 return FileLines{StatusCode(ExitStatus::Usage), MessageLine(input, clashes[i]), {}};
             }
             if (!refusal.empty()) {
                 return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, refusal), {}};
+            }
+            if (!folderFailures[i].empty()) {
+                return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, folderFailures[i]), {}};
             }
             return Lines(arguments, input, RunOne(arguments, input, files[i].output, progress));
         },

@@ -3,6 +3,7 @@
 // order the files were given.
 
 #include "BatchConversion.h"
+#include "BatchNames.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
@@ -182,7 +183,11 @@ TEST(BatchClashes, RefuseBothFilesOfEveryClash)
           "would write over " + a + "/x.wav.bin, which is to be converted too; neither is"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(BatchClashes(BatchOutputs(c.inputs, c.into)), c.refused) << c.name;
+        std::vector<BatchFile> files;
+        for (const BatchEntry& entry : BatchEntries(c.inputs, {c.into})) {
+            files.push_back(entry.file);
+        }
+        EXPECT_EQ(BatchClashes(files), c.refused) << c.name;
     }
 }
 
@@ -211,7 +216,6 @@ TEST(ConverterBatch, RejectsAWrongCommandLine)
     } cases[] = {
         {{"--batch"}, "--batch needs at least one FILE; " + usage},
         {{"--batch", "--fast"}, "--batch needs at least one FILE; " + usage},
-        {{"--batch", "--decode", "a.bin"}, "--decode does not go with --batch; " + usage},
         {{"--batch", "--jobs", "0", "a.wav"}, "--jobs takes a whole number from 1 to 64, not '0'; " + usage},
         {{"--batch", "--jobs", "65", "a.wav"}, "--jobs takes a whole number from 1 to 64, not '65'; " + usage},
         {{"--batch", "--jobs", "two", "a.wav"}, "--jobs takes a whole number from 1 to 64, not 'two'; " + usage},
