@@ -14,6 +14,7 @@
 #include "output/StandardStreams.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -97,9 +98,11 @@ int ConvertOne(const Arguments& arguments, std::ostream& out, std::ostream& err,
     }
     ProgressLine line(outputs.terminal);
     ProgressChannel channel(outputs.channel);
+    // The line names the file: runs side by side on one terminal tell apart.
+    const std::string named = Printable(std::filesystem::path(arguments.input).filename().string()) + ": ";
     const auto tell = [&](double done) {
         const auto now = ProgressLine::Clock::now();
-        line.Show(done, now);
+        line.Show(done, now, named);
         channel.Progress(done, now);
     };
     // With no one to tell, the conversion runs as it did before progress.

@@ -37,6 +37,16 @@ std::string Clock(std::chrono::steady_clock::duration time, bool roundUp = false
     return text;
 }
 
+// Whether this process may draw on `terminal`: false when the terminal is
+// ours and another process group has it in the foreground (a run started
+// with & from a shell), so background runs draw over no one's line. Where it
+// cannot tell (a terminal that is not ours), it may.
+bool InForegroundOn(int terminal)
+{
+    const pid_t foreground = ::tcgetpgrp(terminal);
+    return foreground < 0 || foreground == ::getpgrp();
+}
+
 }  // namespace
 
 int TerminalDescriptor(int fd)
@@ -78,6 +88,9 @@ void ProgressLine::Show(double done, Clock::time_point now, std::string_view pre
         return;
     }
     nextDraw_ = now + kRedrawEvery;
+    if (!InForegroundOn(terminal_)) {
+        return;
+    }
     std::string text = ProgressText(prefix, done, now - start_);
     // A line that wraps could not be redrawn in place.
     if (columns_ > 1 && text.size() > columns_ - 1) {
