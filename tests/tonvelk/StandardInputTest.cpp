@@ -1,5 +1,5 @@
 // "-" as INPUT reads standard input, piped or redirected from a file, with
-// every option: the same bytes as when the file is named, also where the
+// every option (and so does /dev/stdin when it is a pipe): the same bytes as when the file is named, also where the
 // input is read twice.
 
 #include "support/Expected.h"
@@ -80,10 +80,12 @@ TEST_P(StandardInput, GivesTheSameBytesAsTheNamedFile)
     const RunResult reference = RunConverter(named);
     ASSERT_EQ(reference.exitStatus, 0) << reference.err;
 
-    for (const Feed feed : {Feed::Pipe, Feed::Redirect}) {
-        SCOPED_TRACE(feed == Feed::Pipe ? "piped" : "redirected");
+    // "-", or a name of the pipe standard input reads.
+    for (const auto& [feed, name] : {std::pair<Feed, std::string>{Feed::Pipe, "-"}, {Feed::Redirect, "-"},
+                                     {Feed::Pipe, "/dev/stdin"}}) {
+        SCOPED_TRACE((feed == Feed::Pipe ? "piped to " : "redirected to ") + name);
         Names fed = c.options;
-        fed.insert(fed.end(), {"-", dir / "fed.out"});
+        fed.insert(fed.end(), {name, dir / "fed.out"});
         const RunResult r = RunFed(feed, input, fed);
         EXPECT_EQ(r.exitStatus, 0) << r.err;
         EXPECT_EQ(r.err, "");
@@ -91,7 +93,7 @@ TEST_P(StandardInput, GivesTheSameBytesAsTheNamedFile)
         // The report names the input as given.
         std::string out = reference.out;
         if (!out.empty()) {
-            out.replace(0, input.size(), "-");
+            out.replace(0, input.size(), name);
         }
         EXPECT_EQ(r.out, out);
     }

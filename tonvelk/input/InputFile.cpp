@@ -45,6 +45,12 @@ InputFile::InputFile(const std::string& path)
         ::close(fd_);
         ThrowInputSystemError(error);
     }
+    // /dev/stdin, /proc/self/fd/0 and the like: read as "-" is.
+    if (IsStandardInputPipe(info)) {
+        ::close(fd_);
+        fd_ = OpenStandardInput();
+        ::fstat(fd_, &info);
+    }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd_);
         throw ConversionError(ExitStatus::InputUnreadable,

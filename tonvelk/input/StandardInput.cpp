@@ -82,6 +82,13 @@ void WriteAllTo(int fd, const char* bytes, std::size_t count, const std::string&
 
 }  // namespace
 
+bool IsStandardInputPipe(const struct stat& file)
+{
+    struct stat input {};
+    return (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) && ::fstat(STDIN_FILENO, &input) == 0 &&
+           input.st_dev == file.st_dev && input.st_ino == file.st_ino;
+}
+
 int OpenStandardInput()
 {
     struct stat info {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 namespace tonvelk {
 
 // The name of standard input as INPUT.
@@ -16,5 +18,9 @@ inline constexpr const char* kStandardInputName = "-";
 // Close-on-exec. Throws ConversionError with status 1 when standard input is
 // closed or a terminal, cannot be read or not copied.
 int OpenStandardInput();
+
+// Whether `file`, as fstat() or stat() describes it, is the pipe or socket
+// standard input reads from: a name for it such as /dev/stdin.
+bool IsStandardInputPipe(const struct stat& file);
 
 }  // namespace tonvelk
