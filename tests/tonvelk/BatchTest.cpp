@@ -3,6 +3,7 @@
 // order the files were given.
 
 #include "cli/BatchConversion.h"
+#include "cli/BatchNames.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
@@ -154,6 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Which files a batch refuses before any work, and why: one output written
 // twice, however the paths are spelled, or an input written over.
+// The files a batch of `inputs` would write, as the program names them.
+std::vector<BatchFile> FilesOf(const std::vector<std::string>& inputs, const std::string& into)
+{
+    std::vector<BatchFile> files;
+    for (const BatchEntry& entry : BatchEntries(inputs, {into})) {
+        files.push_back(entry.file);
+    }
+    return files;
+}
+
 TEST(BatchClashes, RefuseBothFilesOfEveryClash)
 {
     TempDir dir;
@@ -184,7 +195,7 @@ TEST(BatchClashes, RefuseBothFilesOfEveryClash)
           "would write over " + a + "/x.wav.bin, which is to be converted too; neither is"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(BatchClashes(BatchOutputs(c.inputs, c.into)), c.refused) << c.name;
+        EXPECT_EQ(BatchClashes(FilesOf(c.inputs, c.into)), c.refused) << c.name;
     }
 }
 
@@ -240,7 +251,7 @@ TEST(BatchClashes, KnowTheSamePlaceByFileIdentity)
         if (c.needsMount && !mounted) {
             continue;  // no bind mounts here
         }
-        EXPECT_EQ(BatchClashes(BatchOutputs(c.inputs, c.into)), c.refused) << c.name;
+        EXPECT_EQ(BatchClashes(FilesOf(c.inputs, c.into)), c.refused) << c.name;
     }
     if (mounted) {
         ::umount2(bm.c_str(), MNT_DETACH);
@@ -334,7 +345,6 @@ TEST(ConverterBatch, RejectsAWrongCommandLine)
     } cases[] = {
         {{"--batch"}, "--batch needs at least one FILE; " + usage},
         {{"--batch", "--fast"}, "--batch needs at least one FILE; " + usage},
-        {{"--batch", "--decode", "a.bin"}, "--decode does not go with --batch; " + usage},
         {{"--batch", "--jobs", "0", "a.wav"}, "--jobs takes a whole number from 1 to 64, not '0'; " + usage},
         {{"--batch", "--jobs", "65", "a.wav"}, "--jobs takes a whole number from 1 to 64, not '65'; " + usage},
         {{"--batch", "--jobs", "two", "a.wav"}, "--jobs takes a whole number from 1 to 64, not 'two'; " + usage},

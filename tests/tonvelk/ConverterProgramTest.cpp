@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace tonvelk {
@@ -211,26 +212,27 @@ TEST(Converter, RefusesWhatIsNotARegularFile)
 
 TEST(Converter, RefusesToOverwriteItsInput)
 {
-    TempDir dir;
-    const std::string in = dir / "in.wav";
-    const Bytes wav = PcmWav(kKnownSamples);
-    WriteFile(in, wav);
-    ASSERT_EQ(::link(in.c_str(), (dir / "hardlink").c_str()), 0);
-    ::mkdir((dir / "sub").c_str(), 0700);
+    // Each mode with an input it takes: a sound file, or 4-bit ADPCM data.
+    for (const auto& [mode, name, bytes] : {std::tuple<std::string, std::string, Bytes>{"", "in.wav", PcmWav(kKnownSamples)},
+                                            {"--decode", "in.bin", kKnownBytes}}) {
+        TempDir dir;
+        const std::string in = dir / name;
+        WriteFile(in, bytes);
+        ASSERT_EQ(::link(in.c_str(), (dir / "hardlink").c_str()), 0);
+        ::mkdir((dir / "sub").c_str(), 0700);
 
-    for (const std::string& out : {in, dir / "sub/../in.wav", dir / "hardlink"}) {
-        for (const char* mode : {"", "--decode"}) {
+        for (const std::string& out : {in, dir / ("sub/../" + name), dir / "hardlink"}) {
             Names args = {in, out};
-            if (*mode) {
+            if (!mode.empty()) {
                 args.insert(args.begin(), mode);
             }
             const RunResult r = RunConverter(args);
             EXPECT_EQ(r.exitStatus, 4) << out << mode;
             EXPECT_EQ(r.err, Line(in, "is the same file as the output " + out + "; it would be overwritten"));
-            EXPECT_EQ(ReadFile(in), wav);
+            EXPECT_EQ(ReadFile(in), bytes);
         }
+        EXPECT_EQ(dir.Entries(), (Names{"hardlink", name, "sub"}));
     }
-    EXPECT_EQ(dir.Entries(), (Names{"hardlink", "in.wav", "sub"}));
 }
 
 // The window program shows the last line of standard error: a path holding a
@@ -370,7 +372,7 @@ TEST(Converter, PrintsItsVersion)
 TEST(Converter, TakesOptionLikeNamesAsPaths)
 {
     const Names cases[] = {{"--help", "out.bin"},      {"in.wav", "--version"},
-                           {"-h", "--decode"},         {"-", "--"},
+                           {"-h", "--decode"},         {"./-", "--"},
                            {"--strict", "--strict", "out.bin"},   {"--strict", "--decode", "--strict"}};
     TempDir plain;
     WriteFile(plain / "in.wav", PcmWav(kKnownSamples));

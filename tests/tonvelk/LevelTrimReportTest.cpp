@@ -469,9 +469,10 @@ TEST(ReportWithoutStandardOutput, FailsNamingTheInput)
     EXPECT_EQ(r.exitStatus, 4);
     EXPECT_EQ(r.err, Line(dir / "in.wav", "standard output is closed"));
     EXPECT_EQ(dir.Entries(), Names{"in.wav"});
-    const RunResult decoded = RunConverter({"--decode", dir / "in.wav", "-"}, closed);
+    WriteFile(dir / "in.bin", kKnownBytes);
+    const RunResult decoded = RunConverter({"--decode", dir / "in.bin", "-"}, closed);
     EXPECT_EQ(decoded.exitStatus, 4);
-    EXPECT_EQ(decoded.err, Line(dir / "in.wav", "standard output is closed"));
+    EXPECT_EQ(decoded.err, Line(dir / "in.bin", "standard output is closed"));
 
     RunOptions full;
     full.standardOutputPath = "/dev/full";

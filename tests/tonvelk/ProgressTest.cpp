@@ -274,14 +274,14 @@ TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
     const std::string err =
         RunOnTerminal({"--quality", kLongQuality, "--report", file.dir / "in.wav", file.dir / "out.bin"}, r);
     ASSERT_EQ(r.exitStatus, 0) << err;
-    EXPECT_TRUE(std::regex_search(err, std::regex("\r[0-9]+%, [0-9:]+ spent, [0-9:]+ left")))
+    EXPECT_TRUE(std::regex_search(err, std::regex("\rin\\.wav: [0-9]+%, [0-9:]+ spent, [0-9:]+ left")))
         << "no progress line in: " << err;
     // After the last carriage return (the one that erased the line) come the
     // outcome's lines alone, at the start of a line.
     const std::size_t erased = err.rfind('\r');
     ASSERT_NE(erased, std::string::npos);
     EXPECT_EQ(err.substr(erased + 1), Line(file.dir / "in.wav", file.warning));
-    EXPECT_TRUE(std::regex_match(err.substr(0, erased + 1), std::regex("(\r[ %,:0-9a-z]*)+\r")))
+    EXPECT_TRUE(std::regex_match(err.substr(0, erased + 1), std::regex("(\r[ %,:.0-9a-z]*)+\r")))
         << "only progress lines and spaces before: " << err;
     EXPECT_EQ(SplitLines(r.out).size(), 1u) << "the report line is on standard output as ever";
 }

@@ -109,6 +109,12 @@ bool SetTrim(Arguments& a, std::string_view decibels)
 constexpr unsigned kMaxJobs = kMaxTemporaryFiles;
 static_assert(kMaxJobs == 64);  // the option's wording names the limit
 
+bool SetNaming(Arguments& a, std::string_view naming)
+{
+    a.replaceExtension = naming == "replace";
+    return naming == "append" || naming == "replace";
+}
+
 bool SetJobs(Arguments& a, std::string_view count)
 {
     unsigned value = 0;
@@ -124,8 +130,9 @@ bool SetJobs(Arguments& a, std::string_view count)
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 13> kOptions = {{
-    {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
+constexpr std::array<Option, 15> kOptions = {{
+    {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
+                  "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
@@ -166,12 +173,20 @@ constexpr std::array<Option, 13> kOptions = {{
                            "and OUTPUT is not written"},
      Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
     {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
+                 "a FILE that is a folder stands for the sound files in it;\n"
                  "comes first, and no argument after it is an output"},
      Applies::InBatch, [](Arguments&, std::string_view) { return true; }},
-    {{"--into", "with --batch: write the outputs into the folder DIR instead,\n"
-                "named after each input's file name", "DIR"},
+    {{"--into", "with --batch: write the outputs into the folder DIR instead\n"
+                "(made when missing), named after each input's file name", "DIR"},
      Applies::InBatch, [](Arguments& a, std::string_view folder) { a.into = folder; return !folder.empty(); },
      "a folder"},
+    {{"--recursive", "with --batch: a folder stands for the sound files in its\n"
+                     "subfolders too, their names kept relative under --into"},
+     Applies::InBatch, [](Arguments& a, std::string_view) { a.recursive = true; return true; }},
+    {{"--name", "with --batch: append .bin (.wav with --decode) to each file's\n"
+                "name, the default: coin.wav.bin; or replace its extension:\n"
+                "coin.bin", "append|replace"},
+     Applies::InBatch, SetNaming},
     {{"--jobs", "with --batch: convert at most N files at once, 1 to 64\n"
                 "(default: one for each processor it may use)", "N"},
      Applies::InBatch, SetJobs, "a whole number from 1 to 64"},
@@ -404,9 +419,6 @@ Arguments ParseBatch(std::span<const std::string> arguments)
     Arguments parsed;
     parsed.batch = true;
     ReadOptions(arguments, parsed, &parsed.inputs);
-    if (parsed.action == Arguments::Action::Decode) {
-        throw UsageError{"--decode does not go with --batch"};
-    }
     if (parsed.inputs.empty()) {
         throw UsageError{"--batch needs at least one FILE"};
     }

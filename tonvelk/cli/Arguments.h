@@ -25,6 +25,11 @@ struct Arguments {
     std::vector<std::string> inputs;
     std::string into;
     unsigned jobs = 0;
+    // A FILE that is a folder stands for its subfolders' files too.
+    bool recursive = false;
+    // Each output's name: FILE's with .bin (.wav with --decode) appended,
+    // or with its extension replaced.
+    bool replaceExtension = false;
 };
 
 // An option of the command line, for the parser and for --help.

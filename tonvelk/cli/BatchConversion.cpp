@@ -148,19 +148,6 @@ unsigned AvailableProcessors()
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
-std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const std::string& into)
-{
-    std::vector<BatchFile> files;
-    for (const std::string& input : inputs) {
-        // "d/" is named after d: a folder's name is its last one.
-        const fs::path path = fs::path(input).lexically_normal();
-        const fs::path own = path.has_filename() ? path.filename() : path.parent_path().filename();
-        const std::string name = into.empty() ? input : (fs::path(into) / own).string();
-        files.push_back({input, name + kOutputSuffix});
-    }
-    return files;
-}
-
 std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool report)
 {
     std::vector<std::string> reasons(files.size());
@@ -178,6 +165,9 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& output = files[i].output;
+        if (output.empty()) {
+            continue;  // a FILE that stands for nothing to convert: refused on its own
+        }
         // The report lines would land in the data, or in a file replaced.
         if (report && IsStandardOutput(output)) {
             refuse(i, "would write " + output + ", the file standard output writes into, where --report prints; "

@@ -18,10 +18,6 @@ struct BatchFile {
     std::string output;
 };
 
-// Each input's output: INPUT.bin beside it, or with `into` not empty, the
-// input's file name and .bin in that folder.
-std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const std::string& into);
-
 // Why each file may not be converted, empty for those that may: two that
 // would write the same output, or one that would write over another's input
 // while it may still be read, are both refused, whatever names lead there

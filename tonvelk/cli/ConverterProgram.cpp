@@ -2,6 +2,7 @@
 
 #include "cli/Arguments.h"
 #include "cli/BatchConversion.h"
+#include "cli/BatchNames.h"
 #include "cli/HelpText.h"
 #include "cli/SideChannelWriter.h"
 #include "cli/ProgressLine.h"
@@ -15,6 +16,7 @@
 #include "output/StandardStreams.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -63,6 +65,13 @@ std::string RefusalOfEveryFile(const Arguments& arguments)
     return arguments.report && StandardOutputClosed() ? "standard output is closed" : "";
 }
 
+// The files of a batch and their outputs, as its options name them.
+std::vector<BatchEntry> EntriesOf(const Arguments& arguments)
+{
+    return BatchEntries(arguments.inputs, {arguments.into, arguments.replaceExtension,
+                                           arguments.action == Arguments::Action::Decode, arguments.recursive});
+}
+
 // Why the side channel may not be used: its lines would land in standard
 // output or error, or in an output, whatever name the descriptor came by
 // (3>&1, 3>/dev/stdout, 3>out.bin). Empty when it may.
@@ -80,8 +89,8 @@ std::string RefusalOfChannel(const Arguments& arguments, int channel)
     std::vector<std::string> outputs = {arguments.output};
     if (arguments.batch) {
         outputs.clear();
-        for (const BatchFile& file : BatchOutputs(arguments.inputs, arguments.into)) {
-            outputs.push_back(file.output);
+        for (const BatchEntry& entry : EntriesOf(arguments)) {
+            outputs.push_back(entry.file.output);
         }
     }
     for (const std::string& output : outputs) {
@@ -130,9 +139,11 @@ int ConvertSingle(const Arguments& arguments, std::ostream& out, std::ostream& e
     }
     ProgressLine line(outputs.terminal);
     SideChannelWriter channel(outputs.channel);
+    // The line names the file: runs side by side on one terminal tell apart.
+    const std::string named = Printable(std::filesystem::path(arguments.input).filename().string()) + ": ";
     const auto tell = [&](double done) {
         const auto now = ProgressLine::Clock::now();
-        line.Show(done, now);
+        line.Show(done, now, named);
         channel.Progress(done, now);
     };
     // With no one to tell, the conversion runs as it did before progress.
@@ -157,8 +168,19 @@ int ConvertSingle(const Arguments& arguments, std::ostream& out, std::ostream& e
 // one progress line for the whole batch, and last a count of the failures.
 int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& err, const ProgressOutputs& outputs)
 {
-    const std::vector<BatchFile> files = BatchOutputs(arguments.inputs, arguments.into);
+    const std::vector<BatchEntry> entries = EntriesOf(arguments);
+    std::vector<BatchFile> files;
+    for (const BatchEntry& entry : entries) {
+        files.push_back(entry.file);
+    }
     const std::vector<std::string> clashes = BatchClashes(files, arguments.report);
+    // --into's folders, for the files that will be converted.
+    std::vector<std::string> folderFailures(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (entries[i].refusal.empty() && clashes[i].empty()) {
+            folderFailures[i] = MakeOutputFolder(files[i].output);
+        }
+    }
     const std::string refusal = RefusalOfEveryFile(arguments);
     const std::string total = std::to_string(files.size());
     ProgressLine line(outputs.terminal);
@@ -168,11 +190,17 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
         files, arguments.jobs != 0 ? arguments.jobs : std::min<unsigned>(AvailableProcessors(), kMaxTemporaryFiles),
         [&](std::size_t i, const std::function<void(double)>& progress) {
             const std::string& input = files[i].input;
+            if (!entries[i].refusal.empty()) {
+                return FileLines{entries[i].status, MessageLine(input, entries[i].refusal), {}};
+            }
             if (!clashes[i].empty()) {
                 return FileLines{StatusCode(ExitStatus::Usage), MessageLine(input, clashes[i]), {}};
             }
             if (!refusal.empty()) {
                 return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, refusal), {}};
+            }
+            if (!folderFailures[i].empty()) {
+                return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, folderFailures[i]), {}};
             }
             return Lines(arguments, input, ConvertFile(arguments, input, files[i].output, progress));
         },

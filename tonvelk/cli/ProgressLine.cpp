@@ -31,6 +31,16 @@ std::size_t TerminalColumns(int terminal)
     return ::ioctl(terminal, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+// Whether this process may draw on `terminal`: false when the terminal is
+// ours and another process group has it in the foreground (a run started
+// with & from a shell), so background runs draw over no one's line. Where it
+// cannot tell (a terminal that is not ours), it may.
+bool InForegroundOn(int terminal)
+{
+    const pid_t foreground = ::tcgetpgrp(terminal);
+    return foreground < 0 || foreground == ::getpgrp();
+}
+
 }  // namespace
 
 int TerminalDescriptor(int fd)
@@ -71,6 +81,9 @@ void ProgressLine::Show(double done, Clock::time_point now, std::string_view pre
         return;
     }
     nextDraw_ = now + kRedrawEvery;
+    if (!InForegroundOn(terminal_)) {
+        return;
+    }
     std::string text = ProgressText(prefix, done, now - start_);
     // A line that wraps could not be redrawn in place: it stays within the
     // width of the terminal as it is now, one column short of it (a 1-column

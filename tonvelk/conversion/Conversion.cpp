@@ -6,6 +6,7 @@
 #include "conversion/ShapedInput.h"
 #include "input/AudioInput.h"
 #include "input/InputFile.h"
+#include "input/OtherData.h"
 #include "output/OutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
@@ -51,15 +52,54 @@ private:
 // Headerless 4-bit ADPCM has no mark of its own: a file no reader takes
 // whose name ends in .bin, as this converter's outputs usually do, is most
 // likely such data given without --decode.
-std::string WithDecodeHint(const std::string& input, const ConversionError& e)
+std::string LowerCaseExtension(const std::string& path)
 {
-    std::string extension = std::filesystem::path(input).extension().string();
+    std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || extension != kOutputSuffix) {
+    return extension;
+}
+
+std::string WithDecodeHint(const std::string& input, const ConversionError& e)
+{
+    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || LowerCaseExtension(input) != kOutputSuffix) {
         return e.what();
     }
     return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
+}
+
+// An encoding's OUTPUT named like a WAV file gets headerless 4-bit ADPCM data
+// all the same, which no player takes for WAV: most likely --decode was
+// meant, or the name was. A warning, or with --strict a refusal.
+void CheckOutputName(const std::string& output, bool strict, const WarningSink& warn)
+{
+    const std::string extension = LowerCaseExtension(output);
+    if (extension != ".wav" && extension != ".wave") {
+        return;
+    }
+    const std::string named = "OUTPUT " + output + " is named as a WAV file, but ";
+    if (strict) {
+        throw ConversionError(ExitStatus::Usage, named + "would get headerless 4-bit ADPCM data, which --strict "
+                                                         "refuses; name it .bin (--decode makes WAV files)");
+    }
+    warn(AsWarning(named + "gets headerless 4-bit ADPCM data; name it .bin (--decode makes WAV files)"));
+}
+
+// Refuses an input to --decode that is plainly not 4-bit ADPCM data, saying
+// what it is and what to do instead. Leaves `in` at its start.
+void RefuseOtherData(InputFile& in)
+{
+    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), kOtherDataHead)));
+    head.resize(in.Read(head));
+    in.Seek(0);
+    const OtherData other = OtherDataIn(head, in.Size());
+    if (other.kind.empty()) {
+        return;
+    }
+    throw ConversionError(ExitStatus::InputRefused,
+                          "is " + other.kind + ", not 4-bit ADPCM data; " +
+                              (other.sound ? "to convert it, leave out --decode"
+                                           : "--decode takes what this converter wrote, a .bin file"));
 }
 
 // The two actions RunConversion runs, throwing ConversionError (and
@@ -72,6 +112,7 @@ std::string WithDecodeHint(const std::string& input, const ConversionError& e)
 ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
                                   const WarningSink& warn, const ConversionProgress& progress)
 {
+    CheckOutputName(output, options.strict, warn);
     ProgressShare share(progress);
     share.Tell(0.0);
     InputFile in(input);
@@ -111,6 +152,7 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output, const 
                               "is too large to decode: its " + std::to_string(in.Size() * 2) +
                                   " samples do not fit in one WAV file");
     }
+    RefuseOtherData(in);
 
     const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in.Identity());
     out->Write(PcmWavHeader(static_cast<std::uint32_t>(in.Size() * 4)));
@@ -135,6 +177,21 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output, const 
 }
 
 }  // namespace
+
+bool TakesAsInput(const std::string& path, ConversionRequest::Action action)
+{
+    try {
+        InputFile in(path);
+        if (action == ConversionRequest::Action::Decode) {
+            RefuseOtherData(in);
+        } else {
+            OpenAudioInput(in, false, [](const std::string&) {});
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress)
 {

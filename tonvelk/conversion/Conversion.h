@@ -51,4 +51,10 @@ using ConversionProgress = std::function<void(double done)>;
 // library might write to it) is guarded where it is kept.
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress = {});
 
+// Whether the conversion `action` would take the file at `path` as its input,
+// as far as its start tells: a reader opens it as sound (Encode), or it is
+// not plainly something other than 4-bit ADPCM data (Decode). Reads only
+// its header; never throws.
+bool TakesAsInput(const std::string& path, ConversionRequest::Action action);
+
 }  // namespace tonvelk

@@ -1,6 +1,7 @@
 #include "input/InputFile.h"
 
 #include "common/ConversionError.h"
+#include "input/StandardInput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,7 +35,7 @@ InputFile::InputFile(const std::string& path)
 {
     // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; the
     // check below refuses it anyway.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = path == kStandardInputName ? OpenStandardInput() : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         ThrowInputSystemError(errno);
     }
@@ -43,6 +44,12 @@ InputFile::InputFile(const std::string& path)
         const int error = errno;
         ::close(fd_);
         ThrowInputSystemError(error);
+    }
+    // /dev/stdin, /proc/self/fd/0 and the like: read as "-" is.
+    if (IsStandardInputPipe(info)) {
+        ::close(fd_);
+        fd_ = OpenStandardInput();
+        ::fstat(fd_, &info);
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd_);

@@ -10,6 +10,7 @@ namespace tonvelk {
 
 // The input file, opened for reading. Only a regular file is accepted: a
 // directory, FIFO or device has no fixed size and could block or never end.
+// "-" is standard input, read as a regular file (see OpenStandardInput).
 class InputFile final : public ByteSource {
 public:
     explicit InputFile(const std::string& path);

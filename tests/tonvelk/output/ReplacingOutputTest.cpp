@@ -74,7 +74,8 @@ TEST(Converter, ReportsAFullDiskAndLeavesNothingBehind)
 {
     TempDir dir;
     WriteFile(dir / "in.wav", PcmWav(SpeechLike(20000)));
-    WriteFile(dir / "in.bin", Bytes(10000, 0x5A));
+    // (0xA5: codes 5 and 10; a byte no text holds)
+    WriteFile(dir / "in.bin", Bytes(10000, 0xA5));
     const struct {
         Names args;
         std::string output;

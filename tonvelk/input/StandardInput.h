@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/stat.h>
+
+namespace tonvelk {
+
+// The name of standard input as INPUT.
+inline constexpr const char* kStandardInputName = "-";
+
+// A descriptor to read standard input from as the readers read a file: with
+// a fixed size, and seekable, since they check what a header claims against
+// the size and read some formats back and forth, and --trim, --normalize and
+// --loudness read it twice. A regular file redirected in (< FILE) at its
+// start is read as it is; anything else (a pipe, a socket, a file part-read)
+// is first copied from where it stands to its end into an unnamed temporary
+// file in the system's temporary folder ($TMPDIR, or /tmp), which goes away
+// with the descriptor. Memory stays flat: it is copied block by block.
+// Close-on-exec. Throws ConversionError with status 1 when standard input is
+// closed or a terminal, cannot be read or not copied.
+int OpenStandardInput();
+
+// Whether `file`, as fstat() or stat() describes it, is the pipe or socket
+// standard input reads from: a name for it such as /dev/stdin.
+bool IsStandardInputPipe(const struct stat& file);
+
+}  // namespace tonvelk
