@@ -66,8 +66,14 @@ int ProgressChannelDescriptor()
         return -1;
     }
     ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    MakeNonBlocking(fd);
     return fd;
+}
+
+ProgressChannel::ProgressChannel(int fd) : fd_(fd)
+{
+    if (fd_ >= 0) {
+        MakeNonBlocking(fd_);
+    }
 }
 
 void ProgressChannel::Progress(double done, Clock::time_point now)

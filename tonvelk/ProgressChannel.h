@@ -20,9 +20,9 @@ namespace tonvelk {
 
 inline constexpr const char* kProgressChannelVariable = "TONVELK_PROGRESS_FD";
 
-// The descriptor TONVELK_PROGRESS_FD names, made close-on-exec and
-// non-blocking; -1 when the variable is not set, not a number of 3 or more,
-// or names no open descriptor. Called at start-up, before the program opens
+// The descriptor TONVELK_PROGRESS_FD names, made close-on-exec; -1 when the
+// variable is not set, not a number of 3 or more, or names no open
+// descriptor. Called at start-up, before the program opens
 // anything itself: a descriptor opened later could otherwise take a number
 // that was free.
 int ProgressChannelDescriptor();
@@ -38,7 +38,10 @@ class ProgressChannel {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ProgressChannel(int fd) : fd_(fd) {}
+    // Makes `fd` non-blocking: only once the program has made sure it is
+    // not standard output's or error's file, whose other users it would
+    // surprise.
+    explicit ProgressChannel(int fd);
 
     // The work is `done` (0 to 1) at `now`. "progress 0" comes with the
     // first share past 0 (so not for a run that fails its checks), then at
