@@ -324,15 +324,19 @@ TEST(ConverterBatch, ConvertsOneFileAndSaysNothingWhenAllIsWell)
 {
     TempDir dir;
     WriteFile(dir / "-in.wav", PcmWav(kKnownSamples));
-    const RunResult r = RunConverter({"--batch", "--fast", "--", "-in.wav"}, [&] {
-        RunOptions options;
-        options.workingDirectory = dir.Path().string();
-        return options;
-    }());
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadFile(dir / "-in.wav.bin"), kKnownBytes);
+    // "--" ends the options in a single run too, where the paths follow it.
+    for (const Names& args : {Names{"--batch", "--fast", "--", "-in.wav"}, Names{"--fast", "--", "-in.wav", "-in.wav.bin"}}) {
+        const RunResult r = RunConverter(args, [&] {
+            RunOptions options;
+            options.workingDirectory = dir.Path().string();
+            return options;
+        }());
+        EXPECT_EQ(r.exitStatus, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadFile(dir / "-in.wav.bin"), kKnownBytes);
+        std::filesystem::remove(dir / "-in.wav.bin");
+    }
 }
 
 TEST(ConverterBatch, RejectsAWrongCommandLine)

@@ -49,8 +49,14 @@ int SideChannelDescriptor()
         return -1;
     }
     ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    MakeNonBlocking(fd);
     return fd;
+}
+
+SideChannelWriter::SideChannelWriter(int fd) : fd_(fd)
+{
+    if (fd_ >= 0) {
+        MakeNonBlocking(fd_);
+    }
 }
 
 void SideChannelWriter::Progress(double done, Clock::time_point now)

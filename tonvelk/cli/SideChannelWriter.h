@@ -9,9 +9,9 @@ namespace tonvelk {
 
 // The converter's end of the side channel (contract/SideChannel.h).
 
-// The descriptor the side channel's variable names, made close-on-exec and
-// non-blocking; -1 when the variable is not set, not a number of 3 or more,
-// or names no open descriptor. Called at start-up, before the program opens
+// The descriptor the side channel's variable names, made close-on-exec; -1
+// when the variable is not set, not a number of 3 or more, or names no open
+// descriptor. Called at start-up, before the program opens
 // anything itself: a descriptor opened later could otherwise take a number
 // that was free.
 int SideChannelDescriptor();
@@ -27,7 +27,10 @@ class SideChannelWriter {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SideChannelWriter(int fd) : fd_(fd) {}
+    // Makes `fd` non-blocking: only once the program has made sure it is
+    // not standard output's or error's file, whose other users it would
+    // surprise.
+    explicit SideChannelWriter(int fd);
 
     // The work is `done` (0 to 1) at `now`. "progress 0" comes with the
     // first share past 0 (so not for a run that fails its checks), then at
