@@ -37,7 +37,10 @@ TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
     name->setTextFormat(Qt::PlainText);
     name->setFixedWidth(NameChars * average);
     name->setText(fontMetrics().elidedText(fileName, Qt::ElideMiddle, NameChars * average));
+    // The whole path once for a screen reader: as the label's name, not
+    // again as its description (which would be the tool tip).
     name->setAccessibleName(path);
+    name->setAccessibleDescription(QStringLiteral("Input file"));
     name->setToolTip(path);
     bar->setFixedWidth(BarChars * average);
     timeLeft->setTextFormat(Qt::PlainText);

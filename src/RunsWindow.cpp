@@ -6,6 +6,8 @@
 #include "platform/Placement.h"
 #include "platform/WindowFrame.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -19,6 +21,14 @@ namespace {
 
 // The key that moves between the main window and the runs' window.
 constexpr Qt::Key ReachKey = Qt::Key_F6;
+
+// A window to screen readers, named by its caption, rather than a nameless
+// "filler".
+QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
+{
+    auto *window = qobject_cast<TRunsWindow *>(object);
+    return window ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
 
 } // namespace
 
@@ -36,7 +46,6 @@ TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QString::fromLatin1(Caption));
     setAccessibleName(QString::fromLatin1(Caption));
-    TRunBar::InstallAccessibility();
     TakeOwnersLook();
     if (owner)
         owner->installEventFilter(this);
@@ -55,6 +64,13 @@ TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
 
     frame = new TWindowFrame(this, WindowFrame::TKeep::ClientSize);
     frame->Foresee();
+}
+
+void TRunsWindow::InstallAccessibility()
+{
+    TRunBar::InstallAccessibility();
+    static const bool done = (QAccessible::installFactory(InterfaceFor), true);
+    (void)done;
 }
 
 void TRunsWindow::Add(ConverterRun *run)

@@ -32,6 +32,10 @@ public:
     void Add(ConverterRun *run);
     QList<TRunRow *> Rows() const;
 
+    // Installs the screen readers' view of the window and its bars; before
+    // the first window is made. Safe to call more than once.
+    static void InstallAccessibility();
+
     // Gives the window the keyboard, the first row's Cancel the focus.
     void Reach();
 

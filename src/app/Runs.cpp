@@ -42,6 +42,7 @@ TRunsWindow *RunsWindow()
     if (!window || owner != MainForm()) {
         delete window;
         owner = MainForm();
+        TRunsWindow::InstallAccessibility();
         window = new TRunsWindow(owner, {Form2});
     }
     return window;

@@ -126,10 +126,16 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
     return OnScreen(to, QRect(topLeft, lastLeft.size()));
 }
 
+// The space left between a window and the owner it goes beside: under
+// Qt's scaling at 1.5 a frame measured in device pixels comes in Qt's units
+// rounded, so windows placed edge to edge could share a device pixel.
+static constexpr int BesideGap = 2;
+
 // A window's place on one side of the owner (0 below, 1 right, 2 left,
 // 3 above), the most room that side has, and the window cut to it.
-static QRect OnSide(int side, const QRect &area, const QRect &owner, QSize wanted)
+static QRect OnSide(int side, const QRect &area, const QRect &ownerRect, QSize wanted)
 {
+    const QRect owner = ownerRect.marginsAdded(QMargins(BesideGap, BesideGap, BesideGap, BesideGap));
     const auto along = [](int start, int length, int first, int last) {
         return std::max(first, std::min(start, last - length + 1));
     };
@@ -163,10 +169,10 @@ static QRect PushedPast(int side, QRect place, const QList<QRect> &avoid)
         if (over == avoid.end())
             break;
         switch (side) {
-        case 0: place.moveTop(over->bottom() + 1); break;
-        case 1: place.moveLeft(over->right() + 1); break;
-        case 2: place.moveRight(over->left() - 1); break;
-        default: place.moveBottom(over->top() - 1); break;
+        case 0: place.moveTop(over->bottom() + 1 + BesideGap); break;
+        case 1: place.moveLeft(over->right() + 1 + BesideGap); break;
+        case 2: place.moveRight(over->left() - 1 - BesideGap); break;
+        default: place.moveBottom(over->top() - 1 - BesideGap); break;
         }
     }
     return place;
