@@ -3,6 +3,7 @@
 #include "platform/Contrast.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
@@ -94,15 +95,20 @@ void TRunBar::changeEvent(QEvent *event)
 
 void TRunBar::KeepReadable()
 {
-    // The palette is our own copy: setting it again here does not loop, since
-    // an unchanged colour sends no change.
-    QPalette colours = palette();
-    const QColor groove = colours.color(QPalette::Base);
-    const QColor bar = Contrast::ReadableOn(colours.color(QPalette::Highlight), groove, BarContrast);
-    if (bar != colours.color(QPalette::Highlight)) {
-        colours.setColor(QPalette::Highlight, bar);
-        setPalette(colours);
-    }
+    if (adjusting)
+        return;
+    // Only the bar's colour is the bar's own, made from the colour the
+    // window's palette gives; every other colour follows the window, so a
+    // new theme is taken whole.
+    const QPalette window = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    const QColor wanted = window.color(QPalette::Highlight);
+    const QColor bar = Contrast::ReadableOn(wanted, window.color(QPalette::Base), BarContrast);
+    QPalette own;
+    if (bar != wanted)
+        own.setColor(QPalette::Highlight, bar);
+    adjusting = true;
+    setPalette(own);
+    adjusting = false;
 }
 
 void TRunBar::paintEvent(QPaintEvent *event)

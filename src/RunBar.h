@@ -30,6 +30,7 @@ private:
     void KeepReadable();
 
     bool busy = true;
+    bool adjusting = false;   // setting its own colour, which changes its palette
     int step = 0;
     QTimer stepper;
 };

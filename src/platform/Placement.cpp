@@ -149,8 +149,8 @@ static QRect OnSide(int side, const QRect &area, const QRect &ownerRect, QSize w
         size.setHeight(std::clamp(room[side], 0, size.height()));
     else
         size.setWidth(std::clamp(room[side], 0, size.width()));
-    const int x = along(owner.left(), size.width(), area.left(), area.right());
-    const int y = along(owner.top(), size.height(), area.top(), area.bottom());
+    const int x = along(ownerRect.left(), size.width(), area.left(), area.right());
+    const int y = along(ownerRect.top(), size.height(), area.top(), area.bottom());
     switch (side) {
     case 0: return {QPoint(x, owner.bottom() + 1), size};
     case 1: return {QPoint(owner.right() + 1, y), size};
@@ -195,7 +195,9 @@ QRect Beside(const QRect &area, const QRect &owner, const QList<QRect> &avoid, Q
         const QRect pushed = PushedPast(side, place, others).intersected(area);
         if (pushed.size() == whole && free(pushed))
             return pushed;
-        if (free(pushed) && SurfaceOf(pushed) > SurfaceOf(roomiestFree))
+        // Cut in height only: rows scroll down, not across.
+        if (free(pushed) && pushed.width() == whole.width()
+            && SurfaceOf(pushed) > SurfaceOf(roomiestFree))
             roomiestFree = pushed;
         if (SurfaceOf(place) > SurfaceOf(roomiest))
             roomiest = place;

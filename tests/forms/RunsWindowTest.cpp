@@ -15,12 +15,14 @@
 #include "app/Runs.h"
 #include "converter/ConverterRun.h"
 #include "converter/ProgressFigures.h"
+#include "platform/Contrast.h"
 #include "platform/WindowFrame.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void answersUnderAFlood();
     void rowShowsTruthfulFigures();
     void busyBarForScreenReaders();
+    void barSeenInADarkPalette();
     void stopAndQuitEndsEveryRunAtOnce();
 
 private:
@@ -344,6 +347,34 @@ void RunsWindowTest::busyBarForScreenReaders()
                                  QString::number(int(QAccessible::StaticText)),
                                  QString::number(int(QAccessible::PushButton))}));
     QCOMPARE(rowFace->child(0)->text(QAccessible::Name), QDir(work.path()).filePath("busy.wav"));
+}
+
+void RunsWindowTest::barSeenInADarkPalette()
+{
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Convert("dark.wav");
+    QTRY_COMPARE(Rows(), 1);
+    // A dark theme whose selection colour hardly stands out from the groove
+    // (1.9 : 1), applied while the run goes on.
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    QVERIFY(Contrast::Ratio(dark.color(QPalette::Highlight), dark.color(QPalette::Base)) < 3);
+    QApplication::setPalette(dark);
+    const TRunRow *row = RunsWindow()->Rows().at(0);
+    const auto *bar = row->findChild<TRunBar *>();
+    const auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    QTRY_COMPARE(bar->palette().color(QPalette::Base), dark.color(QPalette::Base));
+    QCOMPARE(timeLeft->palette().color(QPalette::Window), dark.color(QPalette::Window));
+    QTRY_VERIFY(Contrast::Ratio(bar->palette().color(QPalette::Highlight),
+                                bar->palette().color(QPalette::Base)) >= 3);
+    QVERIFY(Contrast::Ratio(timeLeft->palette().color(QPalette::WindowText),
+                            timeLeft->palette().color(QPalette::Window)) >= 4.5);
 }
 
 void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
