@@ -47,8 +47,11 @@ TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
     setWindowTitle(QString::fromLatin1(Caption));
     setAccessibleName(QString::fromLatin1(Caption));
     TakeOwnersLook();
-    if (owner)
+    if (owner) {
         owner->installEventFilter(this);
+        // Not the owner's child (see above), but gone with it.
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+    }
     qApp->installEventFilter(this);
 
     rows->setSizeConstraint(QLayout::SetMinAndMaxSize);
