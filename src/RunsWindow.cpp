@@ -49,7 +49,8 @@ TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
     TakeOwnersLook();
     if (owner) {
         owner->installEventFilter(this);
-        // Not the owner's child (see above), but gone with it.
+        // Not the owner's child (so that a box modal to the owner leaves it
+        // usable), but gone with it.
         connect(owner, &QObject::destroyed, this, [this] { delete this; });
     }
     qApp->installEventFilter(this);
