@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "Unit2.h"
-#include "converter/Launch.h"
+#include "app/Runs.h"
 #include "platform/MessageBox.h"
 #include "platform/OpenDialog.h"
 
@@ -51,7 +51,12 @@ void TForm1::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        StopConversions();
+        // The window stays drawn and answering while the converters end,
+        // within one grace for all of them; then it closes again.
+        event->ignore();
+        setEnabled(false);
+        StopConversions([this] { close(); });
+        return;
     }
     TForm::closeEvent(event);
 }

@@ -27,7 +27,8 @@ public Q_SLOTS:
 
 protected:
     // Closing while conversions run asks first whether to stop them and
-    // quit; the answer kept by default is to keep working.
+    // quit; the answer kept by default is to keep working. Stop and Quit
+    // stops them all at once and closes the window once they have ended.
     void closeEvent(QCloseEvent *event) override;
 };
 

@@ -1,23 +1,24 @@
 #include "converter/ConverterRun.h"
 
+#include "converter/ChildLifetime.h"
 #include "converter/CommandLine.h"
 #include "converter/FindConverter.h"
 #include "converter/Outcome.h"
 #include "converter/ProgressChannel.h"
 
 #include <QDir>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
 // Enough of standard error to hold its last lines; a chatty converter
 // cannot make the window program grow.
 constexpr qsizetype ErrorTailBytes = 4096;
-// How long a cancelled converter may take to end before it is killed; ours
-// ends within half a second.
-constexpr int EndingGraceMs = 5000;
+// What is left on the side channel once the converter has ended: at most
+// its pipe's content, unless something it started writes on.
+constexpr qsizetype LeftOnChannel = 1024 * 1024;
 
 } // namespace
 
@@ -29,14 +30,11 @@ ConverterRun *ConverterRun::Start(const QString &inputPath, const QString &progr
     return run;
 }
 
-void ConverterRun::Begin(const QString &inputPath, const QString &programFolder,
+void ConverterRun::Begin(const QString &path, const QString &programFolder,
                          const QString &searchPath)
 {
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-        busy = true;
-    }
-
+    inputPath = path;
+    inputShown = QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
     const QString converter = FindConverter(programFolder, searchPath);
     if (converter.isEmpty()) {
         // Reported from the event loop, like every other outcome, so the
@@ -60,6 +58,10 @@ void ConverterRun::Begin(const QString &inputPath, const QString &programFolder,
     channel = new ProgressChannel(this);
     connect(channel, &ProgressChannel::Progressed, this, &ConverterRun::Progressed);
     channel->Prepare(process);
+    process.setChildProcessModifier([write = channel->WriteEnd(), parent = ::getpid()] {
+        ProgressChannel::InChild(write);
+        EndWithParent(parent);
+    });
     process.start(QIODevice::ReadOnly);
     channel->Started();
 }
@@ -75,17 +77,19 @@ void ConverterRun::Cancel()
         return;
     }
     process.terminate();
-    QTimer::singleShot(EndingGraceMs, this, [this] { process.kill(); });
+    // Precise, so runs cancelled together are killed together.
+    QTimer::singleShot(EndingGraceMs, Qt::PreciseTimer, this, [this] { process.kill(); });
 }
 
-void ConverterRun::Stop()
+const ProgressFigures &ConverterRun::Figures() const
 {
-    Cancel();
-    if (!process.waitForFinished(EndingGraceMs)) {
-        process.kill();
-        process.waitForFinished(EndingGraceMs);
-    }
-    ReportCancelled();
+    static const ProgressFigures none;
+    return channel ? channel->Figures() : none;
+}
+
+QString ConverterRun::TimeLeft() const
+{
+    return channel ? channel->Figures().TimeLeft(channel->Now()) : QStringLiteral("unknown");
 }
 
 void ConverterRun::KeepErrorTail()
@@ -101,7 +105,7 @@ void ConverterRun::OnFinished(int exitCode, QProcess::ExitStatus status)
 {
     KeepErrorTail();
     if (channel)
-        channel->ReadWaiting();
+        channel->ReadWaiting(LeftOnChannel);
     if (status == QProcess::NormalExit && exitCode == 0) {
         Report(true, {});
         return;
@@ -134,8 +138,11 @@ void ConverterRun::Report(bool succeeded, const QString &reason)
         ReportCancelled();
         return;
     }
-    if (Conclude())
-        Q_EMIT Finished(succeeded ? CompletionMessage(Details()) : ConversionMessage(false, reason));
+    if (!Conclude())
+        return;
+    Q_EMIT Finished(succeeded ? WithFiles(CompletionMessage(Details()), inputShown,
+                                          inputShown + QLatin1String(".bin"))
+                              : WithFiles(ConversionMessage(false, reason), inputShown, {}));
 }
 
 void ConverterRun::ReportCancelled()
@@ -149,8 +156,6 @@ bool ConverterRun::Conclude()
     if (reported)
         return false;
     reported = true;
-    if (busy)
-        QGuiApplication::restoreOverrideCursor();
     return true;
 }
 

@@ -40,3 +40,12 @@ QString CompletionMessage(const QStringList &details)
         message += QLatin1Char('\n') + SafeText(detail);
     return message;
 }
+
+QString WithFiles(const QString &message, const QString &input, const QString &output)
+{
+    const qsizetype end = message.indexOf(QLatin1Char('\n'));
+    QString files = QLatin1String("\n\nInput: ") + SafeText(input);
+    if (!output.isEmpty())
+        files += QLatin1String("\nOutput: ") + SafeText(output);
+    return end < 0 ? message + files : message.left(end) + files + message.mid(end);
+}

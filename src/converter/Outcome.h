@@ -31,3 +31,9 @@ QString LastLine(const QByteArray &errorOutput);
 // words, the warnings) on a line of its own, each made safe by SafeText.
 // Without details, exactly "Conversion completed.".
 QString CompletionMessage(const QStringList &details);
+
+// `message` (one of the above) with the files it speaks of below its first
+// line: "Input: PATH" and, when given, "Output: PATH", each made safe by
+// SafeText. With several runs the user can tell which one a box is about,
+// and where its output went.
+QString WithFiles(const QString &message, const QString &input, const QString &output);

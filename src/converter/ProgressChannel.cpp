@@ -7,21 +7,36 @@
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int ChildDescriptor = tonvelk::side::kDescriptor;
-// Far more than any line the converter writes; a longer one is dropped, so a
-// wayward converter cannot make the window program grow.
-constexpr qsizetype LongestLine = 4096;
-constexpr qsizetype MostWarnings = 100;
+// The screen is told of new figures at most this often.
+constexpr int ProgressEveryMs = 100;
+
+// Where a line of `text` longer than `most` bytes is cut: at most `most`
+// bytes, never inside a UTF-8 sequence.
+qsizetype CutAt(const QByteArray &text, qsizetype most)
+{
+    qsizetype at = std::min(most, text.size());
+    while (at > 0 && at < text.size() && (uchar(text.at(at)) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
 
 } // namespace
 
-ProgressChannel::ProgressChannel(QObject *parent) : QObject(parent) {}
+ProgressChannel::ProgressChannel(QObject *parent) : QObject(parent)
+{
+    throttle.setSingleShot(true);
+    throttle.setInterval(ProgressEveryMs);
+    connect(&throttle, &QTimer::timeout, this, &ProgressChannel::Progressed);
+}
 
 ProgressChannel::~ProgressChannel()
 {
@@ -32,6 +47,7 @@ ProgressChannel::~ProgressChannel()
 
 void ProgressChannel::Prepare(QProcess &process)
 {
+    clock.start();
     // Opened just before the process starts: the descriptors QProcess opens
     // for its own use come after these, so descriptor 3 in the child is
     // either ours already or something the child does not need.
@@ -42,14 +58,6 @@ void ProgressChannel::Prepare(QProcess &process)
     writeEnd = ends[1];
     ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
 
-    // In the child, between fork and exec: only async-signal-safe calls. The
-    // read end closes at exec; dup2 leaves the copy open across it.
-    process.setChildProcessModifier([write = writeEnd] {
-        if (write == ChildDescriptor)
-            ::fcntl(write, F_SETFD, 0);
-        else
-            ::dup2(write, ChildDescriptor);
-    });
     QProcessEnvironment environment = process.processEnvironment();
     if (environment.isEmpty())
         environment = QProcessEnvironment::systemEnvironment();
@@ -57,7 +65,18 @@ void ProgressChannel::Prepare(QProcess &process)
     process.setProcessEnvironment(environment);
 
     notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &ProgressChannel::ReadWaiting);
+    connect(notifier, &QSocketNotifier::activated, this, [this] { ReadWaiting(); });
+}
+
+void ProgressChannel::InChild(int write)
+{
+    // The read end closes at exec; dup2 leaves the copy open across it.
+    if (write < 0)
+        return;
+    if (write == ChildDescriptor)
+        ::fcntl(write, F_SETFD, 0);
+    else
+        ::dup2(write, ChildDescriptor);
 }
 
 void ProgressChannel::Started()
@@ -67,49 +86,81 @@ void ProgressChannel::Started()
     writeEnd = -1;
 }
 
-void ProgressChannel::ReadWaiting()
+void ProgressChannel::ReadWaiting(qsizetype most)
 {
-    char buffer[4096];
-    while (readEnd >= 0) {
-        const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
+    readAtMs = clock.elapsed();
+    char buffer[16 * 1024];
+    toldProgress = false;
+    while (readEnd >= 0 && most > 0) {
+        const ssize_t got = ::read(readEnd, buffer, size_t(std::min<qsizetype>(most, sizeof buffer)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
+            break;
         if (got <= 0) {   // the converter closed it, or it broke
             Close();
+            break;
+        }
+        most -= got;
+        Split(buffer, got);
+    }
+    if (toldProgress && !throttle.isActive())
+        throttle.start();
+}
+
+void ProgressChannel::Split(const char *data, qsizetype size)
+{
+    qsizetype from = 0;
+    while (from < size) {
+        const auto *found =
+            static_cast<const char *>(std::memchr(data + from, '\n', size_t(size - from)));
+        const qsizetype stop = found ? found - data : size;
+        // Of a line longer than the longest, only its beginning is kept.
+        const qsizetype room = std::max<qsizetype>(0, LongestLine + 1 - partial.size());
+        partial.append(data + from, std::min(stop - from, room));
+        if (!found)
             return;
-        }
-        partial.append(buffer, got);
-        qsizetype end;
-        while ((end = partial.indexOf('\n')) >= 0) {
-            if (!skippingLongLine)
-                Take(partial.left(end));
-            skippingLongLine = false;
-            partial.remove(0, end + 1);
-        }
-        if (partial.size() > LongestLine) {
-            partial.clear();
-            skippingLongLine = true;
-        }
+        const bool cut = partial.size() > LongestLine;
+        if (cut)
+            partial.truncate(CutAt(partial, LongestLine));
+        Take(partial, cut);
+        partial.truncate(0);
+        from = stop + 1;
     }
 }
 
-void ProgressChannel::Take(const QByteArray &line)
+void ProgressChannel::Take(const QByteArray &line, bool cut)
 {
     heard = true;
     const std::optional<tonvelk::side::Line> said =
         tonvelk::side::Parse(std::string_view(line.constData(), size_t(line.size())));
     if (!said)
         return;
-    if (const auto *progress = std::get_if<tonvelk::side::Progress>(&*said)) {
-        Q_EMIT Progressed(progress->share);
-    } else if (const auto *warning = std::get_if<tonvelk::side::Warning>(&*said)) {
+    if (const auto *warning = std::get_if<tonvelk::side::Warning>(&*said)) {
+        // A warning too long is shown cut, never dropped.
         if (warnings.size() < MostWarnings)
-            warnings.append(QString::fromStdString(warning->text));
-    } else if (const auto *figures = std::get_if<tonvelk::side::Report>(&*said)) {
-        report = ReportInWords(*figures);
+            warnings.append(QString::fromStdString(warning->text) + (cut ? QStringLiteral("…") : QString()));
+        else
+            ++moreWarnings;
+        return;
     }
+    if (cut)   // a figure cut short means nothing
+        return;
+    if (const auto *progress = std::get_if<tonvelk::side::Progress>(&*said)) {
+        figures.Tell(progress->share, readAtMs);
+        toldProgress = true;
+    } else if (const auto *report_ = std::get_if<tonvelk::side::Report>(&*said)) {
+        report = ReportInWords(*report_);
+    }
+}
+
+QStringList ProgressChannel::Warnings() const
+{
+    QStringList all = warnings;
+    if (moreWarnings > 0)
+        all.append(moreWarnings == 1 ? QStringLiteral("and 1 more warning")
+                                     : QStringLiteral("and %1 more warnings").arg(moreWarnings));
+    return all;
 }
 
 void ProgressChannel::Close()

@@ -1,6 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Application.h"
+#include "platform/Form.h"
 #include "platform/Placement.h"
 #include "platform/Text.h"
 #include "platform/WindowFrame.h"
@@ -91,7 +92,11 @@ public:
           frame(new TWindowFrame(this, WindowFrame::TKeep::ClientSize)),
           title(TApplication::Title())
     {
-        setWindowModality(Qt::ApplicationModal);
+        // Modal to the main window and what belongs to it (the About
+        // window), which it is made transient for as it shows; the runs'
+        // window belongs to neither, so its Cancel buttons keep working.
+        const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+        setWindowModality(app && app->MainForm ? Qt::WindowModal : Qt::ApplicationModal);
         auto *ok = qobject_cast<QPushButton *>(button(QMessageBox::Ok));
         setDefaultButton(ok);
         setEscapeButton(ok);

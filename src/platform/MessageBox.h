@@ -6,12 +6,13 @@
 
 // The application's simple message box: the text, one OK button and no icon,
 // the application title as caption, its frame centred on the screen (wholly
-// on it) and modal to the whole application. The text is wrapped once, on
-// the screen only, at half the screen's width, and the box is as large as
-// the text and its caption need, but never larger than the free area of its
-// screen: a text too long for that scrolls inside the box, OK in view, and
-// a caption too wide is elided (Ctrl+C and screen readers still get the
-// whole text). The title bar asks for a close button and no other, and the
+// on it) and modal to the main window and the windows that belong to it
+// (the whole application when there is no main window yet). The text is
+// wrapped once, on the screen only, at half the screen's width, and the box
+// is as large as the text and its caption need, but never larger than the
+// free area of its screen: a text too long for that scrolls inside the
+// box, OK in view, and a caption too wide is elided (Ctrl+C and screen
+// readers still get the whole text). The title bar asks for a close button and no other, and the
 // box is transient for the main window, minimised and restored with it. OK
 // is both the default and the escape button, so Enter, Space (OK has the
 // focus), Esc and the close button all dismiss it; Ctrl+C copies caption,

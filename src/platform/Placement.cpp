@@ -126,6 +126,87 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
     return OnScreen(to, QRect(topLeft, lastLeft.size()));
 }
 
+// The space left between a window and the owner it goes beside: under
+// Qt's scaling at 1.5 a frame measured in device pixels comes in Qt's units
+// rounded, so windows placed edge to edge could share a device pixel.
+static constexpr int BesideGap = 2;
+
+// A window's place on one side of the owner (0 below, 1 right, 2 left,
+// 3 above), the most room that side has, and the window cut to it.
+static QRect OnSide(int side, const QRect &area, const QRect &ownerRect, QSize wanted)
+{
+    const QRect owner = ownerRect.marginsAdded(QMargins(BesideGap, BesideGap, BesideGap, BesideGap));
+    const auto along = [](int start, int length, int first, int last) {
+        return std::max(first, std::min(start, last - length + 1));
+    };
+    const int roomBelow = area.bottom() - owner.bottom();
+    const int roomRight = area.right() - owner.right();
+    const int roomLeft = owner.left() - area.left();
+    const int roomAbove = owner.top() - area.top();
+    const int room[] = {roomBelow, roomRight, roomLeft, roomAbove};
+    QSize size = wanted.boundedTo(area.size());
+    if (side == 0 || side == 3)
+        size.setHeight(std::clamp(room[side], 0, size.height()));
+    else
+        size.setWidth(std::clamp(room[side], 0, size.width()));
+    const int x = along(ownerRect.left(), size.width(), area.left(), area.right());
+    const int y = along(ownerRect.top(), size.height(), area.top(), area.bottom());
+    switch (side) {
+    case 0: return {QPoint(x, owner.bottom() + 1), size};
+    case 1: return {QPoint(owner.right() + 1, y), size};
+    case 2: return {QPoint(owner.left() - size.width(), y), size};
+    default: return {QPoint(x, owner.top() - size.height()), size};
+    }
+}
+
+// The place pushed on, away from the owner, past each of `avoid` it lies
+// over.
+static QRect PushedPast(int side, QRect place, const QList<QRect> &avoid)
+{
+    for (qsizetype pushes = 0; pushes <= avoid.size(); ++pushes) {
+        const auto over = std::find_if(avoid.begin(), avoid.end(),
+                                       [&](const QRect &other) { return place.intersects(other); });
+        if (over == avoid.end())
+            break;
+        switch (side) {
+        case 0: place.moveTop(over->bottom() + 1 + BesideGap); break;
+        case 1: place.moveLeft(over->right() + 1 + BesideGap); break;
+        case 2: place.moveRight(over->left() - 1 - BesideGap); break;
+        default: place.moveBottom(over->top() - 1 - BesideGap); break;
+        }
+    }
+    return place;
+}
+
+QRect Beside(const QRect &area, const QRect &owner, const QList<QRect> &avoid, QSize wanted)
+{
+    QList<QRect> others = avoid;
+    others.append(owner);
+    const auto free = [&](const QRect &place) {
+        return !place.isEmpty() && area.contains(place)
+               && std::none_of(others.begin(), others.end(),
+                               [&](const QRect &other) { return place.intersects(other); });
+    };
+    const QSize whole = wanted.boundedTo(area.size());
+    QRect roomiest, roomiestFree;
+    for (int side = 0; side < 4; ++side) {
+        const QRect place = OnSide(side, area, owner, wanted);
+        // Past what is in the way, and cut where the area ends.
+        const QRect pushed = PushedPast(side, place, others).intersected(area);
+        if (pushed.size() == whole && free(pushed))
+            return pushed;
+        // Cut in height only: rows scroll down, not across.
+        if (free(pushed) && pushed.width() == whole.width()
+            && SurfaceOf(pushed) > SurfaceOf(roomiestFree))
+            roomiestFree = pushed;
+        if (SurfaceOf(place) > SurfaceOf(roomiest))
+            roomiest = place;
+    }
+    if (!roomiestFree.isEmpty())
+        return roomiestFree;
+    return roomiest.isEmpty() ? QRect(area.topLeft(), whole) : roomiest;
+}
+
 QPoint DialogPosition(const QRect &workArea, QSize window)
 {
     const int freeWidth = std::max(0, workArea.width() - window.width());

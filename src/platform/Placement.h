@@ -38,6 +38,16 @@ QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
 QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
                          const QRect &lastLeft);
 
+// A window that goes beside `owner` and over neither it nor any of `avoid`,
+// wholly on `area`: below the owner, else right of it, else left of
+// it, else above it, the first side where a window of `wanted` outer size
+// fits, its edge along the owner's, pushed on past any of `avoid` in the
+// way. Where none does, the most room left on any side, the window cut in
+// height to it (it scrolls what it holds), so it still covers none of them; only
+// where every side is taken, the side with the most room beside the owner.
+// Returns the window's outer rectangle.
+QRect Beside(const QRect &area, const QRect &owner, const QList<QRect> &avoid, QSize wanted);
+
 // The open-file dialog on the free area of its owner's monitor: centred
 // across, a third of the free height above it, never left of or above the
 // area's origin.

@@ -1,19 +1,14 @@
-// Running the converter: what it is given, where it is looked for, and what
-// the user is told, with a stand-in converter script.
+// Running the converter: what it is given, where it is looked for, what it
+// tells on its side channel and what the user is told, with the stand-in
+// converter.
 #include "StandInConverter.h"
-#include "MessageBoxCatcher.h"
 #include "TestMain.h"
 
 #include "converter/ConverterRun.h"
-#include "converter/Launch.h"
-#include "converter/ProgressWindow.h"
+#include "converter/Outcome.h"
+#include "converter/ProgressChannel.h"
+#include "converter/ProgressFigures.h"
 
-#include <QCursor>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -37,15 +32,13 @@ QString RunToEnd(const QString &path, const QString &programFolder,
     return finished.at(0).at(0).toString();
 }
 
-// The progress windows shown now.
-QList<ProgressWindow *> ShownProgressWindows()
+// The message of a run on `path` in the current directory: `message` with
+// the input, and on success the output, below its first line.
+QString Naming(const QString &message, const QString &path)
 {
-    QList<ProgressWindow *> shown;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *progress = qobject_cast<ProgressWindow *>(window); progress && progress->isVisible())
-            shown.append(progress);
-    }
-    return shown;
+    const QString input = QDir::current().absoluteFilePath(path);
+    return WithFiles(message, input,
+                     message.startsWith(Completed) ? input + QStringLiteral(".bin") : QString());
 }
 
 // A warning the converter gives for a cut-off file, and its report.
@@ -72,12 +65,14 @@ private Q_SLOTS:
     void ownFolderBeforePath();
     void pathWhenNotInOwnFolder();
     void fileThatIsNoProgram();
-    void windowStaysResponsiveAndBusyWhileRunning();
-    void launchShowsTheOutcomeInAMessageBox();
-    void successBoxReadsOutReportAndWarnings();
-    void progressWindowsSideBySideOnTheScreen();
-    void cancelLeavesNothingBehind_data();
-    void cancelLeavesNothingBehind();
+    void runsGoOnWhileTheLoopRuns();
+    void messageNamesTheFiles();
+    void warningsPastTheCapOrTooLong_data();
+    void warningsPastTheCapOrTooLong();
+    void figuresStayTruthful_data();
+    void figuresStayTruthful();
+    void estimate_data();
+    void estimate();
     void timeLeft_data();
     void timeLeft();
 
@@ -97,7 +92,8 @@ void ConverterLaunchTest::init()
 void ConverterLaunchTest::cleanup()
 {
     for (const char *name : {"STANDIN_GATE", "STANDIN_STDERR", "STANDIN_STATUS", "STANDIN_CRASH",
-                             "STANDIN_SECONDS", "STANDIN_SIDE"})
+                             "STANDIN_SECONDS", "STANDIN_SIDE", "STANDIN_TELL", "STANDIN_PAUSE_MS",
+                             "STANDIN_WARNINGS", "STANDIN_LONG_WARNING"})
         qunsetenv(name);
     QDir::setCurrent(previousCurrent);
     QDir(folder.path()).removeRecursively();
@@ -127,7 +123,7 @@ void ConverterLaunchTest::argumentsArriveUnchanged()
 {
     QFETCH(QString, path);
     StandInConverter converter(folder.path());
-    QCOMPARE(RunToEnd(path, folder.path()), Completed);
+    QCOMPARE(RunToEnd(path, folder.path()), Naming(Completed, path));
     QCOMPARE(converter.Arguments(), QStringList({path, path + ".bin"}));
     QVERIFY2(!QFile::exists(QDir(work.path()).filePath("planted")), "the path ran as a command");
 }
@@ -192,14 +188,15 @@ void ConverterLaunchTest::outcome()
         qputenv("STANDIN_CRASH", "1");
     if (!side.isEmpty())
         qputenv("STANDIN_SIDE", side);
-    QCOMPARE(RunToEnd("in.wav", folder.path()), message);
+    QCOMPARE(RunToEnd("in.wav", folder.path()), Naming(message, "in.wav"));
     QVERIFY(converter.Ran());
 }
 
 void ConverterLaunchTest::missingConverter()
 {
     const QString message = RunToEnd("in.wav", folder.path(), "/nonexistent/bin");
-    QVERIFY2(message.startsWith(Failed + "\n\ntonvelk.exe was found neither in "), qPrintable(message));
+    QVERIFY2(message.startsWith(Naming(Failed, "in.wav") + "\n\ntonvelk.exe was found neither in "),
+             qPrintable(message));
     QVERIFY(!QFile::exists(QDir(work.path()).filePath("in.wav.bin")));
 }
 
@@ -227,7 +224,7 @@ void ConverterLaunchTest::ownFolderBeforePath()
     QTemporaryDir onPath;
     StandInConverter own(folder.path());
     StandInConverter other(onPath.path());
-    QCOMPARE(RunToEnd("in.wav", folder.path(), onPath.path()), Completed);
+    QCOMPARE(RunToEnd("in.wav", folder.path(), onPath.path()), Naming(Completed, "in.wav"));
     QVERIFY(own.Ran());
     QVERIFY(!other.Ran());
 }
@@ -236,7 +233,8 @@ void ConverterLaunchTest::pathWhenNotInOwnFolder()
 {
     QTemporaryDir empty, onPath;
     StandInConverter converter(onPath.path());
-    QCOMPARE(RunToEnd("in.wav", empty.path(), "/nonexistent:" + onPath.path()), Completed);
+    QCOMPARE(RunToEnd("in.wav", empty.path(), "/nonexistent:" + onPath.path()),
+             Naming(Completed, "in.wav"));
     QCOMPARE(converter.Arguments(), QStringList({"in.wav", "in.wav.bin"}));
 }
 
@@ -248,11 +246,11 @@ void ConverterLaunchTest::fileThatIsNoProgram()
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString message = RunToEnd("in.wav", folder.path());
-    QVERIFY2(message.startsWith(Failed + "\n\n"), qPrintable(message));
-    QVERIFY2(message.size() > Failed.size() + 2, "no reason given");
+    QVERIFY2(message.startsWith(Naming(Failed, "in.wav") + "\n\n"), qPrintable(message));
+    QVERIFY2(message.size() > Naming(Failed, "in.wav").size() + 2, "no reason given");
 }
 
-void ConverterLaunchTest::windowStaysResponsiveAndBusyWhileRunning()
+void ConverterLaunchTest::runsGoOnWhileTheLoopRuns()
 {
     StandInConverter converter(folder.path());
     const QString gate = QDir(work.path()).filePath("gate");
@@ -265,150 +263,105 @@ void ConverterLaunchTest::windowStaysResponsiveAndBusyWhileRunning()
 
     // Start returned and the loop runs while the converters wait at the gate.
     QTRY_VERIFY(converter.Ran());
-    QVERIFY(QGuiApplication::overrideCursor());
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
     QCOMPARE(firstDone.size() + secondDone.size(), 0);
 
     QFile(gate).open(QIODevice::WriteOnly);
     QTRY_COMPARE_WITH_TIMEOUT(firstDone.size(), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(secondDone.size(), 1, 20000);
-    QCOMPARE(firstDone.at(0).at(0).toString(), Completed);
-    QCOMPARE(secondDone.at(0).at(0).toString(), Completed);
-    QVERIFY2(!QGuiApplication::overrideCursor(), "busy cursor left after every run ended");
+    QCOMPARE(firstDone.at(0).at(0).toString(), Naming(Completed, "one.wav"));
+    QCOMPARE(secondDone.at(0).at(0).toString(), Naming(Completed, "two.wav"));
     delete first;
     delete second;
 }
 
-void ConverterLaunchTest::launchShowsTheOutcomeInAMessageBox()
+void ConverterLaunchTest::messageNamesTheFiles()
 {
-    // The test program's folder holds no converter, so PATH is searched.
+    // Written out once in full: the first line as it always was, then the
+    // files, then what the converter told.
     StandInConverter converter(folder.path());
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", folder.path().toLocal8Bit());
-    qputenv("STANDIN_STATUS", "4");
-    qputenv("STANDIN_STDERR", "in.wav: no such file");
-    MessageBoxCatcher catcher;
-    LaunchConverter("in.wav");
-    qputenv("PATH", savedPath);
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.shown.size(), 1, 20000);
-    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
-    QCOMPARE(box.text, Failed + "\n\nin.wav: no such file");
-    QCOMPARE(box.title, TApplication::Title());
-    QCOMPARE(box.icon, QMessageBox::NoIcon);
-    QTRY_VERIFY(catcher.shown.at(0).dismissed);
-    QVERIFY(!QGuiApplication::overrideCursor());
-    // A short run shows no progress window, and leaves none behind.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(ShownProgressWindows().isEmpty());
-    QCOMPARE(ConversionsUnderWay(), 0);
-}
-
-void ConverterLaunchTest::successBoxReadsOutReportAndWarnings()
-{
-    StandInConverter converter(folder.path());
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", folder.path().toLocal8Bit());
     qputenv("STANDIN_SIDE", "warning " + CutOffWarning + "\nreport 3.250 13000 27.4\n");
-    MessageBoxCatcher catcher;
-    LaunchConverter("in.wav");
-    qputenv("PATH", savedPath);
-    QTRY_COMPARE_WITH_TIMEOUT(catcher.shown.size(), 1, 20000);
-    QTRY_VERIFY(catcher.shown.at(0).dismissed);
-    // What the box shows is what a screen reader reads: the label's text.
-    QCOMPARE(catcher.shown.at(0).text, Completed + "\n\n" + CutOffDetails);
-    QCOMPARE(catcher.shown.at(0).labelText, catcher.shown.at(0).text);
+    const QString in = QDir(work.path()).filePath("in.wav");
+    QCOMPARE(RunToEnd("in.wav", folder.path()),
+             Completed + "\n\nInput: " + in + "\nOutput: " + in + ".bin\n\n" + CutOffDetails);
+    qunsetenv("STANDIN_SIDE");
+    qputenv("STANDIN_STATUS", "2");
+    qputenv("STANDIN_STDERR", "in.wav: not a WAV file\n");
+    QCOMPARE(RunToEnd("in.wav", folder.path()),
+             Failed + "\n\nInput: " + in + "\n\nin.wav: not a WAV file");
     // The side channel was descriptor 3, named in the converter's
     // environment only.
     QCOMPARE(converter.ProgressDescriptor(), QByteArray("3"));
     QVERIFY(!qEnvironmentVariableIsSet("TONVELK_PROGRESS_FD"));
 }
 
-void ConverterLaunchTest::progressWindowsSideBySideOnTheScreen()
+void ConverterLaunchTest::warningsPastTheCapOrTooLong_data()
 {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("details");
+    QString hundred;
+    for (int i = 1; i <= 100; ++i)
+        hundred += QStringLiteral("\nnumber %1").arg(i);
+    const QString cut = QString(ProgressChannel::LongestLine - 8, QLatin1Char('w')) + "…";
+    QTest::newRow("150 warnings") << QByteArray("STANDIN_WARNINGS") << QByteArray("150")
+                                  << hundred + "\nand 50 more warnings";
+    QTest::newRow("101 warnings") << QByteArray("STANDIN_WARNINGS") << QByteArray("101")
+                                  << hundred + "\nand 1 more warning";
+    QTest::newRow("9,000 characters, in pieces")
+        << QByteArray("STANDIN_LONG_WARNING") << QByteArray("9000") << "\n" + cut;
+    // One byte past the longest line, and a line of 5,000 in one write: cut
+    // the same, wherever the reads fall.
+    QTest::newRow("4,097 characters in pieces")
+        << QByteArray("STANDIN_LONG_WARNING") << QByteArray("4089") << "\n" + cut;
+    QTest::newRow("5,000 characters at once")
+        << QByteArray("STANDIN_SIDE") << "warning " + QByteArray(5000, 'w') + "\nwarning next\n"
+        << "\n" + cut + "\nnext";
+    QTest::newRow("the longest that is whole")
+        << QByteArray("STANDIN_LONG_WARNING") << QByteArray("4088")
+        << "\n" + QString(ProgressChannel::LongestLine - 8, QLatin1Char('w'));
+    QTest::newRow("cut inside a letter")
+        << QByteArray("STANDIN_SIDE") << "warning " + QByteArray(4087, 'w') + "ü\n"
+        << "\n" + QString(4087, QLatin1Char('w')) + "…";
+}
+
+void ConverterLaunchTest::warningsPastTheCapOrTooLong()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, details);
     StandInConverter converter(folder.path());
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", folder.path().toLocal8Bit());
-    qputenv("STANDIN_SECONDS", "30");
-    LaunchConverter("one.wav");
-    QTRY_COMPARE_WITH_TIMEOUT(ShownProgressWindows().size(), 1, 10000);
-    LaunchConverter("two.wav");
-    qputenv("PATH", savedPath);
-    QTRY_COMPARE_WITH_TIMEOUT(ShownProgressWindows().size(), 2, 10000);
-
-    // Each later window steps aside from the earlier one, and all stay on
-    // the screen.
-    const QList<ProgressWindow *> windows = ShownProgressWindows();
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(windows.at(0)->frameGeometry().topLeft() != windows.at(1)->frameGeometry().topLeft());
-    for (const ProgressWindow *window : windows)
-        QVERIFY2(screen.contains(window->frameGeometry()), "a progress window past the screen");
-    for (ProgressWindow *window : windows)
-        window->close();
-    QTRY_COMPARE_WITH_TIMEOUT(ConversionsUnderWay(), 0, 5000);
+    qputenv(variable.constData(), value);
+    const QString message = RunToEnd("in.wav", folder.path());
+    qunsetenv("STANDIN_WARNINGS");
+    qunsetenv("STANDIN_LONG_WARNING");
+    QCOMPARE(message, Naming(Completed, "in.wav") + "\n" + details);
 }
 
-void ConverterLaunchTest::cancelLeavesNothingBehind_data()
+void ConverterLaunchTest::figuresStayTruthful_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Cancel button") << "button";
-    QTest::newRow("Esc") << "escape";
-    QTest::newRow("close button") << "close";
+    QTest::addColumn<QByteArray>("told");   // STANDIN_TELL
+    QTest::addColumn<double>("shown");
+    QTest::newRow("backwards is held") << QByteArray("progress 0.6|progress 0.2|progress 0.05") << 0.6;
+    QTest::newRow("started over, the bar held")
+        << QByteArray("progress 0.5|progress 0|progress 0.1") << 0.5;
+    QTest::newRow("out of range ignored") << QByteArray("progress 0.3|progress 7|progress -1") << 0.3;
 }
 
-void ConverterLaunchTest::cancelLeavesNothingBehind()
+void ConverterLaunchTest::figuresStayTruthful()
 {
-    QFETCH(QString, how);
+    QFETCH(QByteArray, told);
+    QFETCH(double, shown);
     StandInConverter converter(folder.path());
-    const QByteArray savedPath = qgetenv("PATH");
-    qputenv("PATH", folder.path().toLocal8Bit());
-    qputenv("STANDIN_SECONDS", "30");
-    // An output from an earlier run, which a cancelled one leaves alone.
-    QFile earlier(QDir(work.path()).filePath("long.wav.bin"));
-    QVERIFY(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier output");
-    earlier.close();
-
-    MessageBoxCatcher catcher;
-    LaunchConverter("long.wav");
-    qputenv("PATH", savedPath);
-    QTRY_COMPARE_WITH_TIMEOUT(ShownProgressWindows().size(), 1, 10000);
-    ProgressWindow *window = ShownProgressWindows().at(0);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Converting long.wav"));
-    QVERIFY(!window->isModal());
-    auto *bar = window->findChild<QProgressBar *>();
-    QVERIFY(bar);
-    QCOMPARE(bar->accessibleName(), QStringLiteral("Conversion progress"));
-    // The converter tells how far it is: the bar fills and the time left
-    // comes to be known.
-    QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0 && bar->value() > 0, 10000);
-    const auto *timeLeft = window->findChild<QLabel *>(QStringLiteral("timeLeft"));
-    QVERIFY(timeLeft);
-    QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith("Time left: about "), 10000);
-    QVERIFY(QFile::exists(QDir(work.path()).filePath("long.wav.bin.part")));
-    QCOMPARE(ConversionsUnderWay(), 1);
-
-    if (how == "button") {
-        auto *cancel = window->findChild<QPushButton *>();
-        QVERIFY(cancel);
-        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    } else if (how == "escape") {
-        QTest::keyClick(window, Qt::Key_Escape);
-    } else {
-        window->close();
-    }
-    QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::overrideCursor(), 5000);
-    QCOMPARE(ConversionsUnderWay(), 0);
-    QVERIFY(ShownProgressWindows().isEmpty());
-    // Nothing left but the earlier output, as it was, and no box at all.
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList({"long.wav.bin"}));
-    QVERIFY(earlier.open(QIODevice::ReadOnly));
-    QCOMPARE(earlier.readAll(), QByteArray("earlier output"));
-    QTest::qWait(200);
-    QVERIFY(catcher.shown.isEmpty());
+    qputenv("STANDIN_TELL", told);
+    qputenv("STANDIN_PAUSE_MS", "20");
+    ConverterRun *run = ConverterRun::Start("in.wav", folder.path(), {});
+    QSignalSpy finished(run, &ConverterRun::Finished);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(run->Figures().Shown(), shown);
+    delete run;
 }
 
-void ConverterLaunchTest::timeLeft_data()
+void ConverterLaunchTest::estimate_data()
 {
     QTest::addColumn<double>("firstShare");
     QTest::addColumn<double>("share");
@@ -422,13 +375,56 @@ void ConverterLaunchTest::timeLeft_data()
     QTest::newRow("done") << 0.0 << 1.0 << qint64(20000) << "about 0 s";
 }
 
-void ConverterLaunchTest::timeLeft()
+void ConverterLaunchTest::estimate()
 {
     QFETCH(double, firstShare);
     QFETCH(double, share);
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, words);
-    QCOMPARE(ProgressWindow::TimeLeft(firstShare, share, elapsedMs), words);
+    QCOMPARE(ProgressFigures::Estimate(firstShare, share, elapsedMs), words);
+}
+
+void ConverterLaunchTest::timeLeft_data()
+{
+    // Shares told at times (ms), then the time left asked at `askedMs`.
+    QTest::addColumn<QList<double>>("shares");
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<qint64>("askedMs");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("steady") << QList<double>{0, 0.25} << QList<qint64>{0, 5000} << qint64(5000)
+                            << "about 15 s" << 0.25;
+    QTest::newRow("nothing new for a while")
+        << QList<double>{0, 0.25} << QList<qint64>{0, 5000}
+        << qint64(5000 + ProgressFigures::StallMs + 1) << "unknown" << 0.25;
+    QTest::newRow("the same share again is no news")
+        << QList<double>{0, 0.25, 0.25} << QList<qint64>{0, 5000, 8500} << qint64(8600)
+        << "unknown" << 0.25;
+    QTest::newRow("backwards: held, and no news")
+        << QList<double>{0, 0.6, 0.2, 0.05} << QList<qint64>{0, 6000, 7000, 8000}
+        << qint64(8000) << "about 6 s" << 0.6;
+    QTest::newRow("started over: the estimate from there")
+        << QList<double>{0, 0.5, 0, 0.25} << QList<qint64>{0, 5000, 6000, 11000}
+        << qint64(11000) << "about 15 s" << 0.5;
+    QTest::newRow("started over: unknown at first")
+        << QList<double>{0, 0.5, 0} << QList<qint64>{0, 5000, 6000} << qint64(6500) << "unknown"
+        << 0.5;
+}
+
+void ConverterLaunchTest::timeLeft()
+{
+    QFETCH(QList<double>, shares);
+    QFETCH(QList<qint64>, times);
+    QFETCH(qint64, askedMs);
+    QFETCH(QString, words);
+    QFETCH(double, shown);
+    ProgressFigures figures;
+    QVERIFY(!figures.Known());
+    QCOMPARE(figures.TimeLeft(0), QStringLiteral("unknown"));
+    for (qsizetype i = 0; i < shares.size(); ++i)
+        figures.Tell(shares.at(i), times.at(i));
+    QCOMPARE(figures.TimeLeft(askedMs), words);
+    QCOMPARE(figures.Shown(), shown);
 }
 
 TONVELK_TEST_MAIN(ConverterLaunchTest)

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void lastErrorLine();
     void conversionMessage_data();
     void conversionMessage();
+    void withFiles_data();
+    void withFiles();
     void safeText_data();
     void safeText();
 };
@@ -76,6 +78,33 @@ void LaunchRulesTest::conversionMessage()
     QFETCH(QString, reason);
     QFETCH(QString, message);
     QCOMPARE(ConversionMessage(succeeded, reason), message);
+}
+
+void LaunchRulesTest::withFiles_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("named");
+    const QString error = "Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.";
+    const QString in = "/home/me/door bell.wav";
+    QTest::newRow("success alone") << "Conversion completed." << in + ".bin"
+                                   << "Conversion completed.\n\nInput: " + in + "\nOutput: " + in + ".bin";
+    QTest::newRow("success with details")
+        << "Conversion completed.\n\n3.25 s of sound" << in + ".bin"
+        << "Conversion completed.\n\nInput: " + in + "\nOutput: " + in + ".bin\n\n3.25 s of sound";
+    QTest::newRow("failure with reason") << error + "\n\nnot a WAV file" << ""
+                                         << error + "\n\nInput: " + in + "\n\nnot a WAV file";
+}
+
+void LaunchRulesTest::withFiles()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, output);
+    QFETCH(QString, named);
+    QCOMPARE(WithFiles(message, "/home/me/door bell.wav", output), named);
+    // A path that would break the box's lines is shown escaped.
+    QCOMPARE(WithFiles("Conversion completed.", "/tmp/a\nb.wav", {}),
+             QStringLiteral("Conversion completed.\n\nInput: /tmp/a\\x0ab.wav"));
 }
 
 void LaunchRulesTest::safeText_data()

@@ -6,7 +6,8 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
-#include "converter/Launch.h"
+#include "app/Runs.h"
+#include "converter/Outcome.h"
 #include "platform/Geometry.h"
 #include "platform/OpenDialog.h"
 #include "platform/Placement.h"
@@ -422,7 +423,9 @@ void MainWindowTest::convertPassesTheTextUnchanged()
     Form1->Edit1->setText(text);
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(catcher.shown.size(), 1, 20000);
-    QCOMPARE(catcher.shown.at(0).text, QStringLiteral("Conversion completed."));
+    const QString input = QDir::current().absoluteFilePath(text);
+    QCOMPARE(catcher.shown.at(0).text,
+             WithFiles(QStringLiteral("Conversion completed."), input, input + ".bin"));
     QCOMPARE(converter.Arguments(), QStringList({text, text + ".bin"}));
     QCOMPARE(Form1->Edit1->text(), text);
 }

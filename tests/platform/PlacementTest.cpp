@@ -19,6 +19,8 @@ private Q_SLOTS:
     void laterShow();
     void dialogPosition_data();
     void dialogPosition();
+    void beside_data();
+    void beside();
     void onScreen_data();
     void onScreen();
     void onScreenOfItsMonitor();
@@ -200,6 +202,57 @@ void PlacementTest::dialogPosition()
 
 // The last rule of every placement: where the window lies wholly on the
 // area, it stays; otherwise it moves just enough.
+void PlacementTest::beside_data()
+{
+    // The main window's outer rectangle at its designed place, and the runs'
+    // window's size; two pixels are left between them.
+    const QRect main(315, 233, 389, 131);
+    const QRect screen(0, 0, 1024, 768);
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QList<QRect>>("avoid");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("below") << screen << main << QList<QRect>() << QSize(480, 100)
+                           << QRect(315, 366, 480, 100);
+    QTest::newRow("below, slid left onto the area")
+        << screen << main << QList<QRect>() << QSize(800, 100) << QRect(224, 366, 800, 100);
+    QTest::newRow("no room below: right") << screen << QRect(0, 600, 389, 168) << QList<QRect>()
+                                          << QSize(480, 100) << QRect(391, 600, 480, 100);
+    QTest::newRow("no room below or right: left")
+        << screen << QRect(600, 600, 424, 168) << QList<QRect>() << QSize(480, 100)
+        << QRect(118, 600, 480, 100);
+    QTest::newRow("no room below or on the sides: above")
+        << screen << QRect(300, 600, 424, 168) << QList<QRect>() << QSize(480, 100)
+        << QRect(300, 498, 480, 100);
+    QTest::newRow("past the About window below")
+        << screen << main << QList<QRect>{QRect(342, 202, 340, 364)} << QSize(480, 100)
+        << QRect(315, 568, 480, 100);
+    QTest::newRow("too tall for any side: cut to the most room, over nothing")
+        << screen << main << QList<QRect>{QRect(342, 202, 340, 364)} << QSize(480, 400)
+        << QRect(315, 568, 480, 200);
+    QTest::newRow("a small screen: cut to the room above")
+        << QRect(0, 0, 400, 300) << QRect(9, 169, 391, 131) << QList<QRect>()
+        << QSize(380, 250) << QRect(9, 0, 380, 167);
+    QTest::newRow("only a thin room below")
+        << QRect(0, 0, 400, 300) << QRect(0, 100, 400, 100) << QList<QRect>{QRect(0, 0, 400, 99)}
+        << QSize(380, 250) << QRect(0, 202, 380, 98);
+}
+
+void PlacementTest::beside()
+{
+    QFETCH(QRect, area);
+    QFETCH(QRect, owner);
+    QFETCH(QList<QRect>, avoid);
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, expected);
+    const QRect place = Placement::Beside(area, owner, avoid, wanted);
+    QCOMPARE(place, expected);
+    QVERIFY(!place.intersects(owner));
+    for (const QRect &other : avoid)
+        QVERIFY(!place.intersects(other));
+}
+
 void PlacementTest::onScreen_data()
 {
     QTest::addColumn<QRect>("area");

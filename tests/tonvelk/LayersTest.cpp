@@ -173,11 +173,6 @@ TEST(Layers, EveryIncludeKeepsToItsRoomsRow)
     EXPECT_GT(checked, 100u) << "too few includes found under " << kRoot;
 }
 
-// The window's files in src/converter/ that still build windows (the
-// progress window, the message box); src/app/ is to build them.
-const std::set<std::string> kWindowsStillInConverter = {
-    "src/converter/Launch.cpp", "src/converter/ProgressWindow.h", "src/converter/ProgressWindow.cpp"};
-
 TEST(Layers, EachLibraryStaysInItsRoom)
 {
     const fs::path widgets = TONVELK_QTWIDGETS_DIR;
@@ -202,7 +197,7 @@ TEST(Layers, EachLibraryStaysInItsRoom)
             EXPECT_EQ(room + "/" + stem, "tonvelk/stages/Loudness") << Where(include)
                                                                     << ": libebur128 is the loudness meter's alone";
         }
-        if (room == "src/converter" && !kWindowsStillInConverter.contains(include.file.string())) {
+        if (room == "src/converter") {
             const bool widget = name.starts_with("QtWidgets/") || (!widgets.empty() && fs::exists(widgets / name));
             EXPECT_FALSE(widget) << Where(include) << ": src/converter/ uses QtCore only";
         }

@@ -1,0 +1,404 @@
+// The runs' window beside the main window, as a user meets it: a row per
+// run, never taking the keyboard, never over the main or the About window,
+// every run cancellable on its own, answering under a flood, truthful
+// figures, and Stop and Quit ending every run at once. With the stand-in
+// converter.
+#include "MessageBoxCatcher.h"
+#include "StandInConverter.h"
+#include "TestMain.h"
+
+#include "runs/RunBar.h"
+#include "runs/RunRow.h"
+#include "runs/RunsWindow.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "app/Runs.h"
+#include "converter/ConverterRun.h"
+#include "converter/ProgressFigures.h"
+#include "platform/Contrast.h"
+#include "platform/WindowFrame.h"
+
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+TRunsWindow *RunsWindow()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *runs = qobject_cast<TRunsWindow *>(window); runs && runs->isVisible())
+            return runs;
+    }
+    return nullptr;
+}
+
+int Rows()
+{
+    const TRunsWindow *runs = RunsWindow();
+    return runs ? int(runs->Rows().size()) : 0;
+}
+
+// Whether a Cancel button can be seen and clicked once scrolled to.
+bool Reachable(TRunsWindow *runs, QPushButton *cancel)
+{
+    runs->findChild<QScrollArea *>()->ensureWidgetVisible(cancel, 0, 0);
+    const QRect inWindow(cancel->mapTo(runs, QPoint(0, 0)), cancel->size());
+    return cancel->isVisible() && runs->rect().contains(inWindow);
+}
+
+} // namespace
+
+class RunsWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void tenRunsTenRowsEachCancelledAlone();
+    void keysStayWithTheMainWindow();
+    void besideTheMainWindowNeverOverIt_data();
+    void besideTheMainWindowNeverOverIt();
+    void reachedWithF6EscCancelsTheFocusedRun();
+    void usableWhileABoxIsUp();
+    void answersUnderAFlood();
+    void rowShowsTruthfulFigures();
+    void busyBarForScreenReaders();
+    void barSeenInADarkPalette();
+    void stopAndQuitEndsEveryRunAtOnce();
+
+private:
+    void Convert(const QString &path);
+
+    QTemporaryDir work;
+    QTemporaryDir converterFolder;
+    QString previousCurrent;
+    QByteArray previousPath;
+};
+
+void RunsWindowTest::init()
+{
+    QVERIFY(work.isValid() && converterFolder.isValid());
+    previousCurrent = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    previousPath = qgetenv("PATH");
+    qputenv("PATH", converterFolder.path().toLocal8Bit());
+    StandInConverter converter(converterFolder.path());
+    Form1 = new TForm1;
+    Form2 = new TForm2;
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void RunsWindowTest::cleanup()
+{
+    for (const char *name : {"STANDIN_GATE", "STANDIN_SECONDS", "STANDIN_FLOOD", "STANDIN_TELL",
+                             "STANDIN_IGNORE_TERM", "STANDIN_PAUSE_MS"})
+        qunsetenv(name);
+    {
+        // Runs a failing test left going end here, without a box to answer.
+        for (TRunsWindow *runs = RunsWindow(); runs; runs = nullptr) {
+            for (TRunRow *row : runs->Rows())
+                row->Run()->Cancel();
+        }
+        MessageBoxCatcher catcher;
+        QTRY_VERIFY_WITH_TIMEOUT(ConversionsUnderWay() == 0, 20000);
+    }
+    delete Form2;
+    delete Form1;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    qputenv("PATH", previousPath);
+    QDir::setCurrent(previousCurrent);
+}
+
+void RunsWindowTest::Convert(const QString &path)
+{
+    Form1->Edit1->setText(path);
+    QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+}
+
+void RunsWindowTest::tenRunsTenRowsEachCancelledAlone()
+{
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Form1->Edit1->setText("tone.wav");
+    Form1->Button2->setFocus();
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(ConversionsUnderWay(), 10);
+    QTRY_COMPARE(Rows(), 10);
+    QCOMPARE(QApplication::focusWidget(), Form1->Button2);
+
+    // Each Cancel can be reached and stops its own run only.
+    TRunsWindow *runs = RunsWindow();
+    QCOMPARE(runs->windowTitle(), QStringLiteral("Conversions"));
+    for (int left = 10; left > 0; --left) {
+        TRunRow *row = runs->Rows().at(left / 2);
+        const ConverterRun *run = row->Run();
+        QVERIFY2(Reachable(runs, row->CancelButton()), "a Cancel out of reach");
+        QTest::mouseClick(row->CancelButton(), Qt::LeftButton);
+        QTRY_COMPARE(ConversionsUnderWay(), left - 1);
+        for (TRunRow *other : runs->Rows())
+            QVERIFY(other->Run() != run || !other->isVisible());
+    }
+    QTRY_VERIFY(!RunsWindow());
+    QCOMPARE(QApplication::focusWidget(), Form1->Button2);
+}
+
+void RunsWindowTest::keysStayWithTheMainWindow()
+{
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Form1->Edit1->setText("first.wav");
+    Form1->Edit1->setFocus();
+    QTest::keyClick(Form1->Button2, Qt::Key_Space);
+    QTRY_COMPARE(Rows(), 1);
+    // Whatever the window system did with the runs' window, the keys typed
+    // next land in the box, and none reaches a run.
+    Form1->Edit1->clear();
+    QTest::keyClicks(QApplication::focusWidget(), "second wav");
+    QTest::keyClick(RunsWindow()->Rows().at(0)->CancelButton(), Qt::Key_Space);
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    QCOMPARE(Form1->Edit1->text(), QStringLiteral("second wav "));
+    QCOMPARE(ConversionsUnderWay(), 1);
+    // It takes the main window's font and palette.
+    QCOMPARE(RunsWindow()->font(), Form1->font());
+    QCOMPARE(RunsWindow()->palette().color(QPalette::Window), Form1->palette().color(QPalette::Window));
+}
+
+void RunsWindowTest::besideTheMainWindowNeverOverIt_data()
+{
+    QTest::addColumn<QPoint>("mainAt");   // the main window's outer top-left corner
+    QTest::addColumn<bool>("about");      // the About window open
+    QTest::addColumn<int>("runs");
+    QTest::newRow("designed place") << QPoint(315, 233) << false << 1;
+    QTest::newRow("designed place, ten runs, About open") << QPoint(315, 233) << true << 10;
+    QTest::newRow("at the bottom") << QPoint(315, 630) << false << 3;
+    QTest::newRow("bottom right, ten runs") << QPoint(630, 630) << false << 10;
+    QTest::newRow("the middle, ten runs") << QPoint(315, 300) << false << 10;
+}
+
+void RunsWindowTest::besideTheMainWindowNeverOverIt()
+{
+    QFETCH(QPoint, mainAt);
+    QFETCH(bool, about);
+    QFETCH(int, runs);
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Form1->move(mainAt);
+    if (about) {
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        Form1->activateWindow();
+    }
+    for (int i = 0; i < runs; ++i)
+        Convert(QStringLiteral("tone %1.wav").arg(i));
+    QTRY_COMPARE(Rows(), runs);
+    TRunsWindow *window = RunsWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect place = TWindowFrame::OuterRectOf(window);
+    const QRect main = TWindowFrame::OuterRectOf(Form1);
+    QVERIFY2(!place.intersects(main), "over the main window");
+    QVERIFY2(screen.contains(place), "past the screen");
+    if (about)
+        QVERIFY2(!place.intersects(TWindowFrame::OuterRectOf(Form2)), "over the About window");
+    for (TRunRow *row : window->Rows())
+        QVERIFY2(Reachable(window, row->CancelButton()), "a Cancel out of reach");
+}
+
+void RunsWindowTest::reachedWithF6EscCancelsTheFocusedRun()
+{
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    for (const char *name : {"one.wav", "two.wav", "three.wav"})
+        Convert(QString::fromLatin1(name));
+    QTRY_COMPARE(Rows(), 3);
+    TRunsWindow *runs = RunsWindow();
+    QTest::keyClick(Form1->Button2, Qt::Key_F6);
+    QTRY_COMPARE(QApplication::activeWindow(), runs);
+    QCOMPARE(QApplication::focusWidget(), runs->Rows().at(0)->CancelButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    TRunRow *second = runs->Rows().at(1);
+    QCOMPARE(QApplication::focusWidget(), second->CancelButton());
+    const QString secondPath = second->Run()->InputPath();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(ConversionsUnderWay(), 2);
+    QTRY_COMPARE(Rows(), 2);
+    for (TRunRow *row : runs->Rows())
+        QVERIFY(row->Run()->InputPath() != secondPath);
+    // F6 leads back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+}
+
+void RunsWindowTest::usableWhileABoxIsUp()
+{
+    // A long run, then a short one whose box comes up while the long one
+    // goes on: its Cancel works with the box up.
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Convert("long.wav");
+    QTRY_COMPARE(Rows(), 1);
+    qunsetenv("STANDIN_GATE");
+    bool cancelledUnderTheBox = false;
+    QString boxText;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxText = box->text();
+        TRunsWindow *runs = RunsWindow();
+        if (runs && !runs->Rows().isEmpty()) {
+            QVERIFY(!QApplication::activeModalWidget()->isAncestorOf(runs));
+            QTest::mouseClick(runs->Rows().at(0)->CancelButton(), Qt::LeftButton);
+            return;
+        }
+        if (ConversionsUnderWay() == 0) {
+            cancelledUnderTheBox = true;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start(20);
+    Convert("short.wav");
+    QTRY_VERIFY_WITH_TIMEOUT(cancelledUnderTheBox, 20000);
+    const QString input = QDir(work.path()).filePath("short.wav");
+    QCOMPARE(boxText, "Conversion completed.\n\nInput: " + input + "\nOutput: " + input + ".bin");
+}
+
+void RunsWindowTest::answersUnderAFlood()
+{
+    qputenv("STANDIN_FLOOD", "3");
+    Convert("flood.wav");
+    QTRY_COMPARE(Rows(), 1);
+    ConverterRun *run = RunsWindow()->Rows().at(0)->Run();
+    QSignalSpy told(run, &ConverterRun::Progressed);
+    // How long a posted event waits while the converter floods the side
+    // channel: a click's wait in the queue.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 longest = 0;
+    int answered = 0;
+    while (clock.elapsed() < 2000) {
+        QElapsedTimer waited;
+        waited.start();
+        bool done = false;
+        QTimer::singleShot(0, Form1, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        longest = std::max(longest, waited.elapsed());
+        ++answered;
+    }
+    const qsizetype updates = told.size();
+    qInfo("under a flood: %d events answered in 2 s, the longest after %lld ms; %lld updates of "
+          "the figures", answered, longest, qlonglong(updates));
+    QVERIFY2(longest < 100, "an event waited 100 ms or more under the flood");
+    QVERIFY2(updates <= 22, "the figures updated more than ten times a second");
+    QVERIFY(run->Figures().Known());
+}
+
+void RunsWindowTest::rowShowsTruthfulFigures()
+{
+    qputenv("STANDIN_TELL", "progress 0.6|progress 0.2|progress 0.05");
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_PAUSE_MS", "50");
+    Convert("backwards.wav");
+    QTRY_COMPARE(Rows(), 1);
+    TRunRow *row = RunsWindow()->Rows().at(0);
+    auto *bar = row->findChild<TRunBar *>();
+    auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    QVERIFY(bar && timeLeft);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->Busy(), 5000);
+    // Held at the highest, whatever came after; and once the converter has
+    // said nothing new for a while, the time left is unknown.
+    QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith("60 %"), 5000);
+    QCOMPARE(bar->value(), 600);
+    QTRY_COMPARE_WITH_TIMEOUT(timeLeft->text(), QStringLiteral("60 %, time left unknown"),
+                              ProgressFigures::StallMs + 3000);
+    QCOMPARE(bar->value(), 600);
+}
+
+void RunsWindowTest::busyBarForScreenReaders()
+{
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Convert("busy.wav");
+    QTRY_COMPARE(Rows(), 1);
+    TRunRow *row = RunsWindow()->Rows().at(0);
+    auto *bar = row->findChild<TRunBar *>();
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::ProgressBar);
+    QVERIFY(face->state().busy);
+    QVERIFY(face->state().checkStateMixed);
+    // No value interface, so no Increase and Decrease that do nothing.
+    QVERIFY(!face->valueInterface());
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Conversion progress"));
+    // In the order the row shows: name (the path, once), bar, time left,
+    // Cancel.
+    QAccessibleInterface *rowFace = QAccessible::queryAccessibleInterface(row);
+    QStringList order;
+    for (int i = 0; i < rowFace->childCount(); ++i)
+        order.append(QString::number(int(rowFace->child(i)->role())));
+    QCOMPARE(order, QStringList({QString::number(int(QAccessible::StaticText)),
+                                 QString::number(int(QAccessible::ProgressBar)),
+                                 QString::number(int(QAccessible::StaticText)),
+                                 QString::number(int(QAccessible::PushButton))}));
+    QCOMPARE(rowFace->child(0)->text(QAccessible::Name), QDir(work.path()).filePath("busy.wav"));
+}
+
+void RunsWindowTest::barSeenInADarkPalette()
+{
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    Convert("dark.wav");
+    QTRY_COMPARE(Rows(), 1);
+    // A dark theme whose selection colour hardly stands out from the groove
+    // (1.9 : 1), applied while the run goes on.
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    dark.setColor(QPalette::Base, QColor(0x2d, 0x2d, 0x2d));
+    dark.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
+    QVERIFY(Contrast::Ratio(dark.color(QPalette::Highlight), dark.color(QPalette::Base)) < 3);
+    QApplication::setPalette(dark);
+    const TRunRow *row = RunsWindow()->Rows().at(0);
+    const auto *bar = row->findChild<TRunBar *>();
+    const auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    QTRY_COMPARE(bar->palette().color(QPalette::Base), dark.color(QPalette::Base));
+    QCOMPARE(timeLeft->palette().color(QPalette::Window), dark.color(QPalette::Window));
+    QTRY_VERIFY(Contrast::Ratio(bar->palette().color(QPalette::Highlight),
+                                bar->palette().color(QPalette::Base)) >= 3);
+    QVERIFY(Contrast::Ratio(timeLeft->palette().color(QPalette::WindowText),
+                            timeLeft->palette().color(QPalette::Window)) >= 4.5);
+}
+
+void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
+{
+    qputenv("STANDIN_IGNORE_TERM", "1");
+    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    for (const char *name : {"one.wav", "two.wav", "three.wav"})
+        Convert(QString::fromLatin1(name));
+    QTRY_COMPARE(Rows(), 3);
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(20000);
+    MessageBoxCatcher catcher(QStringLiteral("Stop and Quit"));
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(0, Form1, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+    const qint64 took = clock.elapsed();
+    qInfo("Stop and Quit with three converters that ignore SIGTERM: %lld ms", took);
+    QVERIFY2(took <= ConverterRun::EndingGraceMs + 1000, "quitting took longer than the grace");
+    QCOMPARE(ConversionsUnderWay(), 0);
+    QCOMPARE(catcher.shown.size(), 1);
+}
+
+TONVELK_TEST_MAIN(RunsWindowTest)
+#include "RunsWindowTest.moc"
