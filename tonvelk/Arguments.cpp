@@ -123,7 +123,7 @@ bool SetJobs(Arguments& a, std::string_view count)
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 13> kOptions = {{
+constexpr std::array<Option, 14> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
@@ -136,6 +136,13 @@ constexpr std::array<Option, 13> kOptions = {{
      Applies::ToEncoding, SetQuality},
     {{"--fast", "the same as --quality fast"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
+    {{"--noise", "how the searches weigh their noise: shaped, the default, hides\n"
+                 "it under the sound, as the ear hears best; flat gives the least\n"
+                 "squared error, the highest SNR (--fast is never shaped)",
+      "flat|shaped"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view v) {
+         a.encode.noise = v == "flat" ? NoiseShaping::Flat : NoiseShaping::Shaped;
+         return v == "flat" || v == "shaped"; }},
     {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
                 "and at the end, keeping 10 ms before the first and after the\n"
                 "last louder sample; --trim=-40 cuts a hiss floor too",

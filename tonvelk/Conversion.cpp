@@ -107,7 +107,7 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
             played.emplace(shaped.ceiling->TruePeak());
         }
         const std::unique_ptr<EncodingStage> encoder =
-            MakeEncodingStage(options.encoder, [&](std::span<const std::uint8_t> bytes) {
+            MakeEncodingStage(options.encoder, options.noise, [&](std::span<const std::uint8_t> bytes) {
                 out->Write(bytes);
                 summary.bytes += bytes.size();
                 if (played) {

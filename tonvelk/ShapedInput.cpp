@@ -42,8 +42,8 @@ float LevelFor(const EncodeOptions& options, const SignalScan& scan)
 double PlayedPeakOf(ShapedInput& input, const EncodeOptions& options)
 {
     PlayedPeak played(input.ceiling->TruePeak());
-    const std::unique_ptr<EncodingStage> encoder =
-        MakeEncodingStage(options.encoder, [&played](std::span<const std::uint8_t> bytes) { played.Take(bytes); });
+    const std::unique_ptr<EncodingStage> encoder = MakeEncodingStage(
+        options.encoder, options.noise, [&played](std::span<const std::uint8_t> bytes) { played.Take(bytes); });
     ConvertInto(*input.audio, input.shaping, *encoder);
     input.audio.reset();
     input.audio = input.reopen();

@@ -42,9 +42,26 @@ constexpr std::int32_t LevelOffset(std::size_t j)
 struct PathArrays {
     const std::int32_t* predictor;
     const std::int32_t* step;
-    const std::int64_t* cost;  // squared error so far
+    const std::int64_t* cost;  // squared error so far (weighted: see Weighting)
     std::size_t count;
 };
+
+// With shaped noise (see NoiseWeighting.h) every error counts as filtered by
+// the frame's weighting, truncated to its first taps h[0..16] (h[0] = 1): a
+// path's past errors still add echo[u] to the weighted error of the sample
+// u after this one, and a child with error e here scores e + echo[0], and
+// the look-ahead samples' errors e1, e2 score echo[1] + e1 + h[1] e and
+// echo[2] + e2 + h[1] e1 + h[2] e. To each weighted error's square
+// kPlainShare of the plain error's square is added: a floor under the
+// weighting, which is near 0 at a pure tone's frequency and would otherwise
+// let the search leave the tone out. Weighted costs are in kWeightedUnits of
+// a squared sample step, integers as the plain ones are.
+struct Weighting {
+    const float* echo[3];  // count entries each: echo[0..2] of every path
+    float h1, h2;
+};
+inline constexpr float kPlainShare = 0.05f;
+inline constexpr float kWeightedUnits = 16.0f;
 
 // The children, kTriedCodes * count entries each: child j * count + i is path
 // i trying its j-th code, of level (firstLevel[i] & LevelMask(j)) + LevelOffset(j).
@@ -82,9 +99,10 @@ constexpr std::size_t ChildOfKey(std::uint64_t key)
 }
 
 // Expands `paths` by `sample`. `ahead` (0 to 2) of the samples in `next` follow
-// it and count toward the rank.
+// it and count toward the rank. Errors are weighted by `weighting` when it is
+// given, and plain otherwise.
 void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
-                 const ChildArrays& children);
+                 const ChildArrays& children, const Weighting* weighting = nullptr);
 
 // The versions of ExpandPaths, from the narrowest vectors to the widest. Every
 // version gives the same children.

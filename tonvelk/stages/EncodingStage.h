@@ -1,11 +1,13 @@
 #pragma once
 
+#include "codec/NoiseWeighting.h"
 #include "stages/Blocks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +36,10 @@ public:
     // After Finish: the sum over all samples of (sample - decoded sample)²,
     // what the decoder will play against what came in.
     virtual std::uint64_t SquaredError() const = 0;
+    // After Finish: the error weighted as shaped noise weighs it (see
+    // SearchEncoder::WeightedNoise); none from the nearest code, which does
+    // not analyse the sound.
+    virtual std::optional<double> WeightedNoise() const { return std::nullopt; }
 };
 
 // An EncodingStage around any encoder shaped like AdpcmEncoder:
@@ -59,6 +65,13 @@ public:
 
     void Finish() override { write_(std::span(bytes_).first(encoder_.Finish(bytes_))); }
     std::uint64_t SquaredError() const override { return encoder_.SquaredError(); }
+    std::optional<double> WeightedNoise() const override
+    {
+        if constexpr (requires { encoder_.WeightedNoise(); }) {
+            return encoder_.WeightedNoise();
+        }
+        return std::nullopt;
+    }
 
 private:
     Encoder encoder_;
@@ -66,7 +79,7 @@ private:
     std::vector<std::uint8_t> bytes_ = std::vector<std::uint8_t>(Encoder::MaxEncodedSize(kBlockSamples));
 };
 
-// The one place an encoder is picked.
-std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, ByteWriter write);
+// The one place an encoder is picked. The nearest code is never shaped.
+std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, NoiseShaping noise, ByteWriter write);
 
 }  // namespace tonvelk

@@ -18,6 +18,9 @@ struct ConversionSummary {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> cut;
     // With --gain, --normalize or --loudness: the level applied, in dB.
     std::optional<double> gainDb;
+    // From the searches: the error weighted as shaped noise weighs it,
+    // whether or not the noise was shaped (SearchEncoder::WeightedNoise).
+    std::optional<double> weightedNoise;
 };
 
 // Sits in front of the encoder and adds up what --report needs: the samples
@@ -29,6 +32,7 @@ public:
     void Write(std::span<const std::int16_t> samples) override;
     void Finish() override;
     std::uint64_t SquaredError() const override { return encoder_.SquaredError(); }
+    std::optional<double> WeightedNoise() const override { return encoder_.WeightedNoise(); }
 
 private:
     EncodingStage& encoder_;
