@@ -166,6 +166,7 @@ constexpr std::array<Option, 14> kOptions = {{
                   "the sound, the output's size in bytes and its signal-to-noise\n"
                   "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
                   "what was cut at either end, with a level the gain applied;\n"
+                  "from high and best last the weighted SNR (see Noise below);\n"
                   "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"

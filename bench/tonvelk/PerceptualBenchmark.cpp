@@ -125,7 +125,7 @@ Samples Chiptune()
 Samples Vowels()
 {
     constexpr std::array<std::array<double, 3>, 3> formants = {{{730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}}};
-    Samples out(kLength);
+    std::vector<double> voice(kLength);
     std::array<std::array<double, 2>, 3> state{};
     for (std::size_t i = 0; i < kLength; ++i) {
         const auto& f = formants[i * formants.size() / kLength];
@@ -138,7 +138,14 @@ Samples Vowels()
             state[k][0] = y;
             v = y * (1 - r);
         }
-        out[i] = ToSample(30000.0 * v);
+        voice[i] = v;
+    }
+    // Each vowel's level differs: brought to one peak, -6 dBFS.
+    const double peak = *std::max_element(voice.begin(), voice.end(),
+                                          [](double a, double b) { return std::abs(a) < std::abs(b); });
+    Samples out(kLength);
+    for (std::size_t i = 0; i < kLength; ++i) {
+        out[i] = ToSample(16000.0 * voice[i] / std::abs(peak));
     }
     return out;
 }
