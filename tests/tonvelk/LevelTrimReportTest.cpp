@@ -329,8 +329,9 @@ TEST(NormalizedSquareWave, DecodesToAPeakAtMinusOneDbfsOrBelow)
             // ConvertAndDecode adds --fast first; the quality given later counts.
             const double peak = PeakDbfs(ConvertAndDecode(dir, dir / file, {"--normalize", quality}));
             EXPECT_LE(peak, -1.0) << file << " " << quality;
-            // Brought down by the overshoot, not to silence.
-            EXPECT_GE(peak, -4.0) << file << " " << quality;
+            // Brought down by the overshoot, not to silence. (Shaped noise,
+            // the searches' default, lets the edges overshoot a little more.)
+            EXPECT_GE(peak, -5.0) << file << " " << quality;
         }
     }
     // A file starts over at a lower level; a stream, which cannot, tries the

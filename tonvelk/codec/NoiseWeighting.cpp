@@ -18,8 +18,8 @@ constexpr std::size_t kFftSize = FrameAnalysis::kWindow;
 static_assert(kFftSize == 256);
 constexpr std::size_t kBands = 18;
 
-// The weightings (g1, g2) and the rule between them; see NoiseWeighting.h.
-// Tuned by ear's proxy, the PEAQ figures in bench/README.md.
+// The weightings (g1, g2) and the rule between them; see NoiseWeighting.h
+// and, for how they were chosen, bench/README.md.
 constexpr double kStrongG1 = 0.9, kStrongG2 = 0.0;
 constexpr double kMildG1 = 0.8, kMildG2 = 0.6;
 constexpr double kSteadyBelowDb = 4.5;   // smoothed flux under which a frame counts as steady

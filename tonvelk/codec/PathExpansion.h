@@ -54,13 +54,16 @@ struct PathArrays {
 // echo[2] + e2 + h[1] e1 + h[2] e. To each weighted error's square
 // kPlainShare of the plain error's square is added: a floor under the
 // weighting, which is near 0 at a pure tone's frequency and would otherwise
-// let the search leave the tone out. Weighted costs are in kWeightedUnits of
-// a squared sample step, integers as the plain ones are.
+// let the search leave the tone out (at a share of 0.05 a tone came out 20 dB
+// quieter). Half the plain error did best in the perceptual benchmark
+// (bench/README.md): against 0.05, +0.6 grades on orchestra-like music and
+// speech's SNR within 0.6 dB of flat instead of 1.5. Weighted costs are in
+// kWeightedUnits of a squared sample step, integers as the plain ones are.
 struct Weighting {
     const float* echo[3];  // count entries each: echo[0..2] of every path
     float h1, h2;
 };
-inline constexpr float kPlainShare = 0.05f;
+inline constexpr float kPlainShare = 0.5f;
 inline constexpr float kWeightedUnits = 16.0f;
 
 // The children, kTriedCodes * count entries each: child j * count + i is path
