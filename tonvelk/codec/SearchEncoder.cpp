@@ -111,11 +111,10 @@ SearchEncoder::SearchEncoder(std::size_t paths, NoiseShaping shaping)
       keys_(ChildCapacity(width_)),
       scratch_(ChildCapacity(width_)),
       owner_(std::size_t{1} << kMergeTableBits),
-      // Two more rows than kWindow: Finish searches the last two samples
-      // before it decides.
-      code_((kWindow + 2) * width_),
-      parent_((kWindow + 2) * width_),
-      trace_(kWindow + 2),
+      // Codes are decided whenever the rows fill, to the end.
+      code_(kWindow * width_),
+      parent_(kWindow * width_),
+      trace_(kWindow),
       ancestor_(width_),
       input_(kInputRing),
       filters_(kFilterRing)

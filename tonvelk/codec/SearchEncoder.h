@@ -143,7 +143,7 @@ private:
     // The input, by sample number modulo its size: from the first sample not
     // yet decided (which Measure needs) to the last received.
     static constexpr std::size_t kInputRing = 2048;
-    static_assert(kInputRing >= kWindow + 2 + kAnalysisLag + FrameAnalysis::kBefore);
+    static_assert(kInputRing >= kWindow + kAnalysisLag + FrameAnalysis::kBefore);
     std::vector<std::int16_t> input_;
     std::uint64_t received_ = 0, searched_ = 0, decided_ = 0;
 
