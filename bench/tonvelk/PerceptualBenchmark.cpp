@@ -120,6 +120,31 @@ Samples Chiptune()
     return out;
 }
 
+// Effects over each other: an engine's wobbling drone under laser chirps and
+// two-note coin beeps.
+Samples LayeredEffects()
+{
+    Samples out(kLength);
+    double engine = 0.0, laser = 0.0, coin = 0.0;
+    for (std::size_t i = 0; i < kLength; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        engine += (80.0 + 6.0 * std::sin(2 * std::numbers::pi * 3.0 * t)) / kRate;
+        double v = 3000.0 * (2.0 * std::fmod(engine, 1.0) - 1.0);
+        const double shot = std::fmod(t, 0.7);
+        if (shot < 0.15) {
+            laser += (3000.0 - 18000.0 * shot) / kRate;
+            v += 7000.0 * std::sin(2 * std::numbers::pi * laser) * (1.0 - shot / 0.15);
+        }
+        const double beep = std::fmod(t + 0.3, 1.1);
+        if (beep < 0.2) {
+            coin += (beep < 0.08 ? 988.0 : 1319.0) / kRate;
+            v += 5000.0 * (std::fmod(coin, 1.0) < 0.5 ? 1.0 : -1.0) * (1.0 - beep / 0.2);
+        }
+        out[i] = ToSample(v);
+    }
+    return out;
+}
+
 // Sustained vowels: a 110 Hz pulse train through three formant resonators,
 // /a/, /i/ and /u/ in turn.
 Samples Vowels()
@@ -181,7 +206,8 @@ std::vector<Material> Materials(const fs::path& dir)
     all.push_back({"orchestral-like strings", Orchestral(), false, true});
     all.push_back({"plucked chords", fixtures::Chords(kLength, 3), false, false});
     all.push_back({"chiptune-like", Chiptune(), false, false});
-    all.push_back({"sound effects", SoundEffects(kLength), false, false});
+    all.push_back({"sound effects, one after another", SoundEffects(kLength), false, false});
+    all.push_back({"sound effects over each other", LayeredEffects(), false, false});
     all.push_back({"sustained vowels", Vowels(), false, false});
     all.push_back({"steady pink noise", PinkNoise(kLength), false, false});
     all.push_back({"silence with clicks", SilenceWithClicks(), false, false});
