@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 // The loops below are written for the compiler to vectorise: no branches, one
@@ -158,7 +159,43 @@ void ExpandPathsBaseline(const PathArrays& paths, std::int16_t sample, const std
     ExpandPathsEitherForm(paths, sample, next, ahead, children, weighting);
 }
 
+// One vector of all the taps (split by the compiler into what the version
+// has): GCC leaves the plain loop scalar, which took a tenth of the shaped
+// search's time.
+using Taps = float __attribute__((vector_size(kWeightingTaps * sizeof(float))));
+
+[[gnu::always_inline]] inline void CarryEchoesLoop(const EchoCarry& c)
+{
+    Taps response;
+    std::memcpy(&response, c.response, sizeof response);
+    for (std::size_t k = 0; k < c.count; ++k) {
+        Taps from;
+        std::memcpy(&from, c.echo + c.parent[k] * c.row + 1, sizeof from);  // the last from the row's 0s
+        const auto error = static_cast<float>(c.sample - c.predictor[k]);
+        const Taps to = from + response * error;
+        std::memcpy(c.next + k * c.row, &to, sizeof to);
+        c.first[0][k] = to[0];
+        c.first[1][k] = to[1];
+        c.first[2][k] = to[2];
+    }
+}
+
+void CarryEchoesBaseline(const EchoCarry& carry)
+{
+    CarryEchoesLoop(carry);
+}
+
 #if TONVELK_X86_VERSIONS
+__attribute__((target("avx2"))) void CarryEchoesAvx2(const EchoCarry& carry)
+{
+    CarryEchoesLoop(carry);
+}
+
+__attribute__((target("arch=x86-64-v4"))) void CarryEchoesAvx512(const EchoCarry& carry)
+{
+    CarryEchoesLoop(carry);
+}
+
 __attribute__((target("avx2"))) void ExpandPathsAvx2(const PathArrays& paths, std::int16_t sample,
                                                      const std::int16_t (&next)[2], int ahead,
                                                      const ChildArrays& children, const Weighting* weighting)
@@ -221,6 +258,20 @@ void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_
 #endif
     default:
         return ExpandPathsBaseline(paths, sample, next, ahead, children, weighting);
+    }
+}
+
+void CarryEchoes(const EchoCarry& carry)
+{
+    switch (ActiveInstructionSet()) {
+#if TONVELK_X86_VERSIONS
+    case InstructionSet::Avx512:
+        return CarryEchoesAvx512(carry);
+    case InstructionSet::Avx2:
+        return CarryEchoesAvx2(carry);
+#endif
+    default:
+        return CarryEchoesBaseline(carry);
     }
 }
 

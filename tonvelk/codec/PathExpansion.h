@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/NoiseWeighting.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -107,7 +109,23 @@ constexpr std::size_t ChildOfKey(std::uint64_t key)
 void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
                  const ChildArrays& children, const Weighting* weighting = nullptr);
 
-// The versions of ExpandPaths, from the narrowest vectors to the widest. Every
+// With shaped noise, once the children are chosen: each chosen child's
+// echoes are its parent's a sample on, plus what its own error adds through
+// the filter of the sample's frame.
+struct EchoCarry {
+    const float* echo;             // the parents' echoes, a row of `row` floats each
+    float* next;                   // the chosen children's, as many rows
+    std::size_t row;               // >= kWeightingTaps + 1; the floats past kWeightingTaps are 0
+    const std::uint8_t* parent;    // count entries: each child's parent row
+    const std::int32_t* predictor; // count entries: each child's predicted sample
+    std::int16_t sample;
+    const float* response;         // h[1..kWeightingTaps] of the frame's filter
+    float* first[3];               // count entries each: echo[0..2] of each child, for ExpandPaths
+    std::size_t count;
+};
+void CarryEchoes(const EchoCarry& carry);
+
+// The versions of ExpandPaths and CarryEchoes, from the narrowest vectors to the widest. Every
 // version gives the same children.
 enum class InstructionSet { Baseline, Avx2, Avx512 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 namespace tonvelk {
 namespace {
@@ -71,28 +70,6 @@ void SelectSmallest(std::span<std::uint64_t> keys, std::size_t wanted, std::span
             n = low;
         }
     }
-}
-
-// to[u] = from[u] + response[u] * error for the kWeightingTaps taps. GCC
-// leaves this loop scalar, which made it a tenth of the shaped search's
-// time; in four vectors of four it is a few instructions.
-void AddScaled(const float* from, const float* response, float error, float* to)
-{
-#if defined(__GNUC__)
-    using Four = float __attribute__((vector_size(16)));
-    static_assert(kWeightingTaps % 4 == 0);
-    for (std::size_t u = 0; u < kWeightingTaps; u += 4) {
-        Four f, r;
-        std::memcpy(&f, from + u, sizeof f);
-        std::memcpy(&r, response + u, sizeof r);
-        const Four t = f + r * error;
-        std::memcpy(to + u, &t, sizeof t);
-    }
-#else
-    for (std::size_t u = 0; u < kWeightingTaps; ++u) {
-        to[u] = from[u] + response[u] * error;
-    }
-#endif
 }
 
 }  // namespace
@@ -249,18 +226,9 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
 // error adds through the filter of this sample's frame.
 void SearchEncoder::CarryEchoes(std::size_t kept, std::int16_t sample, const WeightingFilter& filter)
 {
-    const Column* parent = &parent_[rows_ * width_];
-    std::array<float, kWeightingTaps> response;
-    std::copy_n(filter.response.begin() + 1, kWeightingTaps, response.begin());
-    for (std::size_t k = 0; k < kept; ++k) {
-        const float* from = &echo_[parent[k] * kEchoRow + 1];
-        float* to = &nextEcho_[k * kEchoRow];
-        const auto error = static_cast<float>(sample - predictor_[k]);
-        AddScaled(from, response.data(), error, to);  // the last echo from the row's 0s
-        for (std::size_t u = 0; u < firstEchoes_.size(); ++u) {
-            firstEchoes_[u][k] = to[u];
-        }
-    }
+    tonvelk::CarryEchoes({echo_.data(), nextEcho_.data(), kEchoRow, &parent_[rows_ * width_], predictor_.data(), sample,
+                          filter.response.data() + 1,
+                          {firstEchoes_[0].data(), firstEchoes_[1].data(), firstEchoes_[2].data()}, kept});
     echo_.swap(nextEcho_);
 }
 

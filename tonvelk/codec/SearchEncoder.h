@@ -156,10 +156,9 @@ private:
     std::uint64_t analysed_ = 0;  // frames
 
     // With shaped noise: each path's echoes (see Weighting), kWeightingTaps a
-    // path and 0s after them (so that carrying them on is whole vectors'
-    // work, and a row never shares a vector with the next), and the first
-    // three of each for the expansion.
-    static constexpr std::size_t kEchoRow = 2 * kWeightingTaps;
+    // path and a 0 after them (see EchoCarry), and the first three of each
+    // for the expansion.
+    static constexpr std::size_t kEchoRow = kWeightingTaps + 1;
     std::vector<float> echo_, nextEcho_;
     std::array<std::vector<float>, 3> firstEchoes_;
 
