@@ -36,6 +36,8 @@ constexpr std::size_t kMaterialSamples = 12 * kRate;
 // ffmpeg's widest trellis is slow: it and the comparison with it get a clip.
 constexpr std::size_t kClipSamples = 3 * kRate;
 
+}  // namespace
+
 // Sound effects: a falling laser zap, an explosion of decaying low-passed
 // noise, a rising power-up arpeggio and clicks, one after another.
 Samples SoundEffects(std::size_t count)
@@ -88,6 +90,8 @@ Samples PinkNoise(std::size_t count)
     }
     return out;
 }
+
+namespace {
 
 using tonvelk::fixtures::Run;
 using tonvelk::fixtures::RunResult;

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+// Materials of the encoders' benchmarks, at 8000 Hz: sound effects (a zap, an
+// explosion, a power-up, clicks, two seconds each in turn) and pink noise.
+std::vector<std::int16_t> SoundEffects(std::size_t count);
+std::vector<std::int16_t> PinkNoise(std::size_t count);
 
 // ffmpeg has an encoder for this very format. Which of its ADPCM encoders it
 // is, is found by trying each on a probe in `dir`; empty when ffmpeg or the

@@ -14,12 +14,15 @@
 //    on those 11 minutes, and --report's SNR against the decoded output's.
 //  - Progress and batch (BatchBenchmark.cpp): what the side channel costs on
 //    the exact path, and --batch against one run after another.
+//  - Flat and shaped noise (PerceptualBenchmark.cpp): PEAQ's grade of each,
+//    GstPEAQ built first with the script --peaq-script names.
 //
-// Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]
-//                      [--only encoders|exact|resampled|shaping|batch] [--without-ffmpeg]
+// Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N] [--peaq-script PATH]
+//                      [--only encoders|exact|resampled|shaping|batch|perceptual] [--without-ffmpeg]
 
 #include "BatchBenchmark.h"
 #include "EncoderQuality.h"
+#include "PerceptualBenchmark.h"
 #include "ResampledBenchmark.h"
 #include "ShapingBenchmark.h"
 #include "output/WavWriter.h"
@@ -217,6 +220,7 @@ int main(int argc, char* argv[])
     fs::path base = fs::temp_directory_path();
     int runs = 3;
     std::string only;
+    std::string peaqScript = TONVELK_PEAQ_BUILD_SCRIPT;
     bool ffmpeg = tonvelk::fixtures::OnPath("ffmpeg");
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -227,13 +231,16 @@ int main(int argc, char* argv[])
             base = argv[++i];
         } else if (option == "--runs" && hasValue) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--peaq-script" && hasValue) {
+            peaqScript = argv[++i];
         } else if (option == "--only" && hasValue) {
             only = argv[++i];
         } else if (option == "--without-ffmpeg") {
             ffmpeg = false;
         } else {
-            std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N]\n"
-                         "                     [--only encoders|exact|resampled|shaping|batch] [--without-ffmpeg]\n";
+            std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N] [--peaq-script PATH]\n"
+                         "                     [--only encoders|exact|resampled|shaping|batch|perceptual]"
+                         " [--without-ffmpeg]\n";
             return 2;
         }
     }
@@ -269,6 +276,9 @@ int main(int argc, char* argv[])
         const tonvelk::bench::Setup setup{converter, dir, runs, ffmpegEncoder};
         tonvelk::bench::BenchmarkProgressCost(setup);
         ok &= tonvelk::bench::BenchmarkBatch(setup);
+    }
+    if (only.empty() || only == "perceptual") {
+        ok &= tonvelk::bench::BenchmarkPerceptual(dir, peaqScript);
     }
     fs::remove_all(dir);
     return ok ? 0 : 1;

@@ -6,7 +6,7 @@ _tonvelk_exe()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
-    local options='--decode --strict --quality --fast --trim --normalize --loudness --gain --report
+    local options='--decode --strict --quality --fast --noise --trim --normalize --loudness --gain --report
                    --fail-on-warning --batch --into --recursive --name --jobs --help --version'
     COMPREPLY=()
 
@@ -22,6 +22,7 @@ _tonvelk_exe()
     fi
     case $option in
         --quality) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'fast high best' -- "$value"); return ;;
+        --noise) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'flat shaped' -- "$value"); return ;;
         --name) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'append replace' -- "$value"); return ;;
         --into)
             compopt -o filenames 2>/dev/null

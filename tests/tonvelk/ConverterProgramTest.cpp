@@ -443,10 +443,12 @@ TEST(Converter, SearchesByDefaultAndWiderWithQualityBest)
         }
         return 10.0 * std::log10(signal / noise);
     };
+    // The plain SNR ranks the settings with flat noise; shaped noise, the
+    // default, gives some of it up by design.
     const double fast = snrDb({"--fast"});
-    const double high = snrDb({});
-    EXPECT_EQ(snrDb({"--quality", "high"}), high);
-    const double best = snrDb({"--quality", "best"});
+    const double high = snrDb({"--noise=flat"});
+    EXPECT_EQ(snrDb({"--quality", "high", "--noise", "flat"}), high);
+    const double best = snrDb({"--quality", "best", "--noise=flat"});
     EXPECT_GT(high, fast + 2.0);
     EXPECT_GE(best, high - 0.1);
 }

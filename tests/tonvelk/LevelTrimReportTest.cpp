@@ -329,8 +329,9 @@ TEST(NormalizedSquareWave, DecodesToAPeakAtMinusOneDbfsOrBelow)
             // ConvertAndDecode adds --fast first; the quality given later counts.
             const double peak = PeakDbfs(ConvertAndDecode(dir, dir / file, {"--normalize", quality}));
             EXPECT_LE(peak, -1.0) << file << " " << quality;
-            // Brought down by the overshoot, not to silence.
-            EXPECT_GE(peak, -4.0) << file << " " << quality;
+            // Brought down by the overshoot, not to silence. (Shaped noise,
+            // the searches' default, lets the edges overshoot a little more.)
+            EXPECT_GE(peak, -5.0) << file << " " << quality;
         }
     }
     // A file starts over at a lower level; a stream, which cannot, tries the
@@ -494,6 +495,10 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
          "a: 0:00.10 of sound, 400 bytes, 20.0 dB; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB"},
         {{800, 400, 100.0, 1, std::nullopt, -12.0}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain -12.0 dB"},
         {{800, 400, 100.0, 1, std::nullopt, -0.04}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +0.0 dB"},
+        // From the searches, the weighted figure last; none without signal.
+        {{800, 400, 1e4, 400, std::nullopt, 3.0, 10.0},
+         "a: 0:00.10 of sound, 400 bytes, 14.0 dB; gain +3.0 dB; weighted SNR 30.0 dB"},
+        {{800, 400, 0.0, 4, std::nullopt, std::nullopt, 0.1}, "a: 0:00.10 of sound, 400 bytes, silent"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReportLine("a", c.summary), c.line);

@@ -2,7 +2,8 @@
 // sets. The hashes were recorded from the program as it stood; a change to
 // any of them means the bytes the device plays changed, which a rework of the
 // code around the chain must never do. Only a deliberate change of the sound
-// may record new ones.
+// may record new ones. The searches' pins are of flat noise, today's bytes
+// (shaped noise, the default since, is checked by the codec's tests).
 
 #include "cli/ConverterProgram.h"
 #include "support/RunProgram.h"
@@ -133,11 +134,11 @@ TEST_P(PinnedOutput, StaysByteForByteTheSame)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinnedOutput,
     testing::Values(Pinned{"exact_fast", kExact, {"--fast"}, 0x42c3e19901f17404},
-                    Pinned{"exact_default", kExact, {}, 0x524a7c744fd44d40},
-                    Pinned{"short_best", kShort, {"--quality", "best"}, 0xe1b6c847622f1971},
+                    Pinned{"exact_default", kExact, {"--noise=flat"}, 0x524a7c744fd44d40},
+                    Pinned{"short_best", kShort, {"--quality", "best", "--noise=flat"}, 0xe1b6c847622f1971},
                     Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0bca0b857d2aea0a},
-                    Pinned{"stereo_44100_default", kStereo, {}, 0xa9dfc35c0ac6a131},
-                    Pinned{"float_default", kFloat, {}, 0x998e5502c0ce5b78},
+                    Pinned{"stereo_44100_default", kStereo, {"--noise=flat"}, 0xa9dfc35c0ac6a131},
+                    Pinned{"float_default", kFloat, {"--noise=flat"}, 0x998e5502c0ce5b78},
                     Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0xae9be05442ec668f},
                     Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x7cd42a6ff3b19e53},
                     // The --normalize cases were recorded anew once the peak that
@@ -152,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"exact_loudness", kExact, {"--fast", "--loudness=-20"}, 0x7aef0a3c85b649b3},
                     Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x0b0023fb2aba68ce},
                     Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
-                    Pinned{"stereo_gain", kStereo, {"--gain", "3.5"}, 0x54cca123b5076550},
-                    Pinned{"batch_stereo_trim", kStereo, {"--trim"}, 0x5f093f4bc249664c, Way::Batch},
-                    Pinned{"stream_float_normalize", kFloat, {"--normalize"}, 0x91478aa672593298, Way::Stream}),
+                    Pinned{"stereo_gain", kStereo, {"--noise=flat", "--gain", "3.5"}, 0x54cca123b5076550},
+                    Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x5f093f4bc249664c, Way::Batch},
+                    Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 
 }  // namespace

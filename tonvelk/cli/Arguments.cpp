@@ -130,7 +130,7 @@ bool SetJobs(Arguments& a, std::string_view count)
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 15> kOptions = {{
+constexpr std::array<Option, 16> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
                   "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
@@ -144,6 +144,13 @@ constexpr std::array<Option, 15> kOptions = {{
      Applies::ToEncoding, SetQuality},
     {{"--fast", "the same as --quality fast"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
+    {{"--noise", "how the searches weigh their noise: shaped, the default, hides\n"
+                 "it under the sound, as the ear hears best; flat gives the least\n"
+                 "squared error, the highest SNR (--fast is never shaped)",
+      "flat|shaped"},
+     Applies::ToEncoding, [](Arguments& a, std::string_view v) {
+         a.encode.noise = v == "flat" ? NoiseShaping::Flat : NoiseShaping::Shaped;
+         return v == "flat" || v == "shaped"; }},
     {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
                 "and at the end, keeping 10 ms before the first and after the\n"
                 "last louder sample; --trim=-40 cuts a hiss floor too",
@@ -167,6 +174,7 @@ constexpr std::array<Option, 15> kOptions = {{
                   "the sound, the output's size in bytes and its signal-to-noise\n"
                   "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
                   "what was cut at either end, with a level the gain applied;\n"
+                  "from high and best last the weighted SNR (see Noise below);\n"
                   "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"

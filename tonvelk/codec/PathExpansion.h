@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codec/NoiseWeighting.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +44,29 @@ constexpr std::int32_t LevelOffset(std::size_t j)
 struct PathArrays {
     const std::int32_t* predictor;
     const std::int32_t* step;
-    const std::int64_t* cost;  // squared error so far
+    const std::int64_t* cost;  // squared error so far (weighted: see Weighting)
     std::size_t count;
 };
+
+// With shaped noise (see NoiseWeighting.h) every error counts as filtered by
+// the frame's weighting, truncated to its first taps h[0..16] (h[0] = 1): a
+// path's past errors still add echo[u] to the weighted error of the sample
+// u after this one, and a child with error e here scores e + echo[0], and
+// the look-ahead samples' errors e1, e2 score echo[1] + e1 + h[1] e and
+// echo[2] + e2 + h[1] e1 + h[2] e. To each weighted error's square
+// kPlainShare of the plain error's square is added: a floor under the
+// weighting, which is near 0 at a pure tone's frequency and would otherwise
+// let the search leave the tone out (at a share of 0.05 a tone came out 20 dB
+// quieter). Half the plain error did best in the perceptual benchmark
+// (bench/README.md): against 0.05, +0.6 grades on orchestra-like music and
+// speech's SNR within 0.6 dB of flat instead of 1.5. Weighted costs are in
+// kWeightedUnits of a squared sample step, integers as the plain ones are.
+struct Weighting {
+    const float* echo[3];  // count entries each: echo[0..2] of every path
+    float h1, h2;
+};
+inline constexpr float kPlainShare = 0.5f;
+inline constexpr float kWeightedUnits = 16.0f;
 
 // The children, kTriedCodes * count entries each: child j * count + i is path
 // i trying its j-th code, of level (firstLevel[i] & LevelMask(j)) + LevelOffset(j).
@@ -82,11 +104,28 @@ constexpr std::size_t ChildOfKey(std::uint64_t key)
 }
 
 // Expands `paths` by `sample`. `ahead` (0 to 2) of the samples in `next` follow
-// it and count toward the rank.
+// it and count toward the rank. Errors are weighted by `weighting` when it is
+// given, and plain otherwise.
 void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_t (&next)[2], int ahead,
-                 const ChildArrays& children);
+                 const ChildArrays& children, const Weighting* weighting = nullptr);
 
-// The versions of ExpandPaths, from the narrowest vectors to the widest. Every
+// With shaped noise, once the children are chosen: each chosen child's
+// echoes are its parent's a sample on, plus what its own error adds through
+// the filter of the sample's frame.
+struct EchoCarry {
+    const float* echo;             // the parents' echoes, a row of `row` floats each
+    float* next;                   // the chosen children's, as many rows
+    std::size_t row;               // >= kWeightingTaps + 1; the floats past kWeightingTaps are 0
+    const std::uint8_t* parent;    // count entries: each child's parent row
+    const std::int32_t* predictor; // count entries: each child's predicted sample
+    std::int16_t sample;
+    const float* response;         // h[1..kWeightingTaps] of the frame's filter
+    float* first[3];               // count entries each: echo[0..2] of each child, for ExpandPaths
+    std::size_t count;
+};
+void CarryEchoes(const EchoCarry& carry);
+
+// The versions of ExpandPaths and CarryEchoes, from the narrowest vectors to the widest. Every
 // version gives the same children.
 enum class InstructionSet { Baseline, Avx2, Avx512 };
 

@@ -74,8 +74,9 @@ void SelectSmallest(std::span<std::uint64_t> keys, std::size_t wanted, std::span
 
 }  // namespace
 
-SearchEncoder::SearchEncoder(std::size_t paths)
+SearchEncoder::SearchEncoder(std::size_t paths, NoiseShaping shaping)
     : width_(std::clamp<std::size_t>(paths, 1, kMaxPaths)),
+      shaping_(shaping),
       predictor_(Padded(width_)),
       step_(Padded(width_)),
       cost_(Padded(width_)),
@@ -87,18 +88,26 @@ SearchEncoder::SearchEncoder(std::size_t paths)
       keys_(ChildCapacity(width_)),
       scratch_(ChildCapacity(width_)),
       owner_(std::size_t{1} << kMergeTableBits),
-      // Two more rows than kWindow: Finish searches the last two samples
-      // before it decides.
-      code_((kWindow + 2) * width_),
-      parent_((kWindow + 2) * width_),
-      trace_(kWindow + 2),
-      ancestor_(width_)
+      // Codes are decided whenever the rows fill, to the end.
+      code_(kWindow * width_),
+      parent_(kWindow * width_),
+      trace_(kWindow),
+      ancestor_(width_),
+      input_(kInputRing),
+      filters_(kFilterRing)
 {
     // Every stream starts from the decoder's initial state.
     constexpr AdpcmState start{};
     predictor_[0] = start.predictor;
     step_[0] = start.step;
     cost_[0] = 0;
+    if (shaping_ == NoiseShaping::Shaped) {
+        echo_.resize(width_ * kEchoRow);
+        nextEcho_.resize(width_ * kEchoRow);
+        for (auto& first : firstEchoes_) {
+            first.resize(Padded(width_));
+        }
+    }
 }
 
 std::size_t SearchEncoder::Encode(std::span<const std::int16_t> samples, std::span<std::uint8_t> out)
@@ -106,17 +115,8 @@ std::size_t SearchEncoder::Encode(std::span<const std::int16_t> samples, std::sp
     assert(out.size() >= MaxEncodedSize(samples.size()));
     std::size_t written = 0;
     for (const std::int16_t sample : samples) {
-        if (waitingCount_ < 2) {
-            waiting_[waitingCount_++] = sample;
-            continue;
-        }
-        const std::int16_t current = waiting_[0];
-        waiting_[0] = waiting_[1];
-        waiting_[1] = sample;
-        Search(current, 2);
-        if (rows_ == kWindow) {
-            written += Decide(kDecideAfter, out.subspan(written));
-        }
+        input_[received_++ % kInputRing] = sample;
+        written += Advance(false, out.subspan(written));
     }
     return written;
 }
@@ -124,14 +124,8 @@ std::size_t SearchEncoder::Encode(std::span<const std::int16_t> samples, std::sp
 std::size_t SearchEncoder::Finish(std::span<std::uint8_t> out)
 {
     assert(out.size() >= MaxEncodedSize(0));
-    // The last two samples have less look-ahead.
-    for (std::size_t i = 0; i < waitingCount_; ++i) {
-        const std::int16_t current = waiting_[0];
-        waiting_[0] = waiting_[1];
-        Search(current, static_cast<int>(waitingCount_ - i - 1));
-    }
-    waitingCount_ = 0;
-    std::size_t written = Decide(rows_, out);
+    std::size_t written = Advance(true, out);
+    written += Decide(rows_, out.subspan(written));
     if (hasPendingCode_) {
         out[written++] = pendingCode_;
         hasPendingCode_ = false;
@@ -139,8 +133,52 @@ std::size_t SearchEncoder::Finish(std::span<std::uint8_t> out)
     return written;
 }
 
+// Searches every sample that can be: its frame analysed and the two samples
+// after it received (the look-ahead), or, `finishing`, all that are left,
+// the last two with less look-ahead. Decides codes as the rows fill.
+std::size_t SearchEncoder::Advance(bool finishing, std::span<std::uint8_t> out)
+{
+    Analyse(finishing);
+    const std::uint64_t analysedEnd = std::min(received_, analysed_ * kFrameSamples);
+    std::size_t written = 0;
+    while (searched_ < analysedEnd && (finishing || searched_ + 2 < received_)) {
+        const int ahead = static_cast<int>(std::min<std::uint64_t>(2, received_ - 1 - searched_));
+        Search(input_[searched_ % kInputRing], ahead);
+        ++searched_;
+        if (rows_ == kWindow) {
+            written += Decide(kDecideAfter, out.subspan(written));
+        }
+    }
+    return written;
+}
+
+// Analyses every frame whose window has come in whole, or, `finishing`,
+// every frame with a sample in it (the window's rest taken as silence).
+void SearchEncoder::Analyse(bool finishing)
+{
+    while (true) {
+        const std::uint64_t first = analysed_ * kFrameSamples;
+        const bool whole = first + kFrameSamples + FrameAnalysis::kAfter <= received_;
+        if (!(whole || (finishing && first < received_))) {
+            return;
+        }
+        std::array<std::int16_t, FrameAnalysis::kWindow> window{};
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            const std::uint64_t at = first + i - FrameAnalysis::kBefore;  // wraps below 0
+            if (first + i >= FrameAnalysis::kBefore && at < received_) {
+                window[i] = input_[at % kInputRing];
+            }
+        }
+        filters_[analysed_ % kFilterRing] = analysis_.Next(window);
+        ++analysed_;
+    }
+}
+
 void SearchEncoder::Search(std::int16_t sample, int ahead)
 {
+    const std::int16_t next[2] = {input_[(searched_ + 1) % kInputRing], input_[(searched_ + 2) % kInputRing]};
+    const WeightingFilter& filter = filters_[searched_ / kFrameSamples % kFilterRing];
+    const bool shaped = shaping_ == NoiseShaping::Shaped;
     // The paths are padded with copies of the first to a whole number of
     // vectors, so the expansion has no leftover lanes to do one by one; the
     // copies' children are never chosen.
@@ -149,8 +187,18 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
     pad(predictor_);
     pad(step_);
     pad(cost_);
-    ExpandPaths({predictor_.data(), step_.data(), cost_.data(), stride}, sample, waiting_, ahead,
-                {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childKey_.data()});
+    Weighting weighting{};
+    if (shaped) {
+        for (auto& first : firstEchoes_) {
+            pad(first);
+        }
+        weighting = {{firstEchoes_[0].data(), firstEchoes_[1].data(), firstEchoes_[2].data()},
+                     filter.response[1],
+                     filter.response[2]};
+    }
+    ExpandPaths({predictor_.data(), step_.data(), cost_.data(), stride}, sample, next, ahead,
+                {firstLevel_.data(), childPredictor_.data(), childStep_.data(), childCost_.data(), childKey_.data()},
+                shaped ? &weighting : nullptr);
     const std::size_t kept = Merge(Select(stride));
 
     // The chosen children become the paths; the row records where each came
@@ -167,8 +215,21 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
         parent[k] = static_cast<Column>(from);
         code[k] = CodeOfLevel((firstLevel_[from] & LevelMask(j)) + LevelOffset(j));
     }
+    if (shaped) {
+        CarryEchoes(kept, sample, filter);
+    }
     count_ = kept;
     ++rows_;
+}
+
+// Each chosen child's echoes: its parent's, a sample on, plus what its own
+// error adds through the filter of this sample's frame.
+void SearchEncoder::CarryEchoes(std::size_t kept, std::int16_t sample, const WeightingFilter& filter)
+{
+    tonvelk::CarryEchoes({echo_.data(), nextEcho_.data(), kEchoRow, &parent_[rows_ * width_], predictor_.data(), sample,
+                          filter.response.data() + 1,
+                          {firstEchoes_[0].data(), firstEchoes_[1].data(), firstEchoes_[2].data()}, kept});
+    echo_.swap(nextEcho_);
 }
 
 // Puts the keys of the (at most) width_ best-ranked children first in keys_;
@@ -264,10 +325,19 @@ std::size_t SearchEncoder::Decide(std::size_t count, std::span<std::uint8_t> out
     std::size_t written = 0;
     for (std::size_t row = 0; row < count; ++row) {
         written += Put(trace_[row], out.subspan(written));
+        Measure(trace_[row]);
     }
+    // Costs are compared only with each other: the best path's is taken out
+    // of all, so that they never grow past what the window holds.
+    const std::int64_t least = cost_[best];
+    for (std::size_t i = 0; i < count_; ++i) {
+        cost_[i] -= least;
+    }
+    costTaken_ += least;
 
     if (count == rows_) {
-        squaredError_ = static_cast<std::uint64_t>(cost_[best]);
+        const double units = shaping_ == NoiseShaping::Shaped ? kWeightedUnits : 1.0;
+        score_ = static_cast<double>(costTaken_) / units;
         rows_ = 0;
         return written;
     }
@@ -309,9 +379,36 @@ void SearchEncoder::DropPathsNotDescendingFrom(std::size_t column, std::size_t r
         cost_[kept] = cost_[i];
         code[kept] = code[i];
         parent[kept] = parent[i];
+        if (!echo_.empty()) {
+            std::copy_n(echo_.begin() + static_cast<std::ptrdiff_t>(i * kEchoRow), kEchoRow,
+                        echo_.begin() + static_cast<std::ptrdiff_t>(kept * kEchoRow));
+            for (auto& first : firstEchoes_) {
+                first[kept] = first[i];
+            }
+        }
         ++kept;
     }
     count_ = kept;  // never 0: the best path descends from `column`
+}
+
+// One decided code: decodes it as the device will, and adds its error, plain
+// and weighted, to the figures.
+void SearchEncoder::Measure(std::uint8_t code)
+{
+    const std::int16_t sample = input_[decided_ % kInputRing];
+    const std::int64_t error = std::int64_t{sample} - DecodeNibble(played_, code);
+    squaredError_ += static_cast<std::uint64_t>(error * error);
+    // The same filter as the search's, in double precision: the error's
+    // echoes over the next kWeightingTaps samples.
+    const WeightingFilter& filter = filters_[decided_ / kFrameSamples % kFilterRing];
+    const double value = static_cast<double>(error) / filter.whiteGain;
+    const double here = value + noiseEcho_[0];
+    for (std::size_t u = 0; u + 1 < kWeightingTaps; ++u) {
+        noiseEcho_[u] = noiseEcho_[u + 1] + filter.response[u + 1] * value;
+    }
+    noiseEcho_[kWeightingTaps - 1] = filter.response[kWeightingTaps] * value;
+    weightedNoise_ += here * here + kPlainShare * (value * value);
+    ++decided_;
 }
 
 std::size_t SearchEncoder::Put(std::uint8_t code, std::span<std::uint8_t> out)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "codec/Adpcm.h"
+#include "codec/NoiseWeighting.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -26,7 +30,15 @@ namespace tonvelk {
 // decided in batches, along the path with the least squared error, once they
 // lie kDecideAfter samples back; paths that disagree with a decision are
 // dropped. So the memory is fixed (about 0.6 MiB at 256 paths) and the output
-// lags the input by at most kWindow samples.
+// lags the input by at most kWindow + kAnalysisLag samples.
+//
+// With shaped noise (NoiseWeighting.h, the default of the converter) the
+// error that is scored, here and in the look-ahead, is the error filtered by
+// the weighting of its frame: each path carries the weighted error its past
+// errors still add to the next kWeightingTaps samples (see Weighting in
+// PathExpansion.h). With flat noise the error counts as it is. Either way
+// the frames are analysed, so that both give the same two figures: the
+// plain squared error of what was written and its weighted error.
 //
 // The inner loop (ExpandPaths) is built, by GCC for x86-64, for AVX-512, AVX2
 // and plain x86-64 and runs the widest the processor has (other builds have
@@ -44,8 +56,12 @@ public:
     static constexpr std::size_t kWindow = 1024;
     static constexpr std::size_t kDecideAfter = kWindow / 2;
 
+    // How far the search runs behind the input at most: a frame and the
+    // analysis's look beyond it.
+    static constexpr std::size_t kAnalysisLag = 2 * kFrameSamples + FrameAnalysis::kAfter;
+
     // `paths`: 1 to kMaxPaths.
-    explicit SearchEncoder(std::size_t paths = kHighPaths);
+    explicit SearchEncoder(std::size_t paths = kHighPaths, NoiseShaping shaping = NoiseShaping::Flat);
 
     // Searches `samples` and writes the codes decided so far into `out`, which
     // must hold at least MaxEncodedSize(samples.size()) bytes; returns the
@@ -58,15 +74,34 @@ public:
     // Returns the number of bytes written.
     std::size_t Finish(std::span<std::uint8_t> out);
 
-    // After Finish: the sum over all samples of (input - decoded)², as the
-    // search scored the path it wrote.
+    // After Finish: the sum over all samples of (input - decoded)² of what
+    // was written.
     std::uint64_t SquaredError() const { return squaredError_; }
 
+    // After Finish: the score the search gave the path it wrote, in squared
+    // sample steps: with flat noise the squared error, with shaped noise the
+    // sum of the weighted errors' squares.
+    double Score() const { return score_; }
+
+    // After Finish: the sum of squares of the error filtered by the weighting
+    // of its frames as shaped noise weighs it, each frame's filter scaled to
+    // pass white noise at its level (WeightingFilter::whiteGain): so flat
+    // noise comes out about as it went in, and shaped noise, moved where the
+    // weighting is low, less.
+    double WeightedNoise() const { return weightedNoise_; }
+
     // Covers the codes held back from earlier blocks too.
-    static constexpr std::size_t MaxEncodedSize(std::size_t samples) { return (samples + kWindow) / 2 + 2; }
+    static constexpr std::size_t MaxEncodedSize(std::size_t samples)
+    {
+        return (samples + kWindow + kAnalysisLag) / 2 + 2;
+    }
 
 private:
+    std::size_t Advance(bool finishing, std::span<std::uint8_t> out);
+    void Analyse(bool finishing);
     void Search(std::int16_t sample, int ahead);
+    void CarryEchoes(std::size_t kept, std::int16_t sample, const WeightingFilter& filter);
+    void Measure(std::uint8_t code);
     std::size_t Select(std::size_t stride);
     std::size_t Merge(std::size_t chosen);
     std::size_t Decide(std::size_t count, std::span<std::uint8_t> out);
@@ -74,6 +109,7 @@ private:
     std::size_t Put(std::uint8_t code, std::span<std::uint8_t> out);
 
     std::size_t width_;
+    NoiseShaping shaping_;
 
     // The live paths, as parallel arrays; count_ entries are used.
     std::vector<std::int32_t> predictor_, step_;
@@ -104,9 +140,36 @@ private:
     std::vector<std::uint8_t> trace_;
     std::vector<Column> ancestor_;
 
-    // Samples waiting for the two that follow them, the look-ahead.
-    std::int16_t waiting_[2] = {0, 0};
-    std::size_t waitingCount_ = 0;
+    // The input, by sample number modulo its size: from the first sample not
+    // yet decided (which Measure needs) to the last received.
+    static constexpr std::size_t kInputRing = 2048;
+    static_assert(kInputRing >= kWindow + kAnalysisLag + FrameAnalysis::kBefore);
+    std::vector<std::int16_t> input_;
+    std::uint64_t received_ = 0, searched_ = 0, decided_ = 0;
+
+    // The frames' filters, by frame number modulo their count, from the
+    // frame of the first sample not decided to the last analysed.
+    static constexpr std::size_t kFilterRing = 16;
+    static_assert(kFilterRing * kFrameSamples >= kInputRing);
+    FrameAnalysis analysis_;
+    std::vector<WeightingFilter> filters_;
+    std::uint64_t analysed_ = 0;  // frames
+
+    // With shaped noise: each path's echoes (see Weighting), kWeightingTaps a
+    // path and a 0 after them (see EchoCarry), and the first three of each
+    // for the expansion.
+    static constexpr std::size_t kEchoRow = kWeightingTaps + 1;
+    std::vector<float> echo_, nextEcho_;
+    std::array<std::vector<float>, 3> firstEchoes_;
+
+    // The costs' common part taken out at each decision, so they stay small.
+    std::int64_t costTaken_ = 0;
+
+    // What was written, decoded and measured as it is decided.
+    AdpcmState played_;
+    std::array<double, kWeightingTaps> noiseEcho_{};
+    double weightedNoise_ = 0.0;
+    double score_ = 0.0;
 
     std::uint8_t pendingCode_ = 0;  // low nibble waiting for its partner
     bool hasPendingCode_ = false;

@@ -19,33 +19,43 @@ std::string Duration(std::uint64_t samples)
     return ClockText(Hundredths(static_cast<Hundredths::rep>((samples + 40) / 80)), true);
 }
 
-std::string SignalToNoise(const ConversionSummary& summary)
+std::string Decibels(double decibels)
 {
-    const std::optional<double> decibels = SignalToNoiseDb(summary);
-    if (!decibels) {
-        return "silent";
-    }
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f dB", *decibels);
+    std::snprintf(text, sizeof text, "%.1f dB", decibels);
     return text;
+}
+
+// An exact copy counts as noise of one step, so the figure stays finite.
+std::optional<double> RatioDb(double signal, double noise)
+{
+    if (signal <= 0.0) {
+        return std::nullopt;
+    }
+    return PowerRatioToDb(signal / std::max(noise, 1.0));
 }
 
 }  // namespace
 
 std::optional<double> SignalToNoiseDb(const ConversionSummary& summary)
 {
-    if (summary.signalEnergy <= 0.0) {
+    return RatioDb(summary.signalEnergy, static_cast<double>(summary.squaredError));
+}
+
+std::optional<double> WeightedSignalToNoiseDb(const ConversionSummary& summary)
+{
+    if (!summary.weightedNoise) {
         return std::nullopt;
     }
-    // An exact copy counts as noise of one step, so the figure stays finite.
-    const double noise = std::max(static_cast<double>(summary.squaredError), 1.0);
-    return PowerRatioToDb(summary.signalEnergy / noise);
+    return RatioDb(summary.signalEnergy, *summary.weightedNoise);
 }
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)
 {
     std::string line = Printable(input) + ": " + Duration(summary.samples) + " of sound, " +
-                       GroupedDigits(summary.bytes) + " bytes, " + SignalToNoise(summary);
+                       GroupedDigits(summary.bytes) + " bytes, ";
+    const std::optional<double> snr = SignalToNoiseDb(summary);
+    line += snr ? Decibels(*snr) : "silent";
     if (summary.cut && summary.samples == 0) {
         line += "; cut all " + Duration(summary.cut->first + summary.cut->second);
     } else if (summary.cut) {
@@ -57,6 +67,9 @@ std::string ReportLine(const std::string& input, const ConversionSummary& summar
         // "+0.0", never "-0.0": a level that changed nothing.
         std::snprintf(gain, sizeof gain, "%+.1f dB", std::round(*summary.gainDb * 10.0) / 10.0 + 0.0);
         line += std::string("; gain ") + gain;
+    }
+    if (const std::optional<double> weighted = WeightedSignalToNoiseDb(summary); snr && weighted) {
+        line += "; weighted SNR " + Decibels(*weighted);
     }
     return line;
 }

@@ -13,11 +13,18 @@ namespace tonvelk {
 // ratio of the decoded sound against the 16-bit samples encoded. Without any
 // signal (silence, or nothing left) there is no ratio: it says "silent".
 // Then, when asked for, what trimming cut and the level applied:
-// "; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB".
+// "; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB". Last,
+// from the searches, the same ratio with the noise weighted as shaped noise
+// weighs it, "; weighted SNR 31.2 dB" (see SearchEncoder::WeightedNoise):
+// noise moved under the signal counts less there, so shaped noise shows its
+// gain in it, where the plain figure shows its cost.
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
 
 // The signal-to-noise ratio in dB that the report line gives; none without
 // any signal.
 std::optional<double> SignalToNoiseDb(const ConversionSummary& summary);
+
+// The weighted ratio in dB; none without any signal or from --fast.
+std::optional<double> WeightedSignalToNoiseDb(const ConversionSummary& summary);
 
 }  // namespace tonvelk

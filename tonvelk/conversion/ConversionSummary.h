@@ -16,6 +16,9 @@ struct ConversionSummary {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> cut;
     // With --gain, --normalize or --loudness: the level applied, in dB.
     std::optional<double> gainDb;
+    // From the searches: the error weighted as shaped noise weighs it,
+    // whether or not the noise was shaped (SearchEncoder::WeightedNoise).
+    std::optional<double> weightedNoise;
 };
 
 }  // namespace tonvelk

@@ -13,6 +13,7 @@ struct EncodeOptions {
     // Take only 16-bit mono 8000 Hz PCM WAV, refusing everything else.
     bool strict = false;
     EncoderKind encoder = EncoderKind::High;
+    NoiseShaping noise = NoiseShaping::Shaped;  // for the searches (High, Best)
     // The level: `gainDb` decibels, or with `normalize` the highest peak of
     // the 8000 Hz signal brought to -1 dBFS, or with `loudnessLufs` its
     // integrated loudness brought to that many LUFS. One of them at most.

@@ -7,17 +7,17 @@
 
 namespace tonvelk {
 
-std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, ByteWriter write)
+std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, NoiseShaping noise, ByteWriter write)
 {
     switch (kind) {
     case EncoderKind::Fast:
         return std::make_unique<EncodingStageFor<AdpcmEncoder>>(std::move(write));
     case EncoderKind::High:
         return std::make_unique<EncodingStageFor<SearchEncoder>>(std::move(write),
-                                                                 SearchEncoder(SearchEncoder::kHighPaths));
+                                                                 SearchEncoder(SearchEncoder::kHighPaths, noise));
     case EncoderKind::Best:
         return std::make_unique<EncodingStageFor<SearchEncoder>>(std::move(write),
-                                                                 SearchEncoder(SearchEncoder::kBestPaths));
+                                                                 SearchEncoder(SearchEncoder::kBestPaths, noise));
     }
     throw std::logic_error("unknown encoder");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codec/NoiseWeighting.h"
 #include "stages/EncodingStage.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ enum class EncoderKind {
     Best,  // the same search, wider (SearchEncoder, kBestPaths)
 };
 
-// The one place an encoder is picked.
-std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, ByteWriter write);
+// The one place an encoder is picked. The nearest code is never shaped.
+std::unique_ptr<EncodingStage> MakeEncodingStage(EncoderKind kind, NoiseShaping noise, ByteWriter write);
 
 }  // namespace tonvelk

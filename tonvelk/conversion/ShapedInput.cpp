@@ -131,7 +131,7 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
             played.emplace(input.ceiling->TruePeak());
         }
         const std::unique_ptr<EncodingStage> encoder =
-            MakeEncodingStage(options.encoder, [&](std::span<const std::uint8_t> bytes) {
+            MakeEncodingStage(options.encoder, options.noise, [&](std::span<const std::uint8_t> bytes) {
                 write(bytes);
                 summary.bytes += bytes.size();
                 if (played) {

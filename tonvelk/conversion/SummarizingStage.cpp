@@ -20,6 +20,7 @@ void SummarizingStage::Finish()
 {
     encoder_.Finish();
     summary_.squaredError = encoder_.SquaredError();
+    summary_.weightedNoise = encoder_.WeightedNoise();
 }
 
 }  // namespace tonvelk

@@ -17,6 +17,7 @@ public:
     void Write(std::span<const std::int16_t> samples) override;
     void Finish() override;
     std::uint64_t SquaredError() const override { return encoder_.SquaredError(); }
+    std::optional<double> WeightedNoise() const override { return encoder_.WeightedNoise(); }
 
 private:
     EncodingStage& encoder_;

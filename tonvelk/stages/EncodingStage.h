@@ -1,11 +1,13 @@
 #pragma once
 
+#include "codec/NoiseWeighting.h"
 #include "stages/Blocks.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +28,10 @@ public:
     // After Finish: the sum over all samples of (sample - decoded sample)²,
     // what the decoder will play against what came in.
     virtual std::uint64_t SquaredError() const = 0;
+    // After Finish: the error weighted as shaped noise weighs it (see
+    // SearchEncoder::WeightedNoise); none from the nearest code, which does
+    // not analyse the sound.
+    virtual std::optional<double> WeightedNoise() const { return std::nullopt; }
 };
 
 // An EncodingStage around any encoder shaped like AdpcmEncoder:
@@ -51,6 +57,13 @@ public:
 
     void Finish() override { write_(std::span(bytes_).first(encoder_.Finish(bytes_))); }
     std::uint64_t SquaredError() const override { return encoder_.SquaredError(); }
+    std::optional<double> WeightedNoise() const override
+    {
+        if constexpr (requires { encoder_.WeightedNoise(); }) {
+            return encoder_.WeightedNoise();
+        }
+        return std::nullopt;
+    }
 
 private:
     Encoder encoder_;

@@ -80,19 +80,36 @@ protected:
     void TearDown() override { LimitInstructionSet(InstructionSet::Avx512); }
 };
 
+std::vector<std::uint8_t> Shaped(const Pinned& p)
+{
+    SearchEncoder encoder(p.paths, NoiseShaping::Shaped);
+    return fixtures::EncodeAll(encoder, p.samples);
+}
+
+// The pins are of flat noise, integers throughout. Shaped noise adds float
+// arithmetic, the same in every version but not pinned, since the frame
+// analysis's mathematical functions may differ in their last bit from one
+// C library to another: its bytes are compared with the baseline version's.
 TEST_P(SearchVersions, WriteThePinnedBytes)
 {
     const InstructionSet set = GetParam();
     if (set > WidestInstructionSet()) {
         GTEST_SKIP() << "this processor, or this build, has no " << Name(set) << " version of the search's loop";
     }
+    std::vector<std::vector<std::uint8_t>> baselineShaped;
+    LimitInstructionSet(InstructionSet::Baseline);
+    for (const Pinned& p : PinnedOutputs()) {
+        baselineShaped.push_back(Shaped(p));
+    }
     LimitInstructionSet(set);
     ASSERT_EQ(ActiveInstructionSet(), set);
-    for (const Pinned& p : PinnedOutputs()) {
+    for (std::size_t i = 0; i < PinnedOutputs().size(); ++i) {
+        const Pinned& p = PinnedOutputs()[i];
         SearchEncoder encoder(p.paths);
         const auto bytes = fixtures::EncodeAll(encoder, p.samples);
         EXPECT_EQ(bytes.size(), (p.samples.size() + 1) / 2);
         EXPECT_EQ(Fnv1a(bytes), p.hash) << p.signal << " at " << p.paths << " paths";
+        EXPECT_EQ(Shaped(p), baselineShaped[i]) << p.signal << " at " << p.paths << " paths, shaped";
     }
 }
 

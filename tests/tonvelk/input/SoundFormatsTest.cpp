@@ -131,7 +131,8 @@ TEST_P(ConverterReads, ToTheRightLengthAndSoundWithoutShift)
     const Sound sound = ShortSound(c.rate, c.channels);
     WriteSound(dir / "in", c.format, sound);
 
-    const RunResult r = RunConverter({dir / "in", dir / "out.bin"});
+    // Flat noise: the floor below is the plain squared error's.
+    const RunResult r = RunConverter({"--noise=flat", dir / "in", dir / "out.bin"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
