@@ -2,8 +2,8 @@
 
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
-#include "output/SignalCleanup.h"
-#include "output/StandardStreams.h"
+#include "system/SignalCleanup.h"
+#include "system/StandardStreams.h"
 #include "stages/Level.h"
 
 #include <algorithm>

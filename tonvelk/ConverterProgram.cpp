@@ -9,8 +9,8 @@
 #include "ProgressLine.h"
 #include "common/ConversionError.h"
 #include "common/Printable.h"
-#include "output/SignalCleanup.h"
-#include "output/StandardStreams.h"
+#include "system/SignalCleanup.h"
+#include "system/StandardStreams.h"
 
 #include <algorithm>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "common/ConversionError.h"
 #include "output/OutputFile.h"
-#include "output/SignalCleanup.h"
+#include "system/SignalCleanup.h"
 
 #include <algorithm>
 #include <cmath>

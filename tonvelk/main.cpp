@@ -2,8 +2,8 @@
 #include "ProgressChannel.h"
 #include "ProgressLine.h"
 #include "input/LibraryMessages.h"
-#include "output/SignalCleanup.h"
-#include "output/StandardStreams.h"
+#include "system/SignalCleanup.h"
+#include "system/StandardStreams.h"
 
 #include <iostream>
 #include <string>

@@ -23,10 +23,11 @@ using Room = std::string;
 // Which rooms each room may include, besides itself. The top may include all.
 const std::map<Room, std::set<Room>> kAllowed = {
     {"common", {}},
+    {"system", {"common", "output"}},
     {"codec", {"common"}},
-    {"input", {"common"}},
-    {"output", {"common"}},
-    {"stages", {"common", "codec"}},
+    {"input", {"common", "system"}},
+    {"output", {"common", "system"}},
+    {"stages", {"common", "codec", "system"}},
 };
 
 Room RoomOf(const std::string& included)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/FileIdentity.h"
+#include "system/FileIdentity.h"
 #include "input/ByteSource.h"
 
 #include <string>

@@ -1,10 +1,10 @@
 #include "output/OutputFile.h"
 
 #include "common/ConversionError.h"
-#include "common/FileIdentity.h"
-#include "output/AtomicOutputFile.h"
+#include "system/FileIdentity.h"
+#include "system/AtomicOutputFile.h"
 #include "output/OutputStream.h"
-#include "output/StandardStreams.h"
+#include "system/StandardStreams.h"
 
 #include <cerrno>
 #include <cstring>

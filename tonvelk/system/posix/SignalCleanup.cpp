@@ -1,4 +1,4 @@
-#include "output/SignalCleanup.h"
+#include "system/SignalCleanup.h"
 
 #include <algorithm>
 #include <array>
