@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -29,15 +28,6 @@ fs::path Place(const std::string& path)
 }
 
 }  // namespace
-
-unsigned AvailableProcessors()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const std::string& into)
 {

@@ -1,16 +1,13 @@
 #include "ProgressChannel.h"
 
 #include "codec/Adpcm.h"
+#include "system/Files.h"
+#include "system/InheritedChannel.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <string_view>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -45,18 +42,7 @@ int ProgressChannelDescriptor()
     if (value == nullptr) {
         return -1;
     }
-    const std::string_view text(value);
-    int fd = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || fd < 3) {
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags < 0) {
-        return -1;
-    }
-    ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    return fd;
+    return InheritedChannelDescriptor(value);
 }
 
 void ProgressChannel::Progress(double done, Clock::time_point now)
@@ -106,11 +92,9 @@ void ProgressChannel::Line(const std::string& line)
         return;
     }
     const std::string whole = line + "\n";
-    ssize_t wrote = -1;
-    do {
-        wrote = ::write(fd_, whole.data(), whole.size());
-    } while (wrote < 0 && errno == EINTR);
-    if (wrote != static_cast<ssize_t>(whole.size())) {
+    const std::ptrdiff_t wrote =
+        WriteSome(fd_, std::span(reinterpret_cast<const std::uint8_t*>(whole.data()), whole.size()));
+    if (wrote != static_cast<std::ptrdiff_t>(whole.size())) {
         fd_ = -1;  // the reader went away; the conversion goes on
     }
 }

@@ -3,13 +3,11 @@
 #include "common/ConversionError.h"
 #include "output/OutputFile.h"
 #include "system/SignalCleanup.h"
+#include "system/Terminal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -39,11 +37,6 @@ std::string Clock(std::chrono::steady_clock::duration time, bool roundUp = false
 
 }  // namespace
 
-int TerminalDescriptor(int fd)
-{
-    return ::isatty(fd) == 1 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
-}
-
 std::string ProgressText(std::string_view prefix, double done, std::chrono::steady_clock::duration spent)
 {
     done = std::clamp(done, 0.0, 1.0);
@@ -59,12 +52,8 @@ std::string ProgressText(std::string_view prefix, double done, std::chrono::stea
 }
 
 ProgressLine::ProgressLine(int terminal, Clock::time_point start)
-    : terminal_(terminal), start_(start), nextDraw_(start + kQuietStart)
+    : terminal_(terminal), start_(start), nextDraw_(start + kQuietStart), columns_(TerminalColumns(terminal))
 {
-    winsize size{};
-    if (terminal_ >= 0 && ::ioctl(terminal_, TIOCGWINSZ, &size) == 0) {
-        columns_ = size.ws_col;
-    }
 }
 
 ProgressLine::~ProgressLine()

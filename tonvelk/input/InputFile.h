@@ -4,7 +4,6 @@
 #include "input/ByteSource.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace tonvelk {
 

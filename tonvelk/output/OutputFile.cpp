@@ -4,12 +4,11 @@
 #include "system/FileIdentity.h"
 #include "system/AtomicOutputFile.h"
 #include "output/OutputStream.h"
+#include "system/Files.h"
 #include "system/StandardStreams.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -19,25 +18,23 @@ namespace {
     throw ConversionError(ExitStatus::OutputFailed, reason);
 }
 
-void RefuseSameFile(const FileIdentity& input, const std::string& path, const struct stat& output)
+constexpr int kStandardOutput = 1;
+constexpr int kStandardError = 2;
+
+void RefuseSameFile(const FileIdentity& input, const std::string& path, const FileFacts& output)
 {
-    if (input.IsSameFileAs(output)) {
+    if (input.IsSameFileAs(output.identity)) {
         Refuse("is the same file as the output " + path + "; it would be overwritten");
     }
 }
 
-bool IsSameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The converter's standard output or error, when `target` is one of them:
 // /dev/stdout and /proc/self/fd/1 are symbolic links to it, whatever it is.
-int StandardStreamAt(const struct stat& target)
+int StandardStreamAt(const FileFacts& target)
 {
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat stream {};
-        if (::fstat(fd, &stream) == 0 && IsSameFile(stream, target)) {
+    for (const int fd : {kStandardOutput, kStandardError}) {
+        FileFacts stream;
+        if (FactsOf(fd, stream) && stream.identity.IsSameFileAs(target.identity)) {
             return fd;
         }
     }
@@ -46,10 +43,10 @@ int StandardStreamAt(const struct stat& target)
 
 std::unique_ptr<OutputFile> OpenStandardOutput(const FileIdentity& input, const std::string& path, int fd)
 {
-    if (fd == STDOUT_FILENO) {
+    if (fd == kStandardOutput) {
         RefuseClosedStandardOutput();
     }
-    auto stream = std::make_unique<OutputStream>(fd, fd == STDOUT_FILENO ? "standard output" : "standard error");
+    auto stream = std::make_unique<OutputStream>(fd, fd == kStandardOutput ? "standard output" : "standard error");
     RefuseSameFile(input, path, stream->Target());
     return stream;
 }
@@ -59,13 +56,13 @@ std::unique_ptr<OutputFile> OpenStandardOutput(const FileIdentity& input, const 
 std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileIdentity& input)
 {
     if (path == "-") {
-        return OpenStandardOutput(input, path, STDOUT_FILENO);
+        return OpenStandardOutput(input, path, kStandardOutput);
     }
     if (path.empty()) {
         Refuse("cannot write the output: its name is empty");
     }
-    struct stat there {};
-    if (::lstat(path.c_str(), &there) != 0) {
+    FileFacts there;
+    if (!FactsAt(path, false, there)) {
         const int error = errno;
         if (error == ENOENT) {
             // Nothing there yet; a missing folder shows when the temporary
@@ -81,24 +78,25 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
     // The same file as the input: the link itself, where one is replaced.
     RefuseSameFile(input, path, there);
 
-    struct stat target = there;
-    if (S_ISLNK(there.st_mode) && ::stat(path.c_str(), &target) != 0) {
+    FileFacts target = there;
+    const bool link = there.kind == FileKind::Link;
+    if (link && !FactsAt(path, true, target)) {
         target = there;  // a link to nothing is replaced
     }
-    if (S_ISLNK(there.st_mode)) {
+    if (link) {
         if (const int fd = StandardStreamAt(target); fd >= 0) {
             return OpenStandardOutput(input, path, fd);
         }
     }
-    if (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode) || S_ISSOCK(target.st_mode)) {
-        return std::make_unique<OutputStream>(path, target);
+    if (target.kind == FileKind::Fifo || target.kind == FileKind::CharacterDevice || target.kind == FileKind::Socket) {
+        return std::make_unique<OutputStream>(path, target.kind);
     }
-    if (S_ISBLK(target.st_mode)) {
+    if (target.kind == FileKind::BlockDevice) {
         // Writing into a disk is too easy to do by a slip of the finger, and
         // replacing its node breaks the system.
         Refuse("cannot write " + path + ": it is a block device");
     }
-    if (S_ISDIR(there.st_mode)) {
+    if (there.kind == FileKind::Folder) {
         Refuse("cannot write " + path + ": it is a folder");
     }
     return std::make_unique<AtomicOutputFile>(path);
@@ -107,11 +105,8 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
 void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::string& name)
 {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const std::ptrdiff_t written = WriteSome(fd, bytes);
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             ThrowOutputSystemError(name, errno);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -36,18 +35,15 @@ void ForgetTemporaryFile(int slot);
 // shell's prompt does not follow it; -1 for none. Any thread may set it.
 void SetLineToClearOnSignals(int fd, std::size_t width);
 
-// Blocks the signals above for its lifetime, so that creating
+// Blocks the signals above on this thread for its lifetime, so that creating
 // or removing the temporary file and telling the handlers about it happen as
-// one step.
+// one step. One inside another is fine.
 class SignalsBlocked {
 public:
     SignalsBlocked();
     ~SignalsBlocked();
     SignalsBlocked(const SignalsBlocked&) = delete;
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_{};
 };
 
 }  // namespace tonvelk

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -146,8 +147,19 @@ void SetLineToClearOnSignals(int fd, std::size_t width)
     gLineFd.store(fd);
 }
 
+namespace {
+
+// The mask before the outermost SignalsBlocked of this thread.
+thread_local int tBlockedDepth = 0;
+thread_local sigset_t tPreviousMask;
+
+}  // namespace
+
 SignalsBlocked::SignalsBlocked()
 {
+    if (tBlockedDepth++ > 0) {
+        return;
+    }
     // The faults too: one sent by kill() in between would leave the file.
     // A real fault in these few lines would end the program all the same.
     sigset_t set;
@@ -158,12 +170,14 @@ SignalsBlocked::SignalsBlocked()
     for (int s : kFaultSignals) {
         sigaddset(&set, s);
     }
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &tPreviousMask);
 }
 
 SignalsBlocked::~SignalsBlocked()
 {
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (--tBlockedDepth == 0) {
+        pthread_sigmask(SIG_SETMASK, &tPreviousMask, nullptr);
+    }
 }
 
 }  // namespace tonvelk
