@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "Unit2.h"
+#include "converter/RunsEndWithProgram.h"
 #include "platform/Application.h"
 
 #include <memory>
@@ -7,6 +8,7 @@
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
+    EndRunsWithThisProgram();
     // Ties the windows to the desktop entry of the same name, for its icon
     // and its task-bar grouping.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.GUITonvelk"));

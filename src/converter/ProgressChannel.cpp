@@ -1,19 +1,13 @@
 #include "converter/ProgressChannel.h"
 
 #include "converter/InWords.h"
+#include "converter/SidePipe.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSocketNotifier>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// The descriptor the converter finds the channel on.
-constexpr int ChildDescriptor = 3;
 // Far more than any line the converter writes; a longer one is dropped, so a
 // wayward converter cannot make the window program grow.
 constexpr qsizetype LongestLine = 4096;
@@ -26,57 +20,39 @@ ProgressChannel::ProgressChannel(QObject *parent) : QObject(parent) {}
 ProgressChannel::~ProgressChannel()
 {
     Close();
-    if (writeEnd >= 0)
-        ::close(writeEnd);
 }
 
 void ProgressChannel::Prepare(QProcess &process)
 {
-    // Opened just before the process starts: the descriptors QProcess opens
-    // for its own use come after these, so descriptor 3 in the child is
-    // either ours already or something the child does not need.
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    pipe = new SidePipe(this);
+    const QString named = pipe->Open(process);
+    if (named.isEmpty()) {
+        delete pipe;
+        pipe = nullptr;
         return;
-    readEnd = ends[0];
-    writeEnd = ends[1];
-    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-
-    // In the child, between fork and exec: only async-signal-safe calls. The
-    // read end closes at exec; dup2 leaves the copy open across it.
-    process.setChildProcessModifier([write = writeEnd] {
-        if (write == ChildDescriptor)
-            ::fcntl(write, F_SETFD, 0);
-        else
-            ::dup2(write, ChildDescriptor);
-    });
+    }
     QProcessEnvironment environment = process.processEnvironment();
     if (environment.isEmpty())
         environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TONVELK_PROGRESS_FD"), QString::number(ChildDescriptor));
+    environment.insert(QStringLiteral("TONVELK_PROGRESS_FD"), named);
     process.setProcessEnvironment(environment);
-
-    notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &ProgressChannel::ReadWaiting);
+    connect(pipe, &SidePipe::Readable, this, &ProgressChannel::ReadWaiting);
 }
 
 void ProgressChannel::Started()
 {
-    if (writeEnd >= 0)
-        ::close(writeEnd);
-    writeEnd = -1;
+    if (pipe)
+        pipe->CloseWriteEnd();
 }
 
 void ProgressChannel::ReadWaiting()
 {
     char buffer[4096];
-    while (readEnd >= 0) {
-        const ssize_t got = ::read(readEnd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    while (pipe) {
+        const qint64 got = pipe->Read(buffer, sizeof buffer);
+        if (got < 0)
             return;
-        if (got <= 0) {   // the converter closed it, or it broke
+        if (got == 0) {   // the converter closed it, or it broke
             Close();
             return;
         }
@@ -118,13 +94,10 @@ void ProgressChannel::Take(const QByteArray &line)
 
 void ProgressChannel::Close()
 {
-    // Possibly called from the notifier's own signal: deleted once it returns.
-    if (notifier) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-        notifier = nullptr;
+    // Possibly called from the pipe's own signal: deleted once it returns.
+    if (pipe) {
+        pipe->CloseReadEnd();
+        pipe->deleteLater();
+        pipe = nullptr;
     }
-    if (readEnd >= 0)
-        ::close(readEnd);
-    readEnd = -1;
 }

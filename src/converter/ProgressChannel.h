@@ -6,11 +6,12 @@
 #include <QStringList>
 
 class QProcess;
-class QSocketNotifier;
+class SidePipe;
 
 // The converter's side channel: a pipe whose write end the converter
-// inherits as descriptor 3, named in its environment by
-// TONVELK_PROGRESS_FD=3, so its command line stays the two paths. The
+// inherits (see SidePipe: descriptor 3 on Linux, a handle on Windows), named
+// in its environment by TONVELK_PROGRESS_FD, so its command line stays the
+// two paths. The
 // converter writes one line at a time:
 //   progress F               share of the work done, 0 to 1
 //   warning TEXT             a warning of a successful run
@@ -46,9 +47,7 @@ private:
     void Take(const QByteArray &line);
     void Close();
 
-    int readEnd = -1;
-    int writeEnd = -1;
-    QSocketNotifier *notifier = nullptr;
+    SidePipe *pipe = nullptr;
     QByteArray partial;
     bool skippingLongLine = false;
     bool heard = false;
