@@ -2,6 +2,7 @@
 
 #include "common/Printable.h"
 #include "common/SoundLevels.h"
+#include "system/Paths.h"
 #include "system/SignalCleanup.h"
 #include "system/StandardStreams.h"
 #include "stages/Level.h"
@@ -208,7 +209,7 @@ bool IsOption(std::string_view argument)
 bool Exists(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    return std::filesystem::exists(std::filesystem::symlink_status(PathOf(path), ignored));
 }
 
 // The value of `option`, given as `given` at options[i]; moves `i` on past

@@ -1,5 +1,7 @@
 #include "BatchConversion.h"
 
+#include "system/Paths.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 fs::path Place(const std::string& path)
 {
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error).lexically_normal();
+    const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
     const fs::path folder = fs::weakly_canonical(absolute.parent_path(), error);
     return error ? absolute : folder / absolute.filename();
 }
@@ -33,7 +35,7 @@ std::vector<BatchFile> BatchOutputs(std::span<const std::string> inputs, const s
 {
     std::vector<BatchFile> files;
     for (const std::string& input : inputs) {
-        const std::string name = into.empty() ? input : (fs::path(into) / fs::path(input).filename()).string();
+        const std::string name = into.empty() ? input : NameOf(PathOf(into) / PathOf(input).filename());
         files.push_back({input, name + ".bin"});
     }
     return files;
@@ -81,7 +83,7 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
     double total = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(files[i].input, error);
+        const std::uintmax_t size = fs::file_size(PathOf(files[i].input), error);
         weights[i] = 4096.0 + (error ? 0.0 : static_cast<double>(size));
         total += weights[i];
     }

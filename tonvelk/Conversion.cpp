@@ -9,6 +9,7 @@
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
 #include "stages/PlayedPeak.h"
+#include "system/Paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,7 +54,7 @@ private:
 // likely such data given without --decode.
 std::string WithDecodeHint(const std::string& input, const ConversionError& e)
 {
-    std::string extension = std::filesystem::path(input).extension().string();
+    std::string extension = NameOf(PathOf(input).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || extension != ".bin") {

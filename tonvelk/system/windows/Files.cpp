@@ -124,6 +124,19 @@ std::ptrdiff_t ReadSome(int fd, std::span<std::uint8_t> into)
 
 std::ptrdiff_t WriteSome(int fd, std::span<const std::uint8_t> bytes)
 {
+    // A console shows its own code page's letters for bytes: the UTF-8 of a
+    // message (a file's name) goes to it as UTF-16.
+    DWORD mode = 0;
+    const HANDLE handle = HandleOf(fd);
+    if (handle != nullptr && ::GetConsoleMode(handle, &mode)) {
+        const std::wstring text = Wide(std::string(bytes.begin(), bytes.end()));
+        DWORD written = 0;
+        if (!::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+            SetErrnoFrom(::GetLastError());
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(bytes.size());
+    }
     return ::_write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX)));
 }
 
