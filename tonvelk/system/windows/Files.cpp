@@ -124,11 +124,15 @@ std::ptrdiff_t ReadSome(int fd, std::span<std::uint8_t> into)
 
 std::ptrdiff_t WriteSome(int fd, std::span<const std::uint8_t> bytes)
 {
+    const HANDLE handle = HandleOf(fd);
+    if (handle == nullptr) {
+        errno = EBADF;
+        return -1;
+    }
     // A console shows its own code page's letters for bytes: the UTF-8 of a
     // message (a file's name) goes to it as UTF-16.
     DWORD mode = 0;
-    const HANDLE handle = HandleOf(fd);
-    if (handle != nullptr && ::GetConsoleMode(handle, &mode)) {
+    if (::GetConsoleMode(handle, &mode)) {
         const std::wstring text = Wide(std::string(bytes.begin(), bytes.end()));
         DWORD written = 0;
         if (!::WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
@@ -137,7 +141,15 @@ std::ptrdiff_t WriteSome(int fd, std::span<const std::uint8_t> bytes)
         }
         return static_cast<std::ptrdiff_t>(bytes.size());
     }
-    return ::_write(fd, bytes.data(), static_cast<unsigned>(std::min<std::size_t>(bytes.size(), INT_MAX)));
+    // Straight to the handle (every descriptor here is binary): the C
+    // library would call a pipe whose reader went away an invalid argument.
+    DWORD written = 0;
+    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), INT_MAX)), &written,
+                     nullptr)) {
+        SetErrnoFrom(::GetLastError());
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(written);
 }
 
 std::int64_t SeekTo(int fd, std::int64_t offset, bool fromHere)

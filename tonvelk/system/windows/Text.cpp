@@ -60,6 +60,7 @@ void SetErrnoFrom(DWORD error)
         break;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
         errno = EPIPE;
         break;
     case ERROR_NOT_ENOUGH_MEMORY:
