@@ -7,8 +7,13 @@
 //   probe rect CAPTION           the outer and client rectangles of the
 //                                top-level window of that caption, in screen
 //                                coordinates: "outer X Y W H client X Y W H"
+//   probe channel PROGRAM ARG... runs PROGRAM with a pipe handle inherited
+//                                and named in TONVELK_PROGRESS_FD, as the
+//                                window does, and prints what comes through
+//                                it; its exit status is the program's
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -60,6 +65,40 @@ int Rect(const char* caption)
     return 0;
 }
 
+int Channel(int argc, char* argv[])
+{
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inherited, 0)) {
+        return 1;
+    }
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    SetEnvironmentVariableW(L"TONVELK_PROGRESS_FD",
+                            std::to_wstring(reinterpret_cast<std::uintptr_t>(write)).c_str());
+    std::wstring command;
+    for (int i = 2; i < argc; ++i) {
+        command += (i > 2 ? L" \"" : L"\"") + Wide(argv[i]) + L"\"";
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        std::fprintf(stderr, "probe: cannot start %s\n", argv[2]);
+        return 1;
+    }
+    CloseHandle(write);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        std::fwrite(buffer, 1, got, stdout);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -71,6 +110,9 @@ int main(int argc, char* argv[])
     if (command == "rect" && argc == 3) {
         return Rect(argv[2]);
     }
-    std::fprintf(stderr, "usage: probe hold FILE READY STOP | probe rect CAPTION\n");
+    if (command == "channel" && argc >= 3) {
+        return Channel(argc, argv);
+    }
+    std::fprintf(stderr, "usage: probe hold FILE READY STOP | probe rect CAPTION | probe channel PROGRAM ARG...\n");
     return 2;
 }
