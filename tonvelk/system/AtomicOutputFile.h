@@ -24,6 +24,10 @@ std::string FolderOf(const std::string& path);
 // file from the start, which a signal the program can catch removes (see
 // SignalCleanup.h) but SIGKILL leaves.
 //
+// On Windows the temporary file is named from the start and marked for
+// deletion while it is written, so the system removes it however the program
+// ends; Commit() keeps it and moves it over the output.
+//
 // The rename replaces a symbolic link at the output instead of writing
 // through it. Until then an existing output stays untouched, and destroying
 // the object without Commit() leaves no file.

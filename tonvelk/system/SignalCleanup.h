@@ -15,6 +15,9 @@ namespace tonvelk {
 // converter's own write (a reader that went away, a file-size limit) is left
 // to make that write fail, so it is reported like any write error (status 4).
 // SIGKILL cannot be caught: see AtomicOutputFile.h for what it leaves.
+// On Windows, which has no such signals, Ctrl+C, Ctrl+Break and a closed
+// console clear the progress line and end the program (status 0xC000013A);
+// the temporary files need no help there (see AtomicOutputFile.h).
 // Call once at start-up.
 void RemoveTemporaryFileOnSignals();
 

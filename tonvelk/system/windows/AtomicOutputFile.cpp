@@ -149,8 +149,12 @@ void AtomicOutputFile::Write(std::span<const std::uint8_t> bytes)
 
 void AtomicOutputFile::Restart()
 {
-    if (::_lseeki64(fd_, 0, SEEK_SET) != 0 || !::SetEndOfFile(HandleOf(fd_))) {
-        ThrowOutputSystemError(path_, errno != 0 ? errno : EIO);
+    if (::_lseeki64(fd_, 0, SEEK_SET) != 0) {
+        ThrowOutputSystemError(path_, errno);
+    }
+    if (!::SetEndOfFile(HandleOf(fd_))) {
+        SetErrnoFrom(::GetLastError());
+        ThrowOutputSystemError(path_, errno);
     }
     written_ = 0;
 }
