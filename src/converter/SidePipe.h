@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QProcess;
 
 // The side channel's pipe as the operating system makes it (see
@@ -34,5 +36,5 @@ Q_SIGNALS:
 
 private:
     struct Ends;
-    Ends *ends;
+    std::unique_ptr<Ends> ends;
 };

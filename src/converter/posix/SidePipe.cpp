@@ -20,13 +20,12 @@ struct SidePipe::Ends {
     QSocketNotifier *notifier = nullptr;
 };
 
-SidePipe::SidePipe(QObject *parent) : QObject(parent), ends(new Ends) {}
+SidePipe::SidePipe(QObject *parent) : QObject(parent), ends(std::make_unique<Ends>()) {}
 
 SidePipe::~SidePipe()
 {
     CloseReadEnd();
     CloseWriteEnd();
-    delete ends;
 }
 
 QString SidePipe::Open(QProcess &process)

@@ -19,13 +19,12 @@ struct SidePipe::Ends {
     QTimer *poll = nullptr;
 };
 
-SidePipe::SidePipe(QObject *parent) : QObject(parent), ends(new Ends) {}
+SidePipe::SidePipe(QObject *parent) : QObject(parent), ends(std::make_unique<Ends>()) {}
 
 SidePipe::~SidePipe()
 {
     CloseReadEnd();
     CloseWriteEnd();
-    delete ends;
 }
 
 QString SidePipe::Open(QProcess &process)
