@@ -1,6 +1,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "contract/Names.h"
+#include "converter/ChildLifetime.h"
 #include "platform/Application.h"
 
 #include <memory>
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     TApplication application(argc, argv);
+    EndRunsWithThisProgram();
     // Ties the windows to the desktop entry of the same name, for its icon
     // and its task-bar grouping.
     QGuiApplication::setDesktopFileName(QLatin1String(tonvelk::kAppId));

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
+class QProcess;
 
-// Ties a converter's life to the window program's: called in the child
-// between fork and exec (only async-signal-safe calls), it has the system
-// send the child SIGTERM when the window program ends in any way, a signal,
-// a lost display or a crash included, so the converter removes its
-// temporary file and writes nothing. `parent` is the window program's
-// process id, taken before the fork: a parent already gone by then ends the
-// child at once.
-void EndWithParent(pid_t parent);
+// Every converter this program starts ends when the program does, however
+// it ends (a signal, a lost display, a crash), so it removes its temporary
+// file and writes nothing. EndRunsWithThisProgram is called once at
+// start-up, EndWithThisProgram for each converter before it starts. On Linux
+// each converter asks the system, between fork and exec, for SIGTERM when
+// the program ends; on Windows the program puts itself in a job object that
+// kills what is in it once its last handle closes, with the program.
+void EndRunsWithThisProgram();
+void EndWithThisProgram(QProcess &process);

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QTimer>
 
-#include <unistd.h>
-
 namespace {
 
 // Enough of standard error to hold its last lines; a chatty converter
@@ -58,10 +56,7 @@ void ConverterRun::Begin(const QString &path, const QString &programFolder,
     channel = new ProgressChannel(this);
     connect(channel, &ProgressChannel::Progressed, this, &ConverterRun::Progressed);
     channel->Prepare(process);
-    process.setChildProcessModifier([write = channel->WriteEnd(), parent = ::getpid()] {
-        ProgressChannel::InChild(write);
-        EndWithParent(parent);
-    });
+    EndWithThisProgram(process);
     process.start(QIODevice::ReadOnly);
     channel->Started();
 }

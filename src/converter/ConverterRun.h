@@ -18,7 +18,7 @@ class ProgressFigures;
 // converter reported on its side channel (ProgressChannel): the report
 // figures and its warnings, or, from a converter that does not speak the
 // channel, what it wrote to standard error. The converter ends with the
-// window program, however that ends (EndWithParent).
+// window program, however that ends (ChildLifetime.h).
 class ConverterRun : public QObject {
     Q_OBJECT
 public:

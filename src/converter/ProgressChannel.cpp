@@ -2,20 +2,16 @@
 
 #include "contract/SideChannel.h"
 #include "converter/InWords.h"
+#include "converter/SidePipe.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int ChildDescriptor = tonvelk::side::kDescriptor;
 // The screen is told of new figures at most this often.
 constexpr int ProgressEveryMs = 100;
 
@@ -41,49 +37,30 @@ ProgressChannel::ProgressChannel(QObject *parent) : QObject(parent)
 ProgressChannel::~ProgressChannel()
 {
     Close();
-    if (writeEnd >= 0)
-        ::close(writeEnd);
 }
 
 void ProgressChannel::Prepare(QProcess &process)
 {
     clock.start();
-    // Opened just before the process starts: the descriptors QProcess opens
-    // for its own use come after these, so descriptor 3 in the child is
-    // either ours already or something the child does not need.
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    pipe = new SidePipe(this);
+    const QString named = pipe->Open(process);
+    if (named.isEmpty()) {
+        delete pipe;
+        pipe = nullptr;
         return;
-    readEnd = ends[0];
-    writeEnd = ends[1];
-    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-
+    }
     QProcessEnvironment environment = process.processEnvironment();
     if (environment.isEmpty())
         environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(tonvelk::side::kVariable), QString::number(ChildDescriptor));
+    environment.insert(QLatin1String(tonvelk::side::kVariable), named);
     process.setProcessEnvironment(environment);
-
-    notifier = new QSocketNotifier(readEnd, QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] { ReadWaiting(); });
-}
-
-void ProgressChannel::InChild(int write)
-{
-    // The read end closes at exec; dup2 leaves the copy open across it.
-    if (write < 0)
-        return;
-    if (write == ChildDescriptor)
-        ::fcntl(write, F_SETFD, 0);
-    else
-        ::dup2(write, ChildDescriptor);
+    connect(pipe, &SidePipe::Readable, this, [this] { ReadWaiting(); });
 }
 
 void ProgressChannel::Started()
 {
-    if (writeEnd >= 0)
-        ::close(writeEnd);
-    writeEnd = -1;
+    if (pipe)
+        pipe->CloseWriteEnd();
 }
 
 void ProgressChannel::ReadWaiting(qsizetype most)
@@ -91,13 +68,11 @@ void ProgressChannel::ReadWaiting(qsizetype most)
     readAtMs = clock.elapsed();
     char buffer[16 * 1024];
     toldProgress = false;
-    while (readEnd >= 0 && most > 0) {
-        const ssize_t got = ::read(readEnd, buffer, size_t(std::min<qsizetype>(most, sizeof buffer)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+    while (pipe && most > 0) {
+        const qint64 got = pipe->Read(buffer, std::min<qsizetype>(most, sizeof buffer));
+        if (got < 0)   // nothing waits now
             break;
-        if (got <= 0) {   // the converter closed it, or it broke
+        if (got == 0) {   // the converter closed it, or it broke
             Close();
             break;
         }
@@ -165,13 +140,10 @@ QStringList ProgressChannel::Warnings() const
 
 void ProgressChannel::Close()
 {
-    // Possibly called from the notifier's own signal: deleted once it returns.
-    if (notifier) {
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-        notifier = nullptr;
+    // Possibly called from the pipe's own signal: deleted once it returns.
+    if (pipe) {
+        pipe->CloseReadEnd();
+        pipe->deleteLater();
+        pipe = nullptr;
     }
-    if (readEnd >= 0)
-        ::close(readEnd);
-    readEnd = -1;
 }

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 class QProcess;
-class QSocketNotifier;
+class SidePipe;
 
 // The window's end of the converter's side channel (contract/SideChannel.h):
 // a pipe whose write end the converter inherits as the channel's descriptor,
@@ -31,11 +31,6 @@ public:
     // Before the process starts: opens the pipe and names it in the
     // process's environment. Without a pipe the run goes on silently.
     void Prepare(QProcess &process);
-    // The write end to hand to the child, -1 without a pipe.
-    int WriteEnd() const { return writeEnd; }
-    // In the child, between fork and exec (async-signal-safe): puts the
-    // write end where the converter looks for it.
-    static void InChild(int writeEnd);
     // After the process started, or failed to: closes the window's copy of
     // the write end, so the channel ends when the converter does.
     void Started();
@@ -69,9 +64,7 @@ private:
     void Take(const QByteArray &line, bool cut);
     void Close();
 
-    int readEnd = -1;
-    int writeEnd = -1;
-    QSocketNotifier *notifier = nullptr;
+    SidePipe *pipe = nullptr;
     QByteArray partial;   // the line being read, at most LongestLine + 1 bytes
     bool heard = false;
     ProgressFigures figures;

@@ -3,8 +3,9 @@
 #include "common/SoundLevels.h"
 #include "contract/Names.h"
 #include "contract/Printable.h"
-#include "output/SignalCleanup.h"
-#include "output/StandardStreams.h"
+#include "system/Paths.h"
+#include "system/SignalCleanup.h"
+#include "system/StandardStreams.h"
 #include "stages/Level.h"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ bool IsOption(std::string_view argument)
 bool Exists(const std::string& path)
 {
     std::error_code ignored;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    return std::filesystem::exists(std::filesystem::symlink_status(PathOf(path), ignored));
 }
 
 // The value of `option`, given as `given` at options[i]; moves `i` on past

@@ -3,24 +3,23 @@
 #include "contract/Names.h"
 
 #include "common/ConversionError.h"
-#include "common/FileIdentity.h"
-#include "output/AtomicOutputFile.h"
-#include "output/StandardStreams.h"
+#include "system/FileIdentity.h"
+#include "system/AtomicOutputFile.h"
+#include "system/Files.h"
+#include "system/Paths.h"
+#include "system/StandardStreams.h"
+#include "system/Threads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <optional>
-#include <sys/stat.h>
 #include <tuple>
-#include <sched.h>
 #include <system_error>
 #include <thread>
 
@@ -33,19 +32,20 @@ namespace fs = std::filesystem;
 // entry itself; nothing when there is none.
 std::optional<FileIdentity> FileAt(const std::string& path, bool follow = true)
 {
-    struct stat file {};
-    if ((follow ? ::stat(path.c_str(), &file) : ::lstat(path.c_str(), &file)) != 0) {
+    FileFacts file;
+    if (!FactsAt(path, follow, file)) {
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+    return file.identity;
 }
 
 // Whether `path` is, or is a link to, something written into as a stream
 // rather than replaced: a FIFO, a character device, a socket.
 bool IsStream(const std::string& path)
 {
-    struct stat file {};
-    return ::stat(path.c_str(), &file) == 0 && (S_ISFIFO(file.st_mode) || S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode));
+    FileFacts file;
+    return FactsAt(path, true, file) &&
+           (file.kind == FileKind::Fifo || file.kind == FileKind::CharacterDevice || file.kind == FileKind::Socket);
 }
 
 // Where a path leads, for telling whether two paths are the same place
@@ -60,11 +60,11 @@ Place PlaceOf(const std::string& path)
         return {stream->device, stream->inode, {}};
     }
     std::error_code error;
-    const fs::path absolute = fs::absolute(path, error).lexically_normal();
+    const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
     if (const auto folder = FileAt(FolderOf(path))) {
-        return {folder->device, folder->inode, absolute.filename().string()};
+        return {folder->device, folder->inode, NameOf(absolute.filename())};
     }
-    return {0, 0, absolute.string()};  // no such folder: the path as it is
+    return {0, 0, NameOf(absolute)};  // no such folder: the path as it is
 }
 
 // The file itself, for what is replaced: a hard link or a bind-mounted name
@@ -75,78 +75,7 @@ Place FileOf(const std::string& path, bool follow)
     return file ? Place{file->device, file->inode, {}} : Place{0, 0, path};
 }
 
-// A worker's stack: a conversion's deepest calls (a decoder's, under
-// libsndfile) need a few hundred kilobytes; the default of 8 MiB a thread
-// would make a batch's address space grow with its jobs. The sanitizers'
-// frames are several times larger.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kWorkerStackBytes = 8u << 20;
-#else
-constexpr std::size_t kWorkerStackBytes = 1u << 20;
-#endif
-
-// The allocator gives each thread an arena of its own, each reserving 64 MiB
-// of address space: eight jobs would need half a gigabyte under ulimit -v,
-// for allocations a conversion makes a few times a block. One arena for all.
-void ShareOneAllocatorArena()
-{
-    ::mallopt(M_ARENA_MAX, 1);
-}
-
-extern "C" void* RunWork(void* work)
-{
-    (*static_cast<const std::function<void()>*>(work))();
-    return nullptr;
-}
-
-// Threads with small stacks, joined when it goes.
-class Workers {
-public:
-    Workers() = default;
-    ~Workers()
-    {
-        for (const pthread_t thread : threads_) {
-            ::pthread_join(thread, nullptr);
-        }
-    }
-    Workers(const Workers&) = delete;
-    Workers& operator=(const Workers&) = delete;
-
-    // Starts `work`, which must outlive this object; false when the system
-    // has no thread to spare.
-    bool Start(const std::function<void()>& work)
-    {
-        pthread_attr_t attributes;
-        if (::pthread_attr_init(&attributes) != 0) {
-            return false;
-        }
-        ::pthread_attr_setstacksize(&attributes, kWorkerStackBytes);
-        pthread_t thread;
-        const bool started =
-            ::pthread_create(&thread, &attributes, RunWork, const_cast<std::function<void()>*>(&work)) == 0;
-        ::pthread_attr_destroy(&attributes);
-        if (started) {
-            threads_.push_back(thread);
-        }
-        return started;
-    }
-
-    bool Empty() const { return threads_.empty(); }
-
-private:
-    std::vector<pthread_t> threads_;
-};
-
 }  // namespace
-
-unsigned AvailableProcessors()
-{
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    }
-    return std::max(std::thread::hardware_concurrency(), 1u);
-}
 
 std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool report)
 {
@@ -207,7 +136,7 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
     double total = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(files[i].input, error);
+        const std::uintmax_t size = fs::file_size(PathOf(files[i].input), error);
         weights[i] = 4096.0 + (error ? 0.0 : static_cast<double>(size));
         total += weights[i];
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Processors.h"
+
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -7,10 +9,6 @@
 #include <vector>
 
 namespace tonvelk {
-
-// The number of processors this process may run on: the default number of
-// files a batch converts at once.
-unsigned AvailableProcessors();
 
 // One file of a batch: what it reads and what it writes.
 struct BatchFile {

@@ -3,7 +3,8 @@
 #include "conversion/Conversion.h"
 #include "common/ConversionError.h"
 #include "contract/Names.h"
-#include "input/StandardInput.h"
+#include "system/Paths.h"
+#include "system/StandardInput.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,15 +24,15 @@ int Status(ExitStatus status)
 // given itself, its own file name).
 std::string OutputOf(const fs::path& input, const fs::path& relative, const BatchNaming& naming)
 {
-    const fs::path base = naming.into.empty() ? input : fs::path(naming.into) / relative;
+    const fs::path base = naming.into.empty() ? input : PathOf(naming.into) / relative;
     const std::string extension = naming.decode ? ".wav" : kOutputSuffix;
     const fs::path name = naming.replaceExtension ? base.stem() : base.filename();
-    return (base.parent_path() / name).string() + extension;
+    return NameOf(base.parent_path() / name) + extension;
 }
 
 bool Hidden(const fs::path& path)
 {
-    return path.filename().string().starts_with('.');
+    return NameOf(path.filename()).starts_with('.');
 }
 
 // The files in `folder` that the conversion takes, relative to it and in
@@ -58,7 +59,7 @@ FolderFiles Collect(const fs::path& folder, const BatchNaming& naming, std::erro
         }
         if (entry.is_directory(ignored)) {
             found.subfolders = true;
-        } else if (entry.is_regular_file(ignored) && TakesAsInput(entry.path().string(), action)) {
+        } else if (entry.is_regular_file(ignored) && TakesAsInput(NameOf(entry.path()), action)) {
             found.files.push_back(entry.path().lexically_relative(folder));
         }
     }
@@ -70,8 +71,8 @@ FolderFiles Collect(const fs::path& folder, const BatchNaming& naming, std::erro
 void AddFolder(const std::string& folder, const BatchNaming& naming, std::vector<BatchEntry>& entries)
 {
     std::error_code error;
-    const FolderFiles found = naming.recursive ? Collect<fs::recursive_directory_iterator>(folder, naming, error)
-                                               : Collect<fs::directory_iterator>(folder, naming, error);
+    const FolderFiles found = naming.recursive ? Collect<fs::recursive_directory_iterator>(PathOf(folder), naming, error)
+                                               : Collect<fs::directory_iterator>(PathOf(folder), naming, error);
     if (error) {
         entries.push_back({{folder, {}}, Status(ExitStatus::InputUnreadable), "cannot be read: " + error.message()});
         return;
@@ -85,8 +86,8 @@ void AddFolder(const std::string& folder, const BatchNaming& naming, std::vector
         return;
     }
     for (const fs::path& relative : found.files) {
-        const fs::path input = fs::path(folder) / relative;
-        entries.push_back({{input.string(), OutputOf(input, relative, naming)}, 0, {}});
+        const fs::path input = PathOf(folder) / relative;
+        entries.push_back({{NameOf(input), OutputOf(input, relative, naming)}, 0, {}});
     }
 }
 
@@ -97,20 +98,20 @@ std::vector<BatchEntry> BatchEntries(std::span<const std::string> arguments, con
     std::vector<BatchEntry> entries;
     for (const std::string& argument : arguments) {
         std::error_code ignored;
-        if (fs::is_directory(argument, ignored)) {
+        if (fs::is_directory(PathOf(argument), ignored)) {
             AddFolder(argument, naming, entries);
             continue;
         }
         // Standard input has no name to write beside.
-        const fs::path input = argument == kStandardInputName ? fs::path(".") / argument : fs::path(argument);
-        entries.push_back({{input.string(), OutputOf(input, input.filename(), naming)}, 0, {}});
+        const fs::path input = argument == kStandardInputName ? fs::path(".") / PathOf(argument) : PathOf(argument);
+        entries.push_back({{NameOf(input), OutputOf(input, input.filename(), naming)}, 0, {}});
     }
     // Decoded outputs named like the originals could land on them: a
     // coin.bin made from coin.wav decodes to coin.wav.
     if (naming.decode && naming.replaceExtension) {
         for (BatchEntry& entry : entries) {
             std::error_code ignored;
-            if (entry.refusal.empty() && fs::exists(fs::symlink_status(entry.file.output, ignored))) {
+            if (entry.refusal.empty() && fs::exists(fs::symlink_status(PathOf(entry.file.output), ignored))) {
                 entry.status = Status(ExitStatus::Usage);
                 entry.refusal = "would replace the existing " + entry.file.output +
                                 ", which --decode with --name=replace never does; remove it, or use --name=append";
@@ -122,13 +123,13 @@ std::vector<BatchEntry> BatchEntries(std::span<const std::string> arguments, con
 
 std::string MakeOutputFolder(const std::string& output)
 {
-    const fs::path folder = fs::path(output).parent_path();
+    const fs::path folder = PathOf(output).parent_path();
     std::error_code error;
     if (folder.empty() || fs::is_directory(folder, error)) {
         return {};
     }
     fs::create_directories(folder, error);
-    return error ? "cannot make the folder " + folder.string() + ": " + error.message() : std::string();
+    return error ? "cannot make the folder " + NameOf(folder) + ": " + error.message() : std::string();
 }
 
 }  // namespace tonvelk

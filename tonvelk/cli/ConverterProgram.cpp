@@ -12,8 +12,8 @@
 #include "contract/SideChannel.h"
 #include "conversion/Conversion.h"
 #include "conversion/ConversionReport.h"
-#include "output/SignalCleanup.h"
-#include "output/StandardStreams.h"
+#include "system/SignalCleanup.h"
+#include "system/StandardStreams.h"
 
 #include <algorithm>
 #include <filesystem>

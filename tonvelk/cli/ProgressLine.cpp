@@ -3,15 +3,13 @@
 #include "common/ConversionError.h"
 #include "contract/ClockText.h"
 #include "contract/TimeLeft.h"
-#include "output/OutputFile.h"
-#include "output/SignalCleanup.h"
+#include "system/Files.h"
+#include "system/SignalCleanup.h"
+#include "system/Terminal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -24,29 +22,7 @@ using namespace std::chrono_literals;
 constexpr auto kQuietStart = 750ms;
 constexpr auto kRedrawEvery = 250ms;
 
-// The terminal's width now (it may change at any time), 0 when unknown.
-std::size_t TerminalColumns(int terminal)
-{
-    winsize size{};
-    return ::ioctl(terminal, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-// Whether this process may draw on `terminal`: false when the terminal is
-// ours and another process group has it in the foreground (a run started
-// with & from a shell), so background runs draw over no one's line. Where it
-// cannot tell (a terminal that is not ours), it may.
-bool InForegroundOn(int terminal)
-{
-    const pid_t foreground = ::tcgetpgrp(terminal);
-    return foreground < 0 || foreground == ::getpgrp();
-}
-
 }  // namespace
-
-int TerminalDescriptor(int fd)
-{
-    return ::isatty(fd) == 1 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
-}
 
 std::string ProgressText(std::string_view prefix, double done, std::chrono::steady_clock::duration spent)
 {
@@ -81,7 +57,7 @@ void ProgressLine::Show(double done, Clock::time_point now, std::string_view pre
         return;
     }
     nextDraw_ = now + kRedrawEvery;
-    if (!InForegroundOn(terminal_)) {
+    if (!InTerminalForeground(terminal_)) {
         return;
     }
     std::string text = ProgressText(prefix, done, now - start_);

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "system/Terminal.h"
+
 #include <chrono>
 #include <string>
 #include <string_view>
 
 namespace tonvelk {
-
-// A copy of `fd` for the progress line when it is a terminal, -1 otherwise.
-// A copy, because the library-message silencer points standard error itself
-// at /dev/null for moments; the line must still reach, and be erased on,
-// the terminal. Close-on-exec.
-int TerminalDescriptor(int fd);
 
 // "42%, 0:12 spent, 0:17 left", after `prefix`: the share of the work done
 // and the time spent and, when it can be told (TimeLeft), the time likely left at the

@@ -2,16 +2,12 @@
 
 #include "common/SoundLevels.h"
 #include "contract/SideChannel.h"
+#include "system/Files.h"
+#include "system/InheritedChannel.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <string_view>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -19,16 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kLineEvery = 100ms;
-
-// A write that would wait returns EAGAIN instead: the conversion never
-// waits for the reader.
-void MakeNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    }
-}
 
 }  // namespace
 
@@ -38,24 +24,13 @@ int SideChannelDescriptor()
     if (value == nullptr) {
         return -1;
     }
-    const std::string_view text(value);
-    int fd = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || fd < 3) {
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags < 0) {
-        return -1;
-    }
-    ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-    return fd;
+    return InheritedChannelDescriptor(value);
 }
 
 SideChannelWriter::SideChannelWriter(int fd) : fd_(fd)
 {
     if (fd_ >= 0) {
-        MakeNonBlocking(fd_);
+        MakeChannelNonBlocking(fd_);
     }
 }
 
@@ -114,12 +89,13 @@ bool SideChannelWriter::Line(const std::string& line)
 bool SideChannelWriter::SendUnsent()
 {
     while (fd_ >= 0 && !unsent_.empty()) {
-        const ssize_t wrote = ::write(fd_, unsent_.data(), unsent_.size());
-        if (wrote >= 0) {
+        const std::ptrdiff_t wrote =
+            WriteSome(fd_, std::span(reinterpret_cast<const std::uint8_t*>(unsent_.data()), unsent_.size()));
+        if (wrote > 0) {
             unsent_.erase(0, static_cast<std::size_t>(wrote));
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        } else if (wrote == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
             return false;  // full: no waiting for the reader
-        } else if (errno != EINTR) {
+        } else {
             fd_ = -1;  // the reader went away; the conversion goes on
         }
     }

@@ -2,12 +2,12 @@
 #include "cli/SideChannelWriter.h"
 #include "cli/ProgressLine.h"
 #include "input/LibraryMessages.h"
-#include "output/SignalCleanup.h"
-#include "output/StandardStreams.h"
+#include "system/SignalCleanup.h"
+#include "system/ProgramArguments.h"
+#include "system/StandardStreams.h"
 
 #include <iostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char* argv[])
@@ -18,10 +18,10 @@ int main(int argc, char* argv[])
     // SideChannelDescriptor.
     tonvelk::ProgressOutputs progress;
     progress.channel = tonvelk::SideChannelDescriptor();
-    progress.terminal = tonvelk::TerminalDescriptor(STDERR_FILENO);
+    progress.terminal = tonvelk::TerminalDescriptor(2);  // standard error
     tonvelk::RemoveTemporaryFileOnSignals();
     tonvelk::SilenceLibraryMessages();
 
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments = tonvelk::ProgramArguments(argc, argv);
     return tonvelk::RunConverterProgram(arguments, std::cout, tonvelk::ProgramMessages(), progress);
 }

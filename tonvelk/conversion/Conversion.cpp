@@ -7,9 +7,10 @@
 #include "input/AudioInput.h"
 #include "input/InputFile.h"
 #include "input/OtherData.h"
-#include "output/OutputFile.h"
+#include "output/OpenOutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
+#include "system/Paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -54,7 +55,7 @@ private:
 // likely such data given without --decode.
 std::string LowerCaseExtension(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
+    std::string extension = NameOf(PathOf(path).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;

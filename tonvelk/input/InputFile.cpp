@@ -1,82 +1,73 @@
 #include "input/InputFile.h"
 
 #include "common/ConversionError.h"
-#include "input/StandardInput.h"
+#include "system/Files.h"
+#include "system/StandardInput.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
 
-const char* KindOfFile(mode_t mode)
+const char* KindOfFile(FileKind kind)
 {
-    if (S_ISDIR(mode)) {
+    switch (kind) {
+    case FileKind::Folder:
         return "a directory";
-    }
-    if (S_ISFIFO(mode)) {
+    case FileKind::Fifo:
         return "a FIFO";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    case FileKind::CharacterDevice:
+    case FileKind::BlockDevice:
         return "a device";
-    }
-    if (S_ISSOCK(mode)) {
+    case FileKind::Socket:
         return "a socket";
+    default:
+        return "not a plain file";
     }
-    return "not a plain file";
 }
 
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
 {
-    // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; the
-    // check below refuses it anyway.
-    fd_ = path == kStandardInputName ? OpenStandardInput() : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd_ = path == kStandardInputName ? OpenStandardInput() : OpenForReading(path);
     if (fd_ < 0) {
         ThrowInputSystemError(errno);
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0) {
+    FileFacts info;
+    if (!FactsOf(fd_, info)) {
         const int error = errno;
-        ::close(fd_);
+        CloseDescriptor(fd_);
         ThrowInputSystemError(error);
     }
     // /dev/stdin, /proc/self/fd/0 and the like: read as "-" is.
     if (IsStandardInputPipe(info)) {
-        ::close(fd_);
+        CloseDescriptor(fd_);
         fd_ = OpenStandardInput();
-        ::fstat(fd_, &info);
+        FactsOf(fd_, info);
     }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd_);
+    if (info.kind != FileKind::Regular) {
+        CloseDescriptor(fd_);
         throw ConversionError(ExitStatus::InputUnreadable,
-                              std::string("is not a regular file (") + KindOfFile(info.st_mode) + ")");
+                              std::string("is not a regular file (") + KindOfFile(info.kind) + ")");
     }
-    // Read front to back: lets the kernel read ahead further.
-    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    size_ = static_cast<std::uint64_t>(info.st_size);
-    identity_.device = info.st_dev;
-    identity_.inode = info.st_ino;
+    WillReadSequentially(fd_);
+    size_ = info.size;
+    identity_ = info.identity;
 }
 
 InputFile::~InputFile()
 {
-    ::close(fd_);
+    CloseDescriptor(fd_);
 }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> into)
 {
     std::size_t filled = 0;
     while (filled < into.size()) {
-        const ssize_t got = ::read(fd_, into.data() + filled, into.size() - filled);
+        const std::ptrdiff_t got = ReadSome(fd_, into.subspan(filled));
         if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             ThrowInputSystemError(errno);
         }
         if (got == 0) {
@@ -94,21 +85,21 @@ std::size_t InputFile::Read(std::span<std::uint8_t> into)
 
 void InputFile::Skip(std::uint64_t count)
 {
-    if (::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) < 0) {
+    if (SeekTo(fd_, static_cast<std::int64_t>(count), true) < 0) {
         ThrowInputSystemError(errno);
     }
 }
 
 void InputFile::Seek(std::uint64_t offset)
 {
-    if (::lseek(fd_, static_cast<off_t>(std::min(offset, size_)), SEEK_SET) < 0) {
+    if (SeekTo(fd_, static_cast<std::int64_t>(std::min(offset, size_))) < 0) {
         ThrowInputSystemError(errno);
     }
 }
 
 std::uint64_t InputFile::Position() const
 {
-    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+    const std::int64_t position = SeekTo(fd_, 0, true);
     if (position < 0) {
         ThrowInputSystemError(errno);
     }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "common/FileIdentity.h"
+#include "system/FileIdentity.h"
 #include "input/ByteSource.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace tonvelk {
 

@@ -1,12 +1,11 @@
 #include "input/LibraryMessages.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "system/Files.h"
+
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <streambuf>
-#include <unistd.h>
 
 namespace tonvelk {
 namespace {
@@ -21,10 +20,8 @@ protected:
     {
         std::streamsize done = 0;
         while (done < count) {
-            const ssize_t written = ::write(fd_, text + done, static_cast<std::size_t>(count - done));
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
+            const std::ptrdiff_t written = WriteSome(
+                fd_, std::span(reinterpret_cast<const std::uint8_t*>(text + done), static_cast<std::size_t>(count - done)));
             if (written <= 0) {
                 break;
             }
@@ -45,6 +42,8 @@ private:
     int fd_;
 };
 
+constexpr int kStandardError = 2;
+
 // Standard error and /dev/null, when the libraries' own messages are to be
 // silenced; -1 otherwise.
 int gStandardError = -1;
@@ -57,8 +56,8 @@ int gSilencers = 0;  // how many LibraryMessagesSilenced live, under gMutex
 
 void SilenceLibraryMessages()
 {
-    gStandardError = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    gDevNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    gStandardError = DuplicateDescriptor(kStandardError);
+    gDevNull = OpenNullDevice();
     if (gStandardError < 0 || gDevNull < 0) {
         gDevNull = -1;  // messages stay on standard error, no harm done
     }
@@ -79,7 +78,7 @@ LibraryMessagesSilenced::LibraryMessagesSilenced()
     if (gDevNull >= 0) {
         const std::lock_guard lock(gMutex);
         if (gSilencers++ == 0) {
-            ::dup2(gDevNull, STDERR_FILENO);
+            RedirectDescriptor(gDevNull, kStandardError);
         }
     }
 }
@@ -89,7 +88,7 @@ LibraryMessagesSilenced::~LibraryMessagesSilenced()
     if (gDevNull >= 0) {
         const std::lock_guard lock(gMutex);
         if (--gSilencers == 0) {
-            ::dup2(gStandardError, STDERR_FILENO);
+            RedirectDescriptor(gStandardError, kStandardError);
         }
     }
 }

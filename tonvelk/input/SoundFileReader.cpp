@@ -2,7 +2,7 @@
 
 #include "common/ConversionError.h"
 #include "common/FromPcm16.h"
-#include "common/LibraryRoom.h"
+#include "system/LibraryRoom.h"
 #include "input/CommentHeaders.h"
 #include "input/FloatSamples.h"
 #include "input/HeaderFields.h"

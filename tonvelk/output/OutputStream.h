@@ -1,9 +1,9 @@
 #pragma once
 
-#include "output/OutputFile.h"
+#include "common/OutputFile.h"
+#include "system/Files.h"
 
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace tonvelk {
 
@@ -18,7 +18,7 @@ public:
     // Opens the FIFO, character device or socket at `path` (following a
     // symbolic link) and writes into it. `expected` is what was found there;
     // something else there by the time it is open is refused.
-    OutputStream(const std::string& path, const struct stat& expected);
+    OutputStream(const std::string& path, FileKind expected);
     ~OutputStream() override;
 
     void Write(std::span<const std::uint8_t> bytes) override;
@@ -27,13 +27,13 @@ public:
     void Restart() override { throw std::logic_error("a stream cannot be restarted"); }
 
     // The file written into.
-    const struct stat& Target() const { return target_; }
+    const FileFacts& Target() const { return target_; }
 
 private:
     int fd_ = -1;
     bool owned_ = false;
     std::string name_;
-    struct stat target_ {};
+    FileFacts target_;
 };
 
 }  // namespace tonvelk

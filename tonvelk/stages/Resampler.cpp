@@ -1,6 +1,6 @@
 #include "stages/Resampler.h"
 
-#include "common/LibraryRoom.h"
+#include "system/LibraryRoom.h"
 #include "stages/Blocks.h"
 
 #include <algorithm>

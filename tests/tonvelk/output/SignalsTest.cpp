@@ -3,7 +3,7 @@
 // a shell sees 128 + its number. SIGKILL cannot be caught: it leaves nothing
 // only because the file being written has no name yet (O_TMPFILE).
 
-#include "output/SignalCleanup.h"
+#include "system/SignalCleanup.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"

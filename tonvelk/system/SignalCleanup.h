@@ -1,6 +1,5 @@
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -16,6 +15,9 @@ namespace tonvelk {
 // converter's own write (a reader that went away, a file-size limit) is left
 // to make that write fail, so it is reported like any write error (status 4).
 // SIGKILL cannot be caught: see AtomicOutputFile.h for what it leaves.
+// On Windows, which has no such signals, Ctrl+C, Ctrl+Break and a closed
+// console clear the progress line and end the program (status 0xC000013A);
+// the temporary files need no help there (see AtomicOutputFile.h).
 // Call once at start-up.
 void RemoveTemporaryFileOnSignals();
 
@@ -40,18 +42,15 @@ void ForgetTemporaryFile(int slot);
 void SetLineToClearOnSignals(int fd, std::size_t width);
 bool LineToRedraw();
 
-// Blocks the signals above for its lifetime, so that creating
+// Blocks the signals above on this thread for its lifetime, so that creating
 // or removing the temporary file and telling the handlers about it happen as
-// one step.
+// one step. One inside another is fine.
 class SignalsBlocked {
 public:
     SignalsBlocked();
     ~SignalsBlocked();
     SignalsBlocked(const SignalsBlocked&) = delete;
     SignalsBlocked& operator=(const SignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_{};
 };
 
 // One step that makes or names a temporary file and registers it, on any

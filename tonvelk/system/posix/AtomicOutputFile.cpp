@@ -1,8 +1,9 @@
-#include "output/AtomicOutputFile.h"
+#include "system/AtomicOutputFile.h"
 
 #include "common/ConversionError.h"
-#include "output/ReplaceChecks.h"
-#include "output/SignalCleanup.h"
+#include "system/Files.h"
+#include "system/ReplaceChecks.h"
+#include "system/SignalCleanup.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,10 +1,11 @@
-#include "output/SignalCleanup.h"
+#include "system/SignalCleanup.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -201,8 +202,19 @@ bool LineToRedraw()
     return gContinued.exchange(false);
 }
 
+namespace {
+
+// The mask before the outermost SignalsBlocked of this thread.
+thread_local int tBlockedDepth = 0;
+thread_local sigset_t tPreviousMask;
+
+}  // namespace
+
 SignalsBlocked::SignalsBlocked()
 {
+    if (tBlockedDepth++ > 0) {
+        return;
+    }
     // The faults too: one sent by kill() in between would leave the file.
     // A real fault in these few lines would end the program all the same.
     sigset_t set;
@@ -213,12 +225,14 @@ SignalsBlocked::SignalsBlocked()
     for (int s : kFaultSignals) {
         sigaddset(&set, s);
     }
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    pthread_sigmask(SIG_BLOCK, &set, &tPreviousMask);
 }
 
 SignalsBlocked::~SignalsBlocked()
 {
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    if (--tBlockedDepth == 0) {
+        pthread_sigmask(SIG_SETMASK, &tPreviousMask, nullptr);
+    }
 }
 
 TemporaryFileStep::TemporaryFileStep()

@@ -1,4 +1,4 @@
-#include "output/StandardStreams.h"
+#include "system/StandardStreams.h"
 
 #include "common/ConversionError.h"
 

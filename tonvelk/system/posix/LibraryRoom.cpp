@@ -1,4 +1,4 @@
-#include "common/LibraryRoom.h"
+#include "system/LibraryRoom.h"
 
 #include <cstddef>
 #include <fstream>

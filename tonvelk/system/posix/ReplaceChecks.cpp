@@ -1,4 +1,4 @@
-#include "output/ReplaceChecks.h"
+#include "system/ReplaceChecks.h"
 
 #include "common/ConversionError.h"
 

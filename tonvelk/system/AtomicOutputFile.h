@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/OutputFile.h"
+#include "common/OutputFile.h"
 
 #include <string>
 
@@ -23,6 +23,10 @@ std::string FolderOf(const std::string& path);
 // once renames it over the output. Elsewhere it is a named .tonvelk-XXXXXX
 // file from the start, which a signal the program can catch removes (see
 // SignalCleanup.h) but SIGKILL leaves.
+//
+// On Windows the temporary file is named from the start and marked for
+// deletion while it is written, so the system removes it however the program
+// ends; Commit() keeps it and moves it over the output.
 //
 // The rename replaces a symbolic link at the output instead of writing
 // through it. Until then an existing output stays untouched, and destroying

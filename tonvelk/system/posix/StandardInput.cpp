@@ -1,4 +1,4 @@
-#include "input/StandardInput.h"
+#include "system/StandardInput.h"
 
 #include "common/ConversionError.h"
 
@@ -82,11 +82,11 @@ void WriteAllTo(int fd, const char* bytes, std::size_t count, const std::string&
 
 }  // namespace
 
-bool IsStandardInputPipe(const struct stat& file)
+bool IsStandardInputPipe(const FileFacts& file)
 {
-    struct stat input {};
-    return (S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)) && ::fstat(STDIN_FILENO, &input) == 0 &&
-           input.st_dev == file.st_dev && input.st_ino == file.st_ino;
+    FileFacts input;
+    return (file.kind == FileKind::Fifo || file.kind == FileKind::Socket) && FactsOf(STDIN_FILENO, input) &&
+           input.identity.IsSameFileAs(file.identity);
 }
 
 int OpenStandardInput()
