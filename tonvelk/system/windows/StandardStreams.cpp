@@ -50,4 +50,29 @@ bool IsStandardOutput(const std::string& path)
            output.identity.IsSameFileAs(named.identity);
 }
 
+// A pipe has no identity here: only files on a disk compare (the side
+// channel, an inherited pipe, is never a standard handle itself; see
+// InheritedChannelDescriptor).
+int StandardStreamOf(int fd)
+{
+    FileFacts file;
+    if (!FactsOf(fd, file)) {
+        return -1;
+    }
+    for (const int stream : {1, 2}) {
+        FileFacts standard;
+        if (FactsOf(stream, standard) && standard.identity.IsSameFileAs(file.identity)) {
+            return stream;
+        }
+    }
+    return -1;
+}
+
+bool IsSameFile(int fd, const std::string& path)
+{
+    FileFacts file;
+    FileFacts named;
+    return FactsOf(fd, file) && FactsAt(path, true, named) && file.identity.IsSameFileAs(named.identity);
+}
+
 }  // namespace tonvelk
