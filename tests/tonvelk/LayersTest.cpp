@@ -197,6 +197,15 @@ TEST(Layers, EachLibraryStaysInItsRoom)
             EXPECT_EQ(room + "/" + stem, "tonvelk/stages/Loudness") << Where(include)
                                                                     << ": libebur128 is the loudness meter's alone";
         }
+        // The operating system's own headers (POSIX's, Linux's, Windows'):
+        // only the system room of the converter calls the system.
+        const bool system = name.starts_with("sys/") || name.starts_with("linux/") ||
+                            std::set<std::string>{"unistd.h", "fcntl.h", "poll.h", "pthread.h", "sched.h", "malloc.h",
+                                                  "termios.h", "pty.h", "windows.h", "io.h", "process.h"}
+                                .contains(name);
+        if (system && (room.starts_with("tonvelk") || room == "contract")) {
+            EXPECT_EQ(room, "tonvelk/system") << Where(include) << ": only system/ calls the operating system";
+        }
         if (room == "src/converter") {
             const bool widget = name.starts_with("QtWidgets/") || (!widgets.empty() && fs::exists(widgets / name));
             EXPECT_FALSE(widget) << Where(include) << ": src/converter/ uses QtCore only";

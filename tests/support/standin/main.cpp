@@ -24,6 +24,8 @@
 //   STANDIN_STDERR       write this to standard error
 //   STANDIN_CRASH        end by a segmentation fault
 //   STANDIN_STATUS       exit with this status (0 when unset)
+#include "contract/SideChannel.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -58,15 +60,12 @@ void WriteAll(int fd, const std::string &bytes, std::size_t piece = std::string:
 }
 
 // The one place a side-channel line is made: "KIND TEXT\n".
-std::string SideLine(const std::string &kind, const std::string &text)
-{
-    return kind + ' ' + text + '\n';
-}
-
-void Tell(const std::string &kind, const std::string &text)
+// One line on the side channel: formatted by the converter's own rules
+// (contract/), or as a test script spells it, wrong on purpose perhaps.
+void Tell(const std::string &line)
 {
     if (side >= 0)
-        WriteAll(side, SideLine(kind, text));
+        WriteAll(side, line + '\n');
 }
 
 void WriteFile(const std::string &path, const std::string &bytes)
@@ -95,18 +94,18 @@ void Record(int argc, char **argv)
     const std::string temporary = folder + "record." + std::to_string(::getpid());
     WriteFile(temporary, arguments);
     std::rename(temporary.c_str(), (folder + "record").c_str());
-    WriteFile(folder + "progress-fd", Env("TONVELK_PROGRESS_FD"));
+    WriteFile(folder + "progress-fd", Env(tonvelk::side::kVariable));
 }
 
 void Work(int seconds, const std::string &output)
 {
     partPath = output + ".part";
     WriteFile(partPath, {});
-    Tell("progress", "0");
+    Tell(tonvelk::side::Format(tonvelk::side::Progress{0.0}));
     const int steps = seconds * 10;
     for (int step = 1; step <= steps; ++step) {
         std::this_thread::sleep_for(100ms);
-        Tell("progress", std::to_string(double(step) / steps));
+        Tell(tonvelk::side::Format(tonvelk::side::Progress{double(step) / steps}));
     }
     std::rename(partPath.c_str(), output.c_str());
     partPath.clear();
@@ -117,7 +116,7 @@ void Flood(int seconds)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::string lines;
     for (int i = 0; i < 1000; ++i)
-        lines += SideLine("progress", "0." + std::to_string(1000 + i).substr(1));
+        lines += tonvelk::side::Format(tonvelk::side::Progress{i / 1000.0}) + '\n';
     while (std::chrono::steady_clock::now() < end)
         WriteAll(side, lines);
 }
@@ -129,8 +128,7 @@ void TellEach(const std::string &lines, int pauseMs)
         const std::size_t bar = std::min(lines.find('|', from), lines.size());
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         const std::string line = lines.substr(from, bar - from);
-        const std::size_t blank = line.find(' ');
-        Tell(line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1));
+        Tell(line);
         from = bar + 1;
     }
 }
@@ -144,7 +142,7 @@ int main(int argc, char **argv)
     else
         std::signal(SIGTERM, OnTerm);
     Record(argc, argv);
-    if (const std::string fd = Env("TONVELK_PROGRESS_FD"); !fd.empty())
+    if (const std::string fd = Env(tonvelk::side::kVariable); !fd.empty())
         side = std::atoi(fd.c_str());
 
     if (const std::string lines = Env("STANDIN_TELL"); !lines.empty()) {
@@ -165,10 +163,10 @@ int main(int argc, char **argv)
         Flood(std::atoi(seconds.c_str()));
     if (const int count = std::atoi(Env("STANDIN_WARNINGS").c_str()); count > 0) {
         for (int i = 1; i <= count; ++i)
-            Tell("warning", "number " + std::to_string(i));
+            Tell(tonvelk::side::Format(tonvelk::side::Warning{"number " + std::to_string(i)}));
     }
     if (const int length = std::atoi(Env("STANDIN_LONG_WARNING").c_str()); length > 0 && side >= 0)
-        WriteAll(side, SideLine("warning", std::string(std::size_t(length), 'w')), 777);
+        WriteAll(side, tonvelk::side::Format(tonvelk::side::Warning{std::string(std::size_t(length), 'w')}) + '\n', 777);
     if (const std::string text = Env("STANDIN_SIDE"); !text.empty() && side >= 0)
         WriteAll(side, text);
     if (const std::string text = Env("STANDIN_STDERR"); !text.empty())
