@@ -49,4 +49,9 @@ void ThrowOutputSystemError(const std::string& what, int error)
                           "cannot write " + what + ": " + std::strerror(error));
 }
 
+void ThrowFolderError(const std::string& folder, int error)
+{
+    throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error));
+}
+
 }  // namespace tonvelk

@@ -65,5 +65,7 @@ inline constexpr std::string_view kEndsBeforeAudio = "it ends before any of its 
 [[noreturn]] void ThrowInputSystemError(int error);
 // "cannot write <what>: <system message>", from an errno value.
 [[noreturn]] void ThrowOutputSystemError(const std::string& what, int error);
+// "cannot write in <folder>: <system message>", from an errno value.
+[[noreturn]] void ThrowFolderError(const std::string& folder, int error);
 
 }  // namespace tonvelk

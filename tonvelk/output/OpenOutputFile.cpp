@@ -73,7 +73,7 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
             ThrowOutputSystemError(path, error);
         }
         // No way into a folder on the way (not a folder, no permission).
-        Refuse("cannot write in " + FolderOf(path) + ": " + std::strerror(error));
+        ThrowFolderError(FolderOf(path), error);
     }
     // The same file as the input: the link itself, where one is replaced.
     RefuseSameFile(input, path, there);

@@ -2,6 +2,7 @@
 
 #include "common/ConversionError.h"
 #include "system/Files.h"
+#include "system/TemporaryName.h"
 #include "system/ReplaceChecks.h"
 #include "system/SignalCleanup.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,23 +19,8 @@ namespace {
 // Attempts at a free temporary name before giving up.
 constexpr int kNameAttempts = 100;
 
-[[noreturn]] void ThrowFolderError(const std::string& folder, int error)
-{
-    throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error));
-}
-
-// ".tonvelk-" and six random letters or digits.
-std::string RandomTemporaryName()
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".tonvelk-";
-    for (int i = 0; i < 6; ++i) {
-        name += kLetters[pick(random)];
-    }
-    return name;
-}
+// A name of our own: upper and lower case letters and digits.
+constexpr std::string_view kNameLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // A signal is ending the program: the file is neither made nor named, so
 // the signal's clean-up has nothing to miss.
@@ -116,7 +101,7 @@ void AtomicOutputFile::CreateNamed()
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-        const std::string name = RandomTemporaryName();
+        const std::string name = RandomTemporaryName(kNameLetters);
         const TemporaryFileStep step;
         RefuseWhenEnding(step, path_);
         // O_EXCL: converters writing the same output at once never share a
@@ -138,7 +123,7 @@ void AtomicOutputFile::GiveTemporaryName()
 {
     int error = EEXIST;
     for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-        const std::string name = RandomTemporaryName();
+        const std::string name = RandomTemporaryName(kNameLetters);
         const TemporaryFileStep step;
         RefuseWhenEnding(step, path_);
         if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {

@@ -2,6 +2,7 @@
 
 #include "common/ConversionError.h"
 #include "system/Files.h"
+#include "system/TemporaryName.h"
 #include "system/ReplaceChecks.h"
 #include "system/SignalCleanup.h"
 #include "system/windows/Text.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <random>
 
 namespace tonvelk {
 namespace {
@@ -20,23 +20,8 @@ constexpr int kNameAttempts = 100;
 // The longest name NTFS and FAT keep, in UTF-16 units.
 constexpr std::size_t kNameMax = 255;
 
-[[noreturn]] void ThrowFolderError(const std::string& folder, int error)
-{
-    throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error));
-}
-
-// ".tonvelk-" and six random letters or digits.
-std::string RandomTemporaryName()
-{
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 random{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".tonvelk-";
-    for (int i = 0; i < 6; ++i) {
-        name += kLetters[pick(random)];
-    }
-    return name;
-}
+// Lower case only: the system's names ignore case.
+constexpr std::string_view kNameLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 std::size_t LastSeparator(const std::string& path)
 {
@@ -111,7 +96,7 @@ void AtomicOutputFile::CreateNamed()
 {
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < kNameAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-        const std::string name = RandomTemporaryName();
+        const std::string name = RandomTemporaryName(kNameLetters);
         const std::string temporary = folder_ + (folder_.back() == '\\' || folder_.back() == '/' ? "" : "\\") + name;
         const HANDLE handle = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
