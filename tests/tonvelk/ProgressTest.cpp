@@ -209,7 +209,7 @@ using OnFirstLine = std::function<void(int master, pid_t pid, std::string& text)
 // and returns all it wrote there. With `signal`, sends it that signal once a
 // progress line shows; with `onFirstLine`, does that instead.
 std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0, const OnFirstLine& onFirstLine = {},
-                          unsigned short columns = 80)
+                          unsigned short columns = 80, bool ownProcessGroup = false)
 {
     int master = -1;
     int slave = -1;
@@ -228,6 +228,7 @@ std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0, 
     ::tcsetattr(slave, TCSANOW, &raw);
     RunOptions options;
     options.standardError = slave;
+    options.ownProcessGroup = ownProcessGroup;
     const Child child = Start(ConverterPath(), args, options);
     ::close(slave);
     std::string text;
@@ -364,7 +365,8 @@ TEST(ConverterProgress, ClearsTheLineBeforeAStopAndDrawsItAgainAfter)
             }
             beforeStop = text;
             ::kill(pid, SIGCONT);
-        });
+        },
+        80, true);
     ASSERT_TRUE(stopped) << "the converter never stopped: " << err;
     ASSERT_EQ(r.exitStatus, 0) << err;
     EXPECT_TRUE(std::regex_search(beforeStop, std::regex("%[^\r]*\r +\r$"))) << "not cleared: " << beforeStop;

@@ -63,6 +63,9 @@ bool DropPrivileges()
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    if (options.ownProcessGroup) {
+        ::setpgid(0, 0);
+    }
     const int in = ::open("/dev/null", O_RDONLY);
     const int err = options.standardError >= 0 ? options.standardError : fileno(capture.err);
     if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(err, 2) < 0) {

@@ -25,6 +25,10 @@ struct RunOptions {
     std::vector<std::string> environment;           // NAME=VALUE, set for the child
     int standardError = -1;    // the child's standard error instead of a capture (a terminal, a pipe)
     int descriptor3 = -1;      // handed to the child as its descriptor 3
+    // A process group of its own, as a shell's job: one whose stop signals
+    // work wherever the tests run (a group whose parents are all outside its
+    // session, as under some CI runners, has SIGTSTP discarded).
+    bool ownProcessGroup = false;
 };
 
 struct RunResult {
