@@ -124,12 +124,19 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads));
     // A stream cannot start over: a level that aims at a peak is tried out
     // first, to nowhere. A file starts over itself when it must.
+    // A loudness that falls short is said before a stream gets its first byte.
     if (!out->Restartable()) {
         SettleLevel(shaped, options);
+        if (!shaped.shortfall.empty()) {
+            warn(AsWarning(shaped.shortfall));
+        }
     }
     const ConversionSummary summary = EncodeWithinCeiling(
         shaped, options, [&out](std::span<const std::uint8_t> bytes) { out->Write(bytes); },
         [&out] { out->Restart(); }, share.Read(reads - 1, reads));
+    if (out->Restartable() && !shaped.shortfall.empty()) {
+        warn(AsWarning(shaped.shortfall));
+    }
     // A measuring pass has told of a shortfall already.
     if (reads == 1) {
         if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {

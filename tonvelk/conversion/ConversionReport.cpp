@@ -58,6 +58,17 @@ std::string ReportLine(const std::string& input, const ConversionSummary& summar
         std::snprintf(gain, sizeof gain, "%+.1f dB", std::round(*summary.gainDb * 10.0) / 10.0 + 0.0);
         line += std::string("; gain ") + gain;
     }
+    if (summary.achieved) {
+        char loudness[96];
+        const double truePeak = std::max(summary.achieved->truePeakDb, -999.9);
+        if (summary.achieved->lufs) {
+            std::snprintf(loudness, sizeof loudness, "; loudness %.1f LUFS, true peak %.1f dBTP",
+                          *summary.achieved->lufs, truePeak);
+        } else {
+            std::snprintf(loudness, sizeof loudness, "; loudness silent, true peak %.1f dBTP", truePeak);
+        }
+        line += loudness;
+    }
     return line;
 }
 

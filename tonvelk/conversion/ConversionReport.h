@@ -13,7 +13,9 @@ namespace tonvelk {
 // ratio of the decoded sound against the 16-bit samples encoded. Without any
 // signal (silence, or nothing left) there is no ratio: it says "silent".
 // Then, when asked for, what trimming cut and the level applied:
-// "; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB".
+// "; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB"; and with
+// --loudness what the device plays reached: "; loudness -16.0 LUFS, true
+// peak -1.2 dBTP". The figures the window reads come first and stay so.
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
 
 // The signal-to-noise ratio in dB that the report line gives; none without

@@ -16,6 +16,13 @@ struct ConversionSummary {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> cut;
     // With --gain, --normalize or --loudness: the level applied, in dB.
     std::optional<double> gainDb;
+    // With --loudness: what the device plays, decoded and measured, its
+    // integrated loudness in LUFS (none for silence) and true peak in dBTP.
+    struct Loudness {
+        std::optional<double> lufs;
+        double truePeakDb = 0.0;
+    };
+    std::optional<Loudness> achieved;
 };
 
 }  // namespace tonvelk

@@ -25,18 +25,12 @@ std::string Decibels(double decibels)
     return text;
 }
 
-// The level the options ask for, from what the first read measured.
-float LevelFor(const EncodeOptions& options, const SignalScan& scan)
+// -19.2: a loudness or a peak to the tenth.
+std::string Tenths(double decibels)
 {
-    if (options.normalize) {
-        return NormalizingFactor(scan.Peak());
-    }
-    if (options.loudnessLufs) {
-        const LoudnessMeter& meter = *scan.Loudness();
-        const double target = *options.loudnessLufs;
-        return LoudnessFactor(meter.IntegratedLufsAimingAt(target), target, meter.TruePeak());
-    }
-    return GainFactor(options.gainDb);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", decibels);
+    return text;
 }
 
 // What --report tells of the shaping: what trimming cut at either end, and
@@ -55,6 +49,87 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
     return summary;
 }
 
+// A loudness short of the target by more than this is not reached.
+constexpr double kLoudnessToleranceLu = 1.0;
+// How many times a loudness that came out short raises the level (or
+// quickens the limiter's release).
+constexpr int kLoudnessRaises = 10;
+// LU per dB of level below which the limiter's release is too slow.
+constexpr double kLittleGained = 0.5;
+
+// The tries at raising the level towards the loudness aimed at. Into the
+// limiter a raise gains less loudness than its decibels, so each raise goes
+// by how much the one before gained (a secant step).
+struct Raising {
+    int count = 0;
+    // The level (dB) and loudness (LUFS) of the try before, once there was one.
+    std::optional<std::pair<double, double>> last;
+};
+
+// The trimming for `level`: a level that raises the sound trims its edges
+// further.
+void Retrim(ShapedInput& input, const EncodeOptions& options)
+{
+    if (options.trim && input.scan) {
+        input.shaping.keep = TrimmedRange(*input.scan, TrimSilence(options, *input.scan, input.shaping.level));
+    }
+}
+
+// After a try that played `played`: whether the loudness falls short of the
+// aim by more than the encoding's own spread, with room left to raise the
+// level; if so the level goes up.
+bool RaisedTowardsAim(ShapedInput& input, const EncodeOptions& options, const PlayedPeak& played, Raising& raising)
+{
+    const std::optional<double> lufs = played.Lufs();
+    if (!input.aim || !lufs || raising.count >= kLoudnessRaises) {
+        return false;
+    }
+    const double missing = input.aim->targetLufs - *lufs;
+    const double levelDb = FactorToDb(input.shaping.level);
+    if (missing <= kLoudnessToleranceLu / 2 || input.shaping.level >= input.aim->highestLevel) {
+        return false;
+    }
+    double gained = 1.0;  // LU per dB of level
+    if (raising.last && levelDb > raising.last->first) {
+        gained = std::clamp((*lufs - raising.last->second) / (levelDb - raising.last->first), 0.1, 1.0);
+    }
+    ++raising.count;
+    // Little gained: the gain is held down through most of the sound. A
+    // faster release lets it up between the peaks; the slope starts anew.
+    LimiterSetting& limit = *input.shaping.limit;
+    if (gained < kLittleGained && limit.releaseMs > kShortestReleaseMs) {
+        limit.releaseMs = std::max(kShortestReleaseMs, limit.releaseMs / 3.0);
+        raising.last.reset();
+        return true;
+    }
+    raising.last = {levelDb, *lufs};
+    input.shaping.level = std::min(input.aim->highestLevel, static_cast<float>(DbToFactor(levelDb + missing / gained)));
+    Retrim(input, options);
+    return true;
+}
+
+// What the device plays at the settled level, and what --loudness says of it.
+void Settled(ShapedInput& input, const PlayedPeak& played)
+{
+    if (!input.aim) {
+        return;
+    }
+    input.achieved = ConversionSummary::Loudness{played.Lufs(), FactorToDb(played.Peak())};
+    const std::optional<double> lufs = input.achieved->lufs;
+    if (!lufs || *lufs >= input.aim->targetLufs - kLoudnessToleranceLu) {
+        return;
+    }
+    const std::string reached = "reached " + Tenths(*lufs) + " LUFS of " + Decibels(input.aim->targetLufs) + ": ";
+    if (input.shaping.level >= input.aim->highestLevel) {
+        input.shortfall = reached + "its peaks would need more than " + std::to_string(kMaxLimitingDb) +
+                          " dB of limiting to stay below " + std::to_string(kNormalPeakDb) +
+                          " dBTP; converted at the loudest level within that";
+    } else {
+        input.shortfall = reached + "the limiter that keeps it below " + std::to_string(kNormalPeakDb) +
+                          " dBTP takes away what more level would add; converted at the loudest level found";
+    }
+}
+
 void Reopen(ShapedInput& input)
 {
     input.audio.reset();
@@ -67,6 +142,28 @@ double CeilingMagnitude()
 }
 
 }  // namespace
+
+float LevelFor(const EncodeOptions& options, const SignalScan& scan)
+{
+    if (options.normalize) {
+        return NormalizingFactor(scan.Peak());
+    }
+    if (options.loudnessLufs) {
+        const LoudnessMeter& meter = *scan.Loudness();
+        const double target = *options.loudnessLufs;
+        return LoudnessFactor(meter.IntegratedLufsAimingAt(target), target, meter.TruePeak());
+    }
+    return GainFactor(options.gainDb);
+}
+
+float TrimSilence(const EncodeOptions& options, const SignalScan& scan, float level)
+{
+    const auto threshold = static_cast<float>(DbToFactor(options.trimDb));
+    if (options.trimRelative) {
+        return scan.Peak() * threshold;
+    }
+    return threshold / std::max(level, 1.0f);
+}
 
 bool NeedsMeasuring(const EncodeOptions& options)
 {
@@ -94,7 +191,7 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
-    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value());
+    SignalScan& scan = input.scan.emplace(TrimSilence(options, SignalScan(), 1.0f), options.loudnessLufs.has_value());
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));
@@ -106,17 +203,22 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     };
     input.audio.reset();
     input.audio = input.reopen();
+    input.shaping.level = LevelFor(options, scan);
     if (options.trim) {
-        input.shaping.keep = TrimmedRange(scan);
+        Retrim(input, options);
         if (scan.Samples() != 0 && !scan.Sound()) {
             warn(AsWarning("it is silent throughout (nothing reaches " + Decibels(options.trimDb) +
-                           " dBFS); the output is empty"));
+                           (options.trimRelative ? " dB below its peak" : " dBFS") + "); the output is empty"));
         }
     }
-    input.shaping.level = LevelFor(options, scan);
     const bool aimsAtAPeak = options.normalize || options.loudnessLufs;
     if (aimsAtAPeak && scan.Peak() != 0.0f) {
         input.ceiling.emplace(options.loudnessLufs.has_value());
+    }
+    if (options.loudnessLufs && scan.Peak() != 0.0f) {
+        const LoudnessMeter& meter = *scan.Loudness();
+        input.aim = LoudnessAim{*options.loudnessLufs, LimitedPeakFactor(meter.TruePeak())};
+        input.shaping.limit = LimiterSetting{static_cast<float>(CeilingMagnitude())};
     }
     return input;
 }
@@ -124,8 +226,10 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
 ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
                                       const std::function<void()>& restart, const ReadProgress& progress)
 {
+    Raising raising;
     for (;;) {
         ConversionSummary summary = ShapingSummary(options, input.shaping);
+        summary.achieved = input.achieved;
         std::optional<PlayedPeak> played;
         if (input.ceiling) {
             played.emplace(input.ceiling->TruePeak());
@@ -140,10 +244,20 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
             });
         SummarizingStage summarizing(*encoder, summary);
         ConvertInto(*input.audio, input.shaping, summarizing, progress);
-        if (!played || input.ceiling->Holds(played->Peak())) {
+        if (!played) {
             return summary;
         }
-        input.shaping.level = input.ceiling->Lowered(input.shaping.level, played->Peak());
+        if (input.ceiling->Holds(played->Peak())) {
+            if (!RaisedTowardsAim(input, options, *played, raising)) {
+                Settled(input, *played);
+                summary.achieved = input.achieved;
+                return summary;
+            }
+        } else if (input.shaping.limit) {
+            input.shaping.limit->ceiling = input.ceiling->Lowered(input.shaping.limit->ceiling, played->Peak());
+        } else {
+            input.shaping.level = input.ceiling->Lowered(input.shaping.level, played->Peak());
+        }
         Reopen(input);
         restart();
     }
