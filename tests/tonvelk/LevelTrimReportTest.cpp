@@ -4,6 +4,7 @@
 // SNR worked out from the decoded output.
 
 #include "common/ConversionError.h"
+#include "common/SoundLevels.h"
 #include "conversion/ConversionReport.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
@@ -189,7 +190,7 @@ TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
     }
     const auto kept = [&samples](SampleRange keep, std::size_t block) {
         std::vector<std::int16_t> copy = samples;
-        Trim trim(keep, copy.size());
+        Trim trim(TrimShape{keep, keep, copy.size()});
         std::vector<std::int16_t> out;
         for (std::size_t at = 0; at < copy.size(); at += block) {
             const auto piece = trim.Keep(std::span(copy).subspan(at, std::min(block, copy.size() - at)));
@@ -205,6 +206,80 @@ TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
         }
     }
     EXPECT_EQ(kept({0, 30}, 30), samples);
+}
+
+// 2 s of hiss peaking at `hiss` steps with a 440 Hz tone at `tone` (full
+// scale 1) from 0.5 s to 1.5 s.
+std::vector<std::int16_t> ToneInHiss(int hiss, double tone)
+{
+    std::vector<std::int16_t> samples = FullScaleNoise(2 * kRate, 11);
+    for (std::int16_t& s : samples) {
+        s = static_cast<std::int16_t>(s * hiss / 32768);
+    }
+    const std::vector<float> made = Made({{1.0, tone}}, kRate);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        samples[kRate / 2 + i] = ToSample(samples[kRate / 2 + i] + made[i] * 32768.0);
+    }
+    return samples;
+}
+
+int Loudest(std::span<const std::int16_t> samples)
+{
+    int loudest = 0;
+    for (const std::int16_t s : samples) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    }
+    return loudest;
+}
+
+// Where --trim cuts into a hiss, the kept edges fade in and out over 5 ms:
+// the first and last samples are near silence, not a step up to the hiss.
+// Raised by a gain, the edges stay as loud as they came, below the
+// threshold, while the sound itself is raised.
+TEST(CleanTrims, FadeAtTheCutsAndKeepTheEdgesBelowTheThreshold)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(ToneInHiss(330, 0.05)));  // hiss at -40 dBFS, tone at -26
+    const struct {
+        Names options;
+        int tone;  // about what the tone and hiss peak at, decoded
+    } cases[] = {{{"--trim=-30"}, 1970}, {{"--trim=-30", "--gain=+20"}, 19700}};
+    for (const auto& c : cases) {
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", c.options);
+        const std::span<const std::int16_t> out(decoded);
+        ASSERT_GT(out.size(), 2 * kTrimMarginSamples);
+        const std::string name = c.options.back();
+        // The 4-bit coder's idle noise is about +-15.
+        EXPECT_LT(Loudest(out.first(4)), 60) << name;
+        EXPECT_LT(Loudest(out.last(4)), 60) << name;
+        // The edges, no louder than they came in: below -30 dBFS, 1036 steps.
+        const int edges = std::max(Loudest(out.subspan(kTrimFadeSamples, kTrimMarginSamples - kTrimFadeSamples)),
+                                   Loudest(out.last(kTrimMarginSamples).first(kTrimMarginSamples - kTrimFadeSamples)));
+        EXPECT_GT(edges, 150) << name;
+        EXPECT_LT(edges, 1036 + 60) << name;
+        EXPECT_NEAR(Loudest(out.subspan(kTrimMarginSamples + 100, kRate / 2)), c.tone, c.tone / 5) << name;
+    }
+}
+
+// --trim=peak-DB: a threshold below the file's own peak, so a quiet sound
+// keeps its tail where an absolute threshold would cut it all.
+TEST(CleanTrims, ThresholdBelowThePeakKeepsAQuietSound)
+{
+    TempDir dir;
+    for (const double amplitude : {0.003, 0.5}) {
+        WriteSignal(dir / "in.wav", {{0.5, 0}, {1.0, amplitude}, {0.5, 0}}, false);
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", {"--trim=peak-20"});
+        EXPECT_NEAR(static_cast<double>(decoded.size()), kRate + 2 * kTrimMarginSamples, 3.0) << amplitude;
+    }
+    // The quiet one, under an absolute threshold above it, is cut whole.
+    WriteSignal(dir / "in.wav", {{0.5, 0}, {1.0, 0.003}, {0.5, 0}}, false);
+    const RunResult quiet = RunConverter({"--trim=-40", dir / "in.wav", dir / "out.bin"});
+    EXPECT_NE(quiet.err.find("it is silent throughout (nothing reaches -40 dBFS)"), std::string::npos) << quiet.err;
+    // Digital silence has no peak to be below.
+    WriteFile(dir / "zeros.wav", PcmWav(std::vector<std::int16_t>(800)));
+    const RunResult zeros = RunConverter({"--trim=peak-50", dir / "zeros.wav", dir / "out.bin"});
+    EXPECT_EQ(zeros.err, "tonvelk.exe: " + dir / "zeros.wav" +
+                             ": warning: it is silent throughout (nothing but digital silence); the output is empty\n");
 }
 
 // Quiet is not only digital silence: a hiss below -60 dBFS goes too. What is
@@ -642,7 +717,7 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
 {
     const std::string usage = "usage: tonvelk.exe [OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n";
     const std::string number = "a number of decibels from -100 to 100";
-    const std::string threshold = "a number of decibels from -100 to 0";
+    const std::string threshold = "a number of decibels from -100 to 0, or peak-DB";
     const std::string lufs = "a loudness in LUFS from -70 to 0";
     const struct {
         Names args;
@@ -669,6 +744,10 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         {{"--trim=", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not ''"},
         {{"--trim=6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '6'"},
         {{"--trim=-101", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '-101'"},
+        {{"--trim=peak", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak'"},
+        {{"--trim=peak-101", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak-101'"},
+        {{"--trim=peak+6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak+6'"},
+        {{"--trim=peak--6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak--6'"},
         {{"--loudness", "in.wav", "out.bin"}, "--loudness needs " + lufs},
         {{"--loudness=-90", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not '-90'"},
         {{"--loudness", "loud", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not 'loud'"},

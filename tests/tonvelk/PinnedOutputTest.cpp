@@ -140,14 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"float_default", kFloat, {}, 0x998e5502c0ce5b78},
                     // The --trim cases were recorded anew once trimming faded its
                     // cuts in and out over 5 ms (and, with --normalize raising the
-                    // level, cut the edges where they come out below the threshold).
+                    // level, kept the quiet edges around the sound at their own level).
                     Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0x063e071f1dbee577},
                     Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0xf07d1d5d98cace8b},
                     // The --normalize cases were recorded anew once the peak that
                     // counts became the decoded one: each of these sines decoded a
                     // little past -1 dBFS, so it now comes out a little quieter.
                     Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0xd561356cbe45e820},
-                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x776875ef0e0b84b0},
+                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x943c0e525bd9ee38},
                     // Recorded anew once peaks were measured before any clamp: this
                     // sine used to be clipped at 1000 times full scale on reading,
                     // and came out nearly square; now it is brought down whole.

@@ -64,7 +64,8 @@ bool SetQuality(Arguments& a, std::string_view quality)
 // The option's wording names the limit.
 static_assert(kMaxLevelDb == 100.0);
 // The options' descriptions below quote the levels.
-static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
+static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1 && kTrimFadeMs == 5 &&
+              kMaxLimitingDb == 12);
 
 // Of --gain, --normalize and --loudness the last counts: each clears the others.
 void SetLevel(Arguments& a, double gainDb, bool normalize, std::optional<double> loudnessLufs)
@@ -95,12 +96,16 @@ bool SetLoudness(Arguments& a, std::string_view lufs)
     return value.has_value();
 }
 
+// DB (dBFS), or peak-DB: that many decibels below the file's peak.
 bool SetTrim(Arguments& a, std::string_view decibels)
 {
-    const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, 0.0);
+    constexpr std::string_view kPeak = "peak";
+    const bool relative = decibels.starts_with(kPeak) && decibels.size() > kPeak.size() && decibels[kPeak.size()] == '-';
+    const std::optional<double> value = NumberIn(relative ? decibels.substr(kPeak.size()) : decibels, -kMaxLevelDb, 0.0);
     if (value) {
         a.encode.trim = true;
         a.encode.trimDb = *value;
+        a.encode.trimRelative = relative;
     }
     return value.has_value();
 }
@@ -146,16 +151,20 @@ constexpr std::array<Option, 15> kOptions = {{
      Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
     {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
                 "and at the end, keeping 10 ms before the first and after the\n"
-                "last louder sample; --trim=-40 cuts a hiss floor too",
+                "last louder sample, faded in and out over 5 ms where it cuts;\n"
+                "--trim=-40 cuts a hiss floor too, --trim=peak-50 what is 50 dB\n"
+                "below the file's peak. A gain that raises the level trims\n"
+                "what it would lift past the threshold too",
       "[=DB]"},
-     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0", "-60"},
+     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0, or peak-DB", "-60"},
     {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
                      "(silence stays as it is); reads the input more than once"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { SetLevel(a, 0.0, true, std::nullopt); return true; }},
     {{"--loudness", "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
                     "a set of files sounds equally loud; never past a true peak\n"
-                    "of -1 dBFS of what the device plays; reads the input more\n"
-                    "than once",
+                    "of -1 dBTP of what the device plays: a limiter takes the few\n"
+                    "peaks in the way down, by 12 dB at most (past that, a warning\n"
+                    "says how loud it came out); reads the input more than once",
       "LUFS"},
      Applies::ToEncoding, SetLoudness, "a loudness in LUFS from -70 to 0"},
     {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"

@@ -133,7 +133,9 @@ public:
             limiter_.emplace(*shaping.limit);
         }
         if (shaping.keep) {
-            trim_.emplace(*shaping.keep, shaping.firstRead ? shaping.firstRead->samples : shaping.keep->end);
+            const float edges = shaping.quietEdges && shaping.level > 1.0f ? 1.0f / shaping.level : 1.0f;
+            trim_.emplace(TrimShape{*shaping.keep, shaping.sound.value_or(*shaping.keep),
+                                    shaping.firstRead ? shaping.firstRead->samples : shaping.keep->end, edges});
         }
     }
 

@@ -41,8 +41,13 @@ struct Shaping {
     // With --loudness: the limiter after the level, which shapes the few
     // peaks the level takes past its ceiling.
     std::optional<LimiterSetting> limit;
-    // The samples trimming keeps; all when not set.
+    // The samples trimming keeps; all when not set. Of those, the sound
+    // louder than the threshold: with `quietEdges` the kept edges around it
+    // come out no louder than they went in (below an absolute threshold),
+    // whatever the level.
     std::optional<SampleRange> keep;
+    std::optional<SampleRange> sound;
+    bool quietEdges = false;
     // What the measuring pass read, when there was one: a conversion that
     // reads other audio (the file changed in between) is refused before the
     // encoder finishes, status 1.

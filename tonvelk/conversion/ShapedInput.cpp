@@ -66,19 +66,10 @@ struct Raising {
     std::optional<std::pair<double, double>> last;
 };
 
-// The trimming for `level`: a level that raises the sound trims its edges
-// further.
-void Retrim(ShapedInput& input, const EncodeOptions& options)
-{
-    if (options.trim && input.scan) {
-        input.shaping.keep = TrimmedRange(*input.scan, TrimSilence(options, *input.scan, input.shaping.level));
-    }
-}
-
 // After a try that played `played`: whether the loudness falls short of the
 // aim by more than the encoding's own spread, with room left to raise the
 // level; if so the level goes up.
-bool RaisedTowardsAim(ShapedInput& input, const EncodeOptions& options, const PlayedPeak& played, Raising& raising)
+bool RaisedTowardsAim(ShapedInput& input, const PlayedPeak& played, Raising& raising)
 {
     const std::optional<double> lufs = played.Lufs();
     if (!input.aim || !lufs || raising.count >= kLoudnessRaises) {
@@ -104,7 +95,6 @@ bool RaisedTowardsAim(ShapedInput& input, const EncodeOptions& options, const Pl
     }
     raising.last = {levelDb, *lufs};
     input.shaping.level = std::min(input.aim->highestLevel, static_cast<float>(DbToFactor(levelDb + missing / gained)));
-    Retrim(input, options);
     return true;
 }
 
@@ -156,13 +146,10 @@ float LevelFor(const EncodeOptions& options, const SignalScan& scan)
     return GainFactor(options.gainDb);
 }
 
-float TrimSilence(const EncodeOptions& options, const SignalScan& scan, float level)
+float TrimSilence(const EncodeOptions& options, const SignalScan& scan)
 {
     const auto threshold = static_cast<float>(DbToFactor(options.trimDb));
-    if (options.trimRelative) {
-        return scan.Peak() * threshold;
-    }
-    return threshold / std::max(level, 1.0f);
+    return options.trimRelative ? scan.Peak() * threshold : threshold;
 }
 
 bool NeedsMeasuring(const EncodeOptions& options)
@@ -191,7 +178,8 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
-    SignalScan& scan = input.scan.emplace(TrimSilence(options, SignalScan(), 1.0f), options.loudnessLufs.has_value());
+    // Exact for the absolute threshold as given, the common case.
+    SignalScan& scan = input.scan.emplace(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value());
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));
@@ -205,10 +193,15 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     input.audio = input.reopen();
     input.shaping.level = LevelFor(options, scan);
     if (options.trim) {
-        Retrim(input, options);
-        if (scan.Samples() != 0 && !scan.Sound()) {
-            warn(AsWarning("it is silent throughout (nothing reaches " + Decibels(options.trimDb) +
-                           (options.trimRelative ? " dB below its peak" : " dBFS") + "); the output is empty"));
+        const float silence = TrimSilence(options, scan);
+        input.shaping.keep = TrimmedRange(scan, silence);
+        input.shaping.sound = scan.SoundAbove(silence).value_or(SampleRange{});
+        // Below the peak, the threshold moves with the level: no edge passes it.
+        input.shaping.quietEdges = !options.trimRelative;
+        if (scan.Samples() != 0 && input.shaping.keep->begin == input.shaping.keep->end) {
+            const std::string threshold = options.trimRelative ? "nothing but digital silence"
+                                                               : "nothing reaches " + Decibels(options.trimDb) + " dBFS";
+            warn(AsWarning("it is silent throughout (" + threshold + "); the output is empty"));
         }
     }
     const bool aimsAtAPeak = options.normalize || options.loudnessLufs;
@@ -248,7 +241,7 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
             return summary;
         }
         if (input.ceiling->Holds(played->Peak())) {
-            if (!RaisedTowardsAim(input, options, *played, raising)) {
+            if (!RaisedTowardsAim(input, *played, raising)) {
                 Settled(input, *played);
                 summary.achieved = input.achieved;
                 return summary;

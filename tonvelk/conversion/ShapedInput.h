@@ -64,10 +64,8 @@ struct ShapedInput {
 };
 
 // The magnitude (full scale at 1) below which --trim cuts, of a signal that
-// `scan` measured and that is converted at `level`: the threshold asked for,
-// absolute or below the peak; an absolute one lowered by a level that raises
-// the sound, so that the kept edges are no louder after it than asked.
-float TrimSilence(const EncodeOptions& options, const SignalScan& scan, float level);
+// `scan` measured: the threshold asked for, absolute or below the peak.
+float TrimSilence(const EncodeOptions& options, const SignalScan& scan);
 
 // The level the options ask for, from what the first read measured (before
 // any ceiling brings it down).
