@@ -205,26 +205,27 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     ConversionOutcome outcome;
     std::vector<std::string> warnings;
     const auto fail = [&outcome](ExitStatus status, std::string reason) {
-        outcome = ConversionOutcome{status, std::move(reason), {}, {}};
+        outcome = ConversionOutcome{status, std::move(reason), {}, {}, {}};
         return outcome;
     };
     try {
+        const WarningSink warn = [&](const std::string& warning) {
+            if (request.failOnWarning) {
+                throw ConversionError(ExitStatus::Warned, warning + "; a failure with --fail-on-warning");
+            }
+            warnings.push_back(warning);
+        };
         if (request.action == ConversionRequest::Action::Decode) {
             DecodeAdpcmFile(request.input, request.output, progress);
+        } else if (request.action == ConversionRequest::Action::Analyze) {
+            ProgressShare share(progress);
+            outcome.analysis = AnalyzeSoundFile(request.input, request.options, warn, share.Read(0, 1));
+            share.Tell(1.0);
         } else {
-            outcome.summary = EncodeSoundFile(request.input, request.output, request.options,
-                                              [&](const std::string& warning) {
-                                                  if (request.failOnWarning) {
-                                                      throw ConversionError(
-                                                          ExitStatus::Warned,
-                                                          warning + "; a failure with --fail-on-warning");
-                                                  }
-                                                  warnings.push_back(warning);
-                                              },
-                                              progress);
+            outcome.summary = EncodeSoundFile(request.input, request.output, request.options, warn, progress);
         }
     } catch (const ConversionError& e) {
-        const bool encodes = request.action == ConversionRequest::Action::Encode && !request.options.strict;
+        const bool encodes = request.action != ConversionRequest::Action::Decode && !request.options.strict;
         return fail(e.Status(), encodes ? WithDecodeHint(request.input, e) : e.what());
     } catch (const std::bad_alloc&) {
         return fail(ExitStatus::OutOfMemory, "ran out of memory");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/Analysis.h"
 #include "conversion/ConversionSummary.h"
 
 #include <optional>
@@ -17,6 +18,20 @@ namespace tonvelk {
 // --loudness what the device plays reached: "; loudness -16.0 LUFS, true
 // peak -1.2 dBTP". The figures the window reads come first and stay so.
 std::string ReportLine(const std::string& input, const ConversionSummary& summary);
+
+// The one line --analyze prints, for example "coin.wav: 0:01.25, 44100 Hz,
+// 2 channels; peak -3.1 dBFS, true peak -2.9 dBTP; loudness -18.4 LUFS,
+// range 3.2 LU; silent 0:00.12 at the start, 0:00.40 at the end (below -60
+// dBFS)" and, with a level asked for, "; gain +2.4 dB". Silence has a peak
+// of "-inf" and its loudness is "silent".
+std::string AnalysisLine(const std::string& input, const Analysis& analysis);
+
+// The same as one JSON object on one line (JSON Lines), for tools: the keys
+// input, seconds, rate, channels, peak_dbfs, true_peak_dbtp, loudness_lufs,
+// loudness_range_lu, silent_start_seconds, silent_end_seconds,
+// trim_threshold_db, trim_below_peak and gain_db; null for a figure silence
+// has none of, and for gain_db without a level asked for.
+std::string AnalysisJson(const std::string& input, const Analysis& analysis);
 
 // The signal-to-noise ratio in dB that the report line gives; none without
 // any signal.

@@ -51,13 +51,13 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
 
 // A loudness short of the target by more than this is not reached.
 constexpr double kLoudnessToleranceLu = 1.0;
-// How many times a loudness that came out short raises the level (or
+// How many times a loudness that missed the target moves the level (or
 // quickens the limiter's release).
 constexpr int kLoudnessRaises = 10;
 // LU per dB of level below which the limiter's release is too slow.
 constexpr double kLittleGained = 0.5;
 
-// The tries at raising the level towards the loudness aimed at. Into the
+// The tries at moving the level towards the loudness aimed at. Into the
 // limiter a raise gains less loudness than its decibels, so each raise goes
 // by how much the one before gained (a secant step).
 struct Raising {
@@ -66,10 +66,11 @@ struct Raising {
     std::optional<std::pair<double, double>> last;
 };
 
-// After a try that played `played`: whether the loudness falls short of the
-// aim by more than the encoding's own spread, with room left to raise the
-// level; if so the level goes up.
-bool RaisedTowardsAim(ShapedInput& input, const PlayedPeak& played, Raising& raising)
+// After a try that played `played`: whether the loudness misses the aim by
+// more than half the tolerance, with room left to move the level that way
+// (a short sound trimmed may measure louder than the whole did); if so the
+// level moves, or the limiter's release quickens.
+bool MovedTowardsAim(ShapedInput& input, const PlayedPeak& played, Raising& raising)
 {
     const std::optional<double> lufs = played.Lufs();
     if (!input.aim || !lufs || raising.count >= kLoudnessRaises) {
@@ -77,18 +78,18 @@ bool RaisedTowardsAim(ShapedInput& input, const PlayedPeak& played, Raising& rai
     }
     const double missing = input.aim->targetLufs - *lufs;
     const double levelDb = FactorToDb(input.shaping.level);
-    if (missing <= kLoudnessToleranceLu / 2 || input.shaping.level >= input.aim->highestLevel) {
+    if (std::abs(missing) <= kLoudnessToleranceLu / 2 || (missing > 0 && input.shaping.level >= input.aim->highestLevel)) {
         return false;
     }
     double gained = 1.0;  // LU per dB of level
-    if (raising.last && levelDb > raising.last->first) {
+    if (raising.last && levelDb != raising.last->first) {
         gained = std::clamp((*lufs - raising.last->second) / (levelDb - raising.last->first), 0.1, 1.0);
     }
     ++raising.count;
     // Little gained: the gain is held down through most of the sound. A
     // faster release lets it up between the peaks; the slope starts anew.
     LimiterSetting& limit = *input.shaping.limit;
-    if (gained < kLittleGained && limit.releaseMs > kShortestReleaseMs) {
+    if (missing > 0 && gained < kLittleGained && limit.releaseMs > kShortestReleaseMs) {
         limit.releaseMs = std::max(kShortestReleaseMs, limit.releaseMs / 3.0);
         raising.last.reset();
         return true;
@@ -106,11 +107,13 @@ void Settled(ShapedInput& input, const PlayedPeak& played)
     }
     input.achieved = ConversionSummary::Loudness{played.Lufs(), FactorToDb(played.Peak())};
     const std::optional<double> lufs = input.achieved->lufs;
-    if (!lufs || *lufs >= input.aim->targetLufs - kLoudnessToleranceLu) {
+    if (!lufs || std::abs(*lufs - input.aim->targetLufs) <= kLoudnessToleranceLu) {
         return;
     }
     const std::string reached = "reached " + Tenths(*lufs) + " LUFS of " + Decibels(input.aim->targetLufs) + ": ";
-    if (input.shaping.level >= input.aim->highestLevel) {
+    if (*lufs > input.aim->targetLufs) {
+        input.shortfall = reached + "the level found no loudness nearer the target";
+    } else if (input.shaping.level >= input.aim->highestLevel) {
         input.shortfall = reached + "its peaks would need more than " + std::to_string(kMaxLimitingDb) +
                           " dB of limiting to stay below " + std::to_string(kNormalPeakDb) +
                           " dBTP; converted at the loudest level within that";
@@ -241,7 +244,7 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
             return summary;
         }
         if (input.ceiling->Holds(played->Peak())) {
-            if (!RaisedTowardsAim(input, *played, raising)) {
+            if (!MovedTowardsAim(input, *played, raising)) {
                 Settled(input, *played);
                 summary.achieved = input.achieved;
                 return summary;

@@ -58,7 +58,7 @@ struct ShapedInput {
     // With --loudness, of anything but silence.
     std::optional<LoudnessAim> aim;
     // Once the level is settled with --loudness: what the device plays
-    // reached, and a warning when that falls short of the target.
+    // reached, and a warning when that misses the target by more than 1 LU.
     std::optional<ConversionSummary::Loudness> achieved;
     std::string shortfall;
 };
@@ -90,8 +90,8 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
 // is past the input's ceiling, the level comes down, the input is opened
 // anew, `restart` begins the output again and it is encoded again. With
 // --loudness a limiter after the level holds the peaks: the ceiling lowers
-// the limiter's, not the level, and a loudness that comes out short of the
-// target raises the level as far as the limiter allows.
+// the limiter's, not the level, and a loudness that misses the target moves
+// the level (up as far as the limiter allows).
 ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
                                       const std::function<void()>& restart, const ReadProgress& progress = {});
 

@@ -31,10 +31,10 @@ constexpr SampleRange kNeverHeard{1, 0};
 
 }  // namespace
 
-SignalScan::SignalScan(float silence, bool loudness) : silence_(silence), steps_(kSteps, kNeverHeard)
+SignalScan::SignalScan(float silence, bool loudness, bool range) : silence_(silence), steps_(kSteps, kNeverHeard)
 {
-    if (loudness) {
-        loudness_.emplace();
+    if (loudness || range) {
+        loudness_.emplace(range);
     }
 }
 

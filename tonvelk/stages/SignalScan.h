@@ -29,8 +29,9 @@ class SignalScan {
 public:
     // `silence`: the magnitude below which a sample counts as silence
     // (kSilence, -60 dBFS, unless --trim says otherwise); `loudness`:
-    // whether to measure the loudness and true peak too.
-    explicit SignalScan(float silence = kSilence, bool loudness = false);
+    // whether to measure the loudness and true peak too, and `range` the
+    // loudness range as well.
+    explicit SignalScan(float silence = kSilence, bool loudness = false, bool range = false);
 
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
