@@ -30,7 +30,9 @@ void Limiter::Push(float sample)
     const float need = magnitude > ceiling_ ? ceiling_ / magnitude : 1.0f;
     const float last = recovering_[previous];
     delayed_[at_] = sample;
-    recovering_[at_] = std::min(need, last + (1.0f - last) * release_);
+    // Within 0.001 dB of 1 it is 1: the exponential would only creep towards it.
+    const float recovered = last + (1.0f - last) * release_;
+    recovering_[at_] = std::min(need, recovered > 1.0f - 1e-4f ? 1.0f : recovered);
     held_[at_] = *std::min_element(recovering_.begin(), recovering_.end());
     at_ = (at_ + 1) % kLimiterLookAhead;
     if (++taken_ < kLimiterLookAhead) {
