@@ -53,14 +53,14 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
 constexpr double kLoudnessToleranceLu = 1.0;
 // How many times a loudness that missed the target moves the level (or
 // quickens the limiter's release).
-constexpr int kLoudnessRaises = 10;
+constexpr int kLoudnessTries = 10;
 // LU per dB of level below which the limiter's release is too slow.
 constexpr double kLittleGained = 0.5;
 
 // The tries at moving the level towards the loudness aimed at. Into the
 // limiter a raise gains less loudness than its decibels, so each raise goes
 // by how much the one before gained (a secant step).
-struct Raising {
+struct LoudnessTries {
     int count = 0;
     // The level (dB) and loudness (LUFS) of the try before, once there was one.
     std::optional<std::pair<double, double>> last;
@@ -70,10 +70,10 @@ struct Raising {
 // more than half the tolerance, with room left to move the level that way
 // (a short sound trimmed may measure louder than the whole did); if so the
 // level moves, or the limiter's release quickens.
-bool MovedTowardsAim(ShapedInput& input, const PlayedPeak& played, Raising& raising)
+bool MovedTowardsAim(ShapedInput& input, const PlayedPeak& played, LoudnessTries& tries)
 {
     const std::optional<double> lufs = played.Lufs();
-    if (!input.aim || !lufs || raising.count >= kLoudnessRaises) {
+    if (!input.aim || !lufs || tries.count >= kLoudnessTries) {
         return false;
     }
     const double missing = input.aim->targetLufs - *lufs;
@@ -82,19 +82,19 @@ bool MovedTowardsAim(ShapedInput& input, const PlayedPeak& played, Raising& rais
         return false;
     }
     double gained = 1.0;  // LU per dB of level
-    if (raising.last && levelDb != raising.last->first) {
-        gained = std::clamp((*lufs - raising.last->second) / (levelDb - raising.last->first), 0.1, 1.0);
+    if (tries.last && levelDb != tries.last->first) {
+        gained = std::clamp((*lufs - tries.last->second) / (levelDb - tries.last->first), 0.1, 1.0);
     }
-    ++raising.count;
+    ++tries.count;
     // Little gained: the gain is held down through most of the sound. A
     // faster release lets it up between the peaks; the slope starts anew.
     LimiterSetting& limit = *input.shaping.limit;
     if (missing > 0 && gained < kLittleGained && limit.releaseMs > kShortestReleaseMs) {
         limit.releaseMs = std::max(kShortestReleaseMs, limit.releaseMs / 3.0);
-        raising.last.reset();
+        tries.last.reset();
         return true;
     }
-    raising.last = {levelDb, *lufs};
+    tries.last = {levelDb, *lufs};
     input.shaping.level = std::min(input.aim->highestLevel, static_cast<float>(DbToFactor(levelDb + missing / gained)));
     return true;
 }
@@ -222,7 +222,7 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
 ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
                                       const std::function<void()>& restart, const ReadProgress& progress)
 {
-    Raising raising;
+    LoudnessTries tries;
     for (;;) {
         ConversionSummary summary = ShapingSummary(options, input.shaping);
         summary.achieved = input.achieved;
@@ -244,7 +244,7 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
             return summary;
         }
         if (input.ceiling->Holds(played->Peak())) {
-            if (!MovedTowardsAim(input, *played, raising)) {
+            if (!MovedTowardsAim(input, *played, tries)) {
                 Settled(input, *played);
                 summary.achieved = input.achieved;
                 return summary;
