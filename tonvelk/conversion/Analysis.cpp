@@ -15,7 +15,7 @@ Analysis AnalyzeSoundFile(const std::string& input, const EncodeOptions& options
 {
     InputFile in(input);
     const std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
-    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), true, true);
+    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), true, true, options.trimRelative);
     Measure(*audio, scan, progress);
     if (const std::string shortfall = audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));

@@ -182,7 +182,8 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         return input;
     }
     // Exact for the absolute threshold as given, the common case.
-    SignalScan& scan = input.scan.emplace(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value());
+    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value(), false,
+                    options.trimRelative);
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));

@@ -53,8 +53,6 @@ struct ShapedInput {
     std::optional<PeakCeiling> ceiling;
     // Opens the input anew for another read; set when it was measured.
     std::function<std::unique_ptr<AudioInput>()> reopen;
-    // What the first read measured, when there was one.
-    std::optional<SignalScan> scan;
     // With --loudness, of anything but silence.
     std::optional<LoudnessAim> aim;
     // Once the level is settled with --loudness: what the device plays

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace tonvelk {
 namespace {
@@ -31,7 +32,8 @@ constexpr SampleRange kNeverHeard{1, 0};
 
 }  // namespace
 
-SignalScan::SignalScan(float silence, bool loudness, bool range) : silence_(silence), steps_(kSteps, kNeverHeard)
+SignalScan::SignalScan(float silence, bool loudness, bool range, bool otherSilences)
+    : silence_(silence), steps_(otherSilences ? kSteps : 0, kNeverHeard)
 {
     if (loudness || range) {
         loudness_.emplace(range);
@@ -49,8 +51,8 @@ void SignalScan::Add(std::span<const float> samples)
         if (magnitude >= silence_) {
             Heard(samples_ + i);
         }
-        Place(magnitude, samples_ + i);
     }
+    PlaceAll(samples);
     samples_ += samples.size();
 }
 
@@ -69,8 +71,8 @@ void SignalScan::Add(std::span<const std::int16_t> samples)
         if (magnitude >= silenceSteps) {
             Heard(samples_ + i);
         }
-        Place(static_cast<float>(magnitude) / kFullScale, samples_ + i);
     }
+    PlaceAll(samples);
     peak_ = std::max(peak_, static_cast<float>(loudest) / kFullScale);
     samples_ += samples.size();
 }
@@ -81,6 +83,21 @@ void SignalScan::Heard(std::uint64_t at)
         sound_ = SampleRange{at, at + 1};
     }
     sound_->end = at + 1;
+}
+
+template <typename Sample>
+void SignalScan::PlaceAll(std::span<const Sample> samples)
+{
+    if (steps_.empty()) {
+        return;
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if constexpr (std::is_same_v<Sample, float>) {
+            Place(std::abs(samples[i]), samples_ + i);
+        } else {
+            Place(static_cast<float>(std::abs(static_cast<int>(samples[i]))) / kFullScale, samples_ + i);
+        }
+    }
 }
 
 void SignalScan::Place(float magnitude, std::uint64_t at)
@@ -103,7 +120,7 @@ std::optional<SampleRange> SignalScan::Sound() const
 
 std::optional<SampleRange> SignalScan::SoundAbove(float silence) const
 {
-    if (silence == silence_) {
+    if (silence == silence_ || steps_.empty()) {
         return sound_;
     }
     std::optional<SampleRange> sound;
