@@ -159,8 +159,8 @@ constexpr std::array<Option, 17> kOptions = {{
                 "and at the end, keeping 10 ms before the first and after the\n"
                 "last louder sample, faded in and out over 5 ms where it cuts;\n"
                 "--trim=-40 cuts a hiss floor too, --trim=peak-50 what is 50 dB\n"
-                "below the file's peak. A gain that raises the level trims\n"
-                "what it would lift past the threshold too",
+                "below the file's peak. With a level that raises the sound,\n"
+                "the 10 ms kept stay as loud as they came in (below DB dBFS)",
       "[=DB]"},
      Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0, or peak-DB", "-60"},
     {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
