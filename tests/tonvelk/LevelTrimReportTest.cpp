@@ -511,9 +511,9 @@ std::vector<std::int16_t> SpeechLine()
 {
     std::vector<std::int16_t> line = SpeechLike(3 * kRate);
     const std::vector<std::int16_t> noise = FullScaleNoise(kRate / 200, 5);
-    for (const std::size_t at : {kRate / 2, 3 * kRate / 2, 5 * kRate / 2}) {
+    for (const int at : {kRate / 2, 3 * kRate / 2, 5 * kRate / 2}) {
         for (std::size_t i = 0; i < noise.size(); ++i) {
-            line[at + i] = static_cast<std::int16_t>(noise[i] * 9 / 10);
+            line[static_cast<std::size_t>(at) + i] = static_cast<std::int16_t>(noise[i] * 9 / 10);
         }
     }
     return line;
@@ -542,7 +542,7 @@ std::vector<std::int16_t> QuietWithSpike(int spike)
     for (std::int16_t& s : quiet) {
         s = static_cast<std::int16_t>(s / 100);
     }
-    quiet[kRate] = static_cast<std::int16_t>(spike);
+    quiet[static_cast<std::size_t>(kRate)] = static_cast<std::int16_t>(spike);
     return quiet;
 }
 
@@ -698,13 +698,18 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
         ConversionSummary summary;
         std::string line;
     } cases[] = {
-        {{3600 * 8000 + 40, 1234567, 1e12, 1000000}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
-        {{59 * 8000 + 7959, 999, 100.0, 0}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
-        {{800, 400, 0.0, 2500}, "a: 0:00.10 of sound, 400 bytes, silent"},
-        {{800, 400, 100.0, 1, std::pair<std::uint64_t, std::uint64_t>{4000, 7120}, 6.26},
+        {{3600 * 8000 + 40, 1234567, 1e12, 1000000, {}, {}, {}}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
+        {{59 * 8000 + 7959, 999, 100.0, 0, {}, {}, {}}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
+        {{800, 400, 0.0, 2500, {}, {}, {}}, "a: 0:00.10 of sound, 400 bytes, silent"},
+        {{800, 400, 100.0, 1, std::pair<std::uint64_t, std::uint64_t>{4000, 7120}, 6.26, {}},
          "a: 0:00.10 of sound, 400 bytes, 20.0 dB; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB"},
-        {{800, 400, 100.0, 1, std::nullopt, -12.0}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain -12.0 dB"},
-        {{800, 400, 100.0, 1, std::nullopt, -0.04}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +0.0 dB"},
+        {{800, 400, 100.0, 1, std::nullopt, -12.0, {}}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain -12.0 dB"},
+        {{800, 400, 100.0, 1, std::nullopt, -0.04, {}}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +0.0 dB"},
+        // --loudness: what the device plays, last, after the figures the window reads.
+        {{800, 400, 100.0, 1, std::nullopt, 3.0, ConversionSummary::Loudness{-16.04, -1.26}},
+         "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +3.0 dB; loudness -16.0 LUFS, true peak -1.3 dBTP"},
+        {{800, 400, 0.0, 0, std::nullopt, 0.0, ConversionSummary::Loudness{std::nullopt, -99.0}},
+         "a: 0:00.10 of sound, 400 bytes, silent; gain +0.0 dB; loudness silent, true peak -99.0 dBTP"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReportLine("a", c.summary), c.line);

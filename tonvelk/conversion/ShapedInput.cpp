@@ -176,7 +176,7 @@ float PeakCeiling::Lowered(float level, double peak)
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
                        const WarningSink& warn, const ReadProgress& progress)
 {
-    ShapedInput input{std::move(audio), {}, {}, {}};
+    ShapedInput input{std::move(audio), {}, {}, {}, {}, {}, {}};
     if (!NeedsMeasuring(options)) {
         input.shaping.level = GainFactor(options.gainDb);
         return input;
