@@ -30,12 +30,13 @@ Sound SineBetweenSilences(int rate, int channels, double before, double seconds,
 {
     Sound sound{rate, channels, {}};
     const auto count = [rate](double s) { return static_cast<std::size_t>(std::lround(s * rate)); };
-    sound.frames.resize(count(before) * channels);
+    const auto width = static_cast<std::size_t>(channels);
+    sound.frames.resize(count(before) * width);
     for (std::size_t i = 0; i < count(seconds); ++i) {
         const double v = amplitude * std::sin(2.0 * std::numbers::pi * 997.0 * static_cast<double>(i) / rate);
-        sound.frames.insert(sound.frames.end(), channels, static_cast<float>(v));
+        sound.frames.insert(sound.frames.end(), width, static_cast<float>(v));
     }
-    sound.frames.resize(sound.frames.size() + count(after) * channels);
+    sound.frames.resize(sound.frames.size() + count(after) * width);
     return sound;
 }
 

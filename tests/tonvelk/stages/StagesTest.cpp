@@ -116,7 +116,7 @@ TEST(Limiter, HoldsTheCeilingWithASmoothGain)
             i != 1001 && i != 2001) {
             const float gain = whole[i] / signal[i];
             const float before = whole[i - 1] / signal[i - 1];
-            EXPECT_LT(std::abs(gain - before), 0.75f / kLimiterLookAhead) << i;
+            EXPECT_LT(std::abs(gain - before), 0.75f / static_cast<float>(kLimiterLookAhead)) << i;
         }
     }
     // The gain is already down before the spike.
