@@ -10,8 +10,8 @@ namespace tonvelk {
 namespace {
 
 // The steps of magnitude are the top bits of a float (its exponent and six
-// bits of mantissa, 1/64 of an octave), from 2^-40 (-240 dBFS, below any
-// silence a level of kMaxLevelDb asks for) to 2^8, which takes all above.
+// bits of mantissa, 1/64 of an octave), from 2^-40 (-240 dBFS, far below
+// any threshold a peak and --trim=peak-DB give) to 2^8, which takes all above.
 constexpr int kStepShift = 17;
 constexpr std::uint32_t kLowestStep = std::bit_cast<std::uint32_t>(0x1p-40f) >> kStepShift;
 constexpr std::uint32_t kHighestStep = std::bit_cast<std::uint32_t>(0x1p8f) >> kStepShift;
