@@ -7,7 +7,8 @@ _tonvelk_exe()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     local options='--decode --strict --quality --fast --noise --trim --normalize --loudness --gain --report
-                   --fail-on-warning --batch --into --recursive --name --jobs --help --version'
+                   --analyze --format --fail-on-warning --batch --into --recursive --name --jobs --help
+                   --version'
     COMPREPLY=()
 
     # The option whose value is being completed, and whether it is attached
@@ -24,13 +25,17 @@ _tonvelk_exe()
         --quality) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'fast high best' -- "$value"); return ;;
         --noise) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'flat shaped' -- "$value"); return ;;
         --name) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'append replace' -- "$value"); return ;;
+        --format) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'text json' -- "$value"); return ;;
         --into)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -P "$prefix" -d -- "$value")
             return ;;
         # A number: nothing to offer. --trim's value is attached only.
         --gain|--loudness|--jobs) return ;;
-        --trim) [[ -n $attached ]] && return ;;
+        --trim)
+            [[ -n $attached ]] && mapfile -t COMPREPLY < <(compgen -P "$prefix" -W 'peak-' -- "$value") &&
+                compopt -o nospace 2>/dev/null
+            [[ -n $attached ]] && return ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

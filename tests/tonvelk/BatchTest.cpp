@@ -359,7 +359,7 @@ TEST(ConverterBatch, RejectsAWrongCommandLine)
          "'-40' is not an option; --trim takes its value attached: --trim=-40; " + usage},
         {{"--batch", "--loudness=-90", "a.wav"}, "--loudness takes a loudness in LUFS from -70 to 0, not '-90'; " + usage},
         {{"--batch", "--trim", "40", "a.wav"},
-         "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0 "
+         "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0, or peak-DB "
          "(--trim=-60, say); " + usage},
         {{"--batch", "--gain"}, "--gain needs a number of decibels from -100 to 100; " + usage},
         {{"--batch", "a.wav", "--help"}, "--help stands alone; run tonvelk.exe --help by itself; " + usage},

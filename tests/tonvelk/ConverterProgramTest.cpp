@@ -284,7 +284,7 @@ TEST(Converter, RejectsAWrongCommandLine)
          "'-40' is not an option; --trim takes its value attached: --trim=-40; "},
         // A hint that would itself be refused is no hint.
         {{"--trim", "40", "in.wav", "out.bin"},
-         "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0 "
+         "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0, or peak-DB "
          "(--trim=-60, say); "},
     };
     for (const auto& c : cases) {

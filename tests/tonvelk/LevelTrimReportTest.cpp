@@ -4,6 +4,7 @@
 // SNR worked out from the decoded output.
 
 #include "common/ConversionError.h"
+#include "common/SoundLevels.h"
 #include "conversion/ConversionReport.h"
 #include "input/ByteSource.h"
 #include "input/WavReader.h"
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ebur128.h>
 #include <numbers>
 #include <sndfile.h>
@@ -176,26 +179,107 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"ResampledStereo", {{0.5, 0}, {1.0, 0.3}, {0.7, 0}}, true, 80, 80, 40}),
     [](const testing::TestParamInfo<TrimCase>& p) { return std::string(p.param.name); });
 
-// However the samples come in blocks, exactly the range is passed on.
+// However the samples come in blocks, exactly the range is passed on: as it
+// is where the range reaches the signal's own ends, and the same faded
+// samples where it cuts.
 TEST(TrimStage, PassesOnTheRangeWhateverTheBlocks)
 {
     std::vector<std::int16_t> samples(30);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<std::int16_t>(i);
+        samples[i] = static_cast<std::int16_t>(1000 + i);
     }
+    const auto kept = [&samples](SampleRange keep, std::size_t block) {
+        std::vector<std::int16_t> copy = samples;
+        Trim trim(TrimShape{keep, keep, copy.size()});
+        std::vector<std::int16_t> out;
+        for (std::size_t at = 0; at < copy.size(); at += block) {
+            const auto piece = trim.Keep(std::span(copy).subspan(at, std::min(block, copy.size() - at)));
+            out.insert(out.end(), piece.begin(), piece.end());
+        }
+        return out;
+    };
     for (const SampleRange keep : {SampleRange{5, 12}, SampleRange{0, 30}, SampleRange{0, 0}, SampleRange{29, 30}}) {
-        for (const std::size_t block : {1u, 3u, 7u, 30u}) {
-            Trim trim(keep);
-            std::vector<std::int16_t> kept;
-            for (std::size_t at = 0; at < samples.size(); at += block) {
-                const auto piece = trim.Keep(std::span(samples).subspan(at, std::min(block, samples.size() - at)));
-                kept.insert(kept.end(), piece.begin(), piece.end());
-            }
-            EXPECT_EQ(kept, std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(keep.begin),
-                                                      samples.begin() + static_cast<std::ptrdiff_t>(keep.end)))
-                << keep.begin << "-" << keep.end << " in blocks of " << block;
+        const std::vector<std::int16_t> whole = kept(keep, samples.size());
+        ASSERT_EQ(whole.size(), keep.end - keep.begin);
+        for (const std::size_t block : {1u, 3u, 7u}) {
+            EXPECT_EQ(kept(keep, block), whole) << keep.begin << "-" << keep.end << " in blocks of " << block;
         }
     }
+    EXPECT_EQ(kept({0, 30}, 30), samples);
+}
+
+// 2 s of hiss peaking at `hiss` steps with a 440 Hz tone at `tone` (full
+// scale 1) from 0.5 s to 1.5 s.
+std::vector<std::int16_t> ToneInHiss(int hiss, double tone)
+{
+    std::vector<std::int16_t> samples = FullScaleNoise(2 * kRate, 11);
+    for (std::int16_t& s : samples) {
+        s = static_cast<std::int16_t>(s * hiss / 32768);
+    }
+    const std::vector<float> made = Made({{1.0, tone}}, kRate);
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        samples[kRate / 2 + i] = ToSample(samples[kRate / 2 + i] + made[i] * 32768.0);
+    }
+    return samples;
+}
+
+int Loudest(std::span<const std::int16_t> samples)
+{
+    int loudest = 0;
+    for (const std::int16_t s : samples) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+    }
+    return loudest;
+}
+
+// Where --trim cuts into a hiss, the kept edges fade in and out over 5 ms:
+// the first and last samples are near silence, not a step up to the hiss.
+// Raised by a gain, the edges stay as loud as they came, below the
+// threshold, while the sound itself is raised.
+TEST(CleanTrims, FadeAtTheCutsAndKeepTheEdgesBelowTheThreshold)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(ToneInHiss(330, 0.05)));  // hiss at -40 dBFS, tone at -26
+    const struct {
+        Names options;
+        int tone;  // about what the tone and hiss peak at, decoded
+    } cases[] = {{{"--trim=-30"}, 1970}, {{"--trim=-30", "--gain=+20"}, 19700}};
+    for (const auto& c : cases) {
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", c.options);
+        const std::span<const std::int16_t> out(decoded);
+        ASSERT_GT(out.size(), 2 * kTrimMarginSamples);
+        const std::string name = c.options.back();
+        // The 4-bit coder's idle noise is about +-15.
+        EXPECT_LT(Loudest(out.first(4)), 60) << name;
+        EXPECT_LT(Loudest(out.last(4)), 60) << name;
+        // The edges, no louder than they came in: below -30 dBFS, 1036 steps.
+        const int edges = std::max(Loudest(out.subspan(kTrimFadeSamples, kTrimMarginSamples - kTrimFadeSamples)),
+                                   Loudest(out.last(kTrimMarginSamples).first(kTrimMarginSamples - kTrimFadeSamples)));
+        EXPECT_GT(edges, 150) << name;
+        EXPECT_LT(edges, 1036 + 60) << name;
+        EXPECT_NEAR(Loudest(out.subspan(kTrimMarginSamples + 100, kRate / 2)), c.tone, c.tone / 5) << name;
+    }
+}
+
+// --trim=peak-DB: a threshold below the file's own peak, so a quiet sound
+// keeps its tail where an absolute threshold would cut it all.
+TEST(CleanTrims, ThresholdBelowThePeakKeepsAQuietSound)
+{
+    TempDir dir;
+    for (const double amplitude : {0.003, 0.5}) {
+        WriteSignal(dir / "in.wav", {{0.5, 0}, {1.0, amplitude}, {0.5, 0}}, false);
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", {"--trim=peak-20"});
+        EXPECT_NEAR(static_cast<double>(decoded.size()), kRate + 2 * kTrimMarginSamples, 3.0) << amplitude;
+    }
+    // The quiet one, under an absolute threshold above it, is cut whole.
+    WriteSignal(dir / "in.wav", {{0.5, 0}, {1.0, 0.003}, {0.5, 0}}, false);
+    const RunResult quiet = RunConverter({"--trim=-40", dir / "in.wav", dir / "out.bin"});
+    EXPECT_NE(quiet.err.find("it is silent throughout (nothing reaches -40 dBFS)"), std::string::npos) << quiet.err;
+    // Digital silence has no peak to be below.
+    WriteFile(dir / "zeros.wav", PcmWav(std::vector<std::int16_t>(800)));
+    const RunResult zeros = RunConverter({"--trim=peak-50", dir / "zeros.wav", dir / "out.bin"});
+    EXPECT_EQ(zeros.err, "tonvelk.exe: " + dir / "zeros.wav" +
+                             ": warning: it is silent throughout (nothing but digital silence); the output is empty\n");
 }
 
 // Quiet is not only digital silence: a hiss below -60 dBFS goes too. What is
@@ -342,22 +426,27 @@ TEST(NormalizedSquareWave, DecodesToAPeakAtMinusOneDbfsOrBelow)
     EXPECT_EQ(Bytes(stream.out.begin(), stream.out.end()), ReadFile(dir / "file.bin"));
 }
 
+// What libebur128 measures of decoded samples: their integrated loudness in
+// LUFS and their true peak in dBTP.
+std::pair<double, double> MeasuredLoudness(const std::vector<std::int16_t>& decoded)
+{
+    ebur128_state* state = ebur128_init(1, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    ebur128_add_frames_short(state, decoded.data(), decoded.size());
+    double lufs = 0.0;
+    double peak = 0.0;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_true_peak(state, 0, &peak);
+    ebur128_destroy(&state);
+    return std::pair{lufs, 20.0 * std::log10(peak)};
+}
+
 // --loudness brings each kind of sound to the same loudness, measured on what
 // the device plays: libebur128 on the decoded output, within 1 LU of the
 // target, its true peak never past -1 dBFS. A target the peaks do not allow
 // stops at that ceiling.
 TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
 {
-    const auto measured = [](const std::vector<std::int16_t>& decoded) {
-        ebur128_state* state = ebur128_init(1, kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-        ebur128_add_frames_short(state, decoded.data(), decoded.size());
-        double lufs = 0.0;
-        double peak = 0.0;
-        ebur128_loudness_global(state, &lufs);
-        ebur128_true_peak(state, 0, &peak);
-        ebur128_destroy(&state);
-        return std::pair{lufs, 20.0 * std::log10(peak)};
-    };
+    const auto measured = MeasuredLoudness;
     std::vector<std::int16_t> burst(2 * kRate);  // 0.6 s of noise inside 2 s
     const std::vector<std::int16_t> noise = FullScaleNoise(burst.size());
     for (std::size_t i = kRate / 2; i < kRate / 2 + 6 * kRate / 10; ++i) {
@@ -390,6 +479,128 @@ TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
         EXPECT_GE(peak, -2.5) << file << " at 0 LUFS";
         EXPECT_LT(lufs, -1.0) << file << " at 0 LUFS";
     }
+}
+
+// Sounds whose peaks stand in the way of the target: the limiter takes them
+// down so the target is reached all the same, within 1 LU of it and never
+// past -1 dBTP, as the report says too.
+struct LimitedCase {
+    const char* name;
+    std::vector<std::int16_t> samples;
+};
+
+void PrintTo(const LimitedCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+// 0.5 s: a click, a 1200 Hz ring near full scale that dies away in about
+// 30 ms, the rest silence.
+std::vector<std::int16_t> LoudShortClick()
+{
+    std::vector<std::int16_t> click(kRate / 2);
+    for (std::size_t i = 0; i < kRate / 8; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        click[kRate / 10 + i] = ToSample(31000.0 * std::sin(2.0 * std::numbers::pi * 1200.0 * t) * std::exp(-t / 0.03));
+    }
+    return click;
+}
+
+// 3 s of a speech-like line with three plosives, short bursts of noise that
+// peak well above the voice.
+std::vector<std::int16_t> SpeechLine()
+{
+    std::vector<std::int16_t> line = SpeechLike(3 * kRate);
+    const std::vector<std::int16_t> noise = FullScaleNoise(kRate / 200, 5);
+    for (const int at : {kRate / 2, 3 * kRate / 2, 5 * kRate / 2}) {
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            line[static_cast<std::size_t>(at) + i] = static_cast<std::int16_t>(noise[i] * 9 / 10);
+        }
+    }
+    return line;
+}
+
+// 1 s: a falling 120 Hz thump with a noisy attack, decaying in about 150 ms.
+std::vector<std::int16_t> DrumHit()
+{
+    std::vector<std::int16_t> hit(kRate);
+    const std::vector<std::int16_t> noise = FullScaleNoise(hit.size(), 7);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < hit.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2.0 * std::numbers::pi * (60.0 + 60.0 * std::exp(-t / 0.05)) / kRate;
+        const double body = std::sin(phase) * std::exp(-t / 0.15);
+        const double attack = noise[i] / 32768.0 * std::exp(-t / 0.01);
+        hit[i] = ToSample(29000.0 * (0.8 * body + 0.2 * attack));
+    }
+    return hit;
+}
+
+// 2 s of hiss at about -40 dBFS with one sample `spike` steps high.
+std::vector<std::int16_t> QuietWithSpike(int spike)
+{
+    std::vector<std::int16_t> quiet = FullScaleNoise(2 * kRate, 3);
+    for (std::int16_t& s : quiet) {
+        s = static_cast<std::int16_t>(s / 100);
+    }
+    quiet[static_cast<std::size_t>(kRate)] = static_cast<std::int16_t>(spike);
+    return quiet;
+}
+
+class LoudnessLimiter : public testing::TestWithParam<LimitedCase> {};
+
+TEST_P(LoudnessLimiter, ReachesTheTargetWithoutPassingTheCeiling)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(GetParam().samples));
+    const auto [before, beforePeak] = MeasuredLoudness(GetParam().samples);
+    for (const double target : {-16.0, -14.0}) {
+        RunResult run;
+        const std::string option = "--loudness=" + std::to_string(target);
+        const auto [lufs, peak] = MeasuredLoudness(
+            ConvertAndDecode(dir, dir / "in.wav", {"--quality=high", "--fail-on-warning", "--report", option}, &run));
+        EXPECT_NEAR(lufs, target, 1.0) << option;
+        EXPECT_LE(peak, -1.0) << option;
+        // The level alone would have stopped short: the peaks were in the way.
+        if (target == -14.0) {
+            EXPECT_GT(target - before, -1.0 - beforePeak) << option;
+        }
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "; loudness %.1f LUFS, true peak ", lufs);
+        EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, LoudnessLimiter,
+                         testing::Values(LimitedCase{"LoudShortClick", LoudShortClick()},
+                                         LimitedCase{"DrumHit", DrumHit()},
+                                         LimitedCase{"SpeechLine", SpeechLine()},
+                                         LimitedCase{"QuietEffectWithOneSpike", QuietWithSpike(3000)}),
+                         [](const testing::TestParamInfo<LimitedCase>& p) { return std::string(p.param.name); });
+
+// A spike the limiter could bring under the ceiling only by flattening it
+// audibly: the file comes out at the loudest level within the limit, and a
+// warning says how far it got; --fail-on-warning fails and writes nothing.
+TEST(LoudnessLimiter, WarnsWhereTheTargetIsOutOfReach)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(QuietWithSpike(32767)));
+    const RunResult warned = RunConverter({"--loudness=-16", "--report", dir / "in.wav", dir / "out.bin"});
+    ASSERT_EQ(warned.exitStatus, 0) << warned.err;
+    const auto [lufs, peak] = MeasuredLoudness(DecodeAdpcm(ReadFile(dir / "out.bin")));
+    EXPECT_LT(lufs, -17.0);
+    EXPECT_LE(peak, -1.0);
+    char reached[64];
+    std::snprintf(reached, sizeof reached, "reached %.1f LUFS of -16: ", lufs);
+    EXPECT_EQ(warned.err, "tonvelk.exe: " + dir / "in.wav" + ": warning: " + reached +
+                              "its peaks would need more than 12 dB of limiting to stay below -1 dBTP; converted at "
+                              "the loudest level within that\n");
+    const RunResult failed =
+        RunConverter({"--loudness=-16", "--fail-on-warning", dir / "in.wav", dir / "failed.bin"});
+    EXPECT_EQ(failed.exitStatus, 6);
+    EXPECT_NE(failed.err.find(reached), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("a failure with --fail-on-warning"), std::string::npos) << failed.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "failed.bin"));
 }
 
 // Silence has no peak to bring up: --normalize leaves it, and a gain of 0 dB
@@ -488,10 +699,10 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
         ConversionSummary summary;
         std::string line;
     } cases[] = {
-        {{3600 * 8000 + 40, 1234567, 1e12, 1000000}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
-        {{59 * 8000 + 7959, 999, 100.0, 0}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
-        {{800, 400, 0.0, 2500}, "a: 0:00.10 of sound, 400 bytes, silent"},
-        {{800, 400, 100.0, 1, std::pair<std::uint64_t, std::uint64_t>{4000, 7120}, 6.26},
+        {{3600 * 8000 + 40, 1234567, 1e12, 1000000, {}, {}, {}}, "a: 1:00:00.01 of sound, 1,234,567 bytes, 60.0 dB"},
+        {{59 * 8000 + 7959, 999, 100.0, 0, {}, {}, {}}, "a: 0:59.99 of sound, 999 bytes, 20.0 dB"},
+        {{800, 400, 0.0, 2500, {}, {}, {}}, "a: 0:00.10 of sound, 400 bytes, silent"},
+        {{800, 400, 100.0, 1, std::pair<std::uint64_t, std::uint64_t>{4000, 7120}, 6.26, {}},
          "a: 0:00.10 of sound, 400 bytes, 20.0 dB; cut 0:00.50 at the start, 0:00.89 at the end; gain +6.3 dB"},
         {{800, 400, 100.0, 1, std::nullopt, -12.0}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain -12.0 dB"},
         {{800, 400, 100.0, 1, std::nullopt, -0.04}, "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +0.0 dB"},
@@ -499,6 +710,11 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
         {{800, 400, 1e4, 400, std::nullopt, 3.0, 10.0},
          "a: 0:00.10 of sound, 400 bytes, 14.0 dB; gain +3.0 dB; weighted SNR 30.0 dB"},
         {{800, 400, 0.0, 4, std::nullopt, std::nullopt, 0.1}, "a: 0:00.10 of sound, 400 bytes, silent"},
+        // --loudness: what the device plays, last, after the figures the window reads.
+        {{800, 400, 100.0, 1, std::nullopt, 3.0, std::nullopt, ConversionSummary::Loudness{-16.04, -1.26}},
+         "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +3.0 dB; loudness -16.0 LUFS, true peak -1.3 dBTP"},
+        {{800, 400, 0.0, 0, std::nullopt, 0.0, std::nullopt, ConversionSummary::Loudness{std::nullopt, -99.0}},
+         "a: 0:00.10 of sound, 400 bytes, silent; gain +0.0 dB; loudness silent, true peak -99.0 dBTP"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReportLine("a", c.summary), c.line);
@@ -511,7 +727,7 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
 {
     const std::string usage = "usage: tonvelk.exe [OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n";
     const std::string number = "a number of decibels from -100 to 100";
-    const std::string threshold = "a number of decibels from -100 to 0";
+    const std::string threshold = "a number of decibels from -100 to 0, or peak-DB";
     const std::string lufs = "a loudness in LUFS from -70 to 0";
     const struct {
         Names args;
@@ -538,6 +754,10 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         {{"--trim=", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not ''"},
         {{"--trim=6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '6'"},
         {{"--trim=-101", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not '-101'"},
+        {{"--trim=peak", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak'"},
+        {{"--trim=peak-101", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak-101'"},
+        {{"--trim=peak+6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak+6'"},
+        {{"--trim=peak--6", "in.wav", "out.bin"}, "--trim takes " + threshold + ", not 'peak--6'"},
         {{"--loudness", "in.wav", "out.bin"}, "--loudness needs " + lufs},
         {{"--loudness=-90", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not '-90'"},
         {{"--loudness", "loud", "in.wav", "out.bin"}, "--loudness takes " + lufs + ", not 'loud'"},

@@ -139,22 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0bca0b857d2aea0a},
                     Pinned{"stereo_44100_default", kStereo, {"--noise=flat"}, 0xa9dfc35c0ac6a131},
                     Pinned{"float_default", kFloat, {"--noise=flat"}, 0x998e5502c0ce5b78},
-                    Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0xae9be05442ec668f},
-                    Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0x7cd42a6ff3b19e53},
+                    // The --trim cases were recorded anew once trimming faded its
+                    // cuts in and out over 5 ms (and, with --normalize raising the
+                    // level, kept the quiet edges around the sound at their own level).
+                    Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0x063e071f1dbee577},
+                    Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0xf07d1d5d98cace8b},
                     // The --normalize cases were recorded anew once the peak that
                     // counts became the decoded one: each of these sines decoded a
                     // little past -1 dBFS, so it now comes out a little quieter.
                     Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0xd561356cbe45e820},
-                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x02bd7620c8376a54},
+                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x943c0e525bd9ee38},
                     // Recorded anew once peaks were measured before any clamp: this
                     // sine used to be clipped at 1000 times full scale on reading,
                     // and came out nearly square; now it is brought down whole.
                     Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x26d7fe330cb49d98},
                     Pinned{"exact_loudness", kExact, {"--fast", "--loudness=-20"}, 0x7aef0a3c85b649b3},
-                    Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x0b0023fb2aba68ce},
+                    Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x25bc144b89ab825e},
                     Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
                     Pinned{"stereo_gain", kStereo, {"--noise=flat", "--gain", "3.5"}, 0x54cca123b5076550},
-                    Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x5f093f4bc249664c, Way::Batch},
+                    Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x7e70bbbaf267c61c, Way::Batch},
                     Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 

@@ -65,7 +65,8 @@ bool SetQuality(Arguments& a, std::string_view quality)
 // The option's wording names the limit.
 static_assert(kMaxLevelDb == 100.0);
 // The options' descriptions below quote the levels.
-static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1);
+static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1 && kTrimFadeMs == 5 &&
+              kMaxLimitingDb == 12);
 
 // Of --gain, --normalize and --loudness the last counts: each clears the others.
 void SetLevel(Arguments& a, double gainDb, bool normalize, std::optional<double> loudnessLufs)
@@ -96,12 +97,16 @@ bool SetLoudness(Arguments& a, std::string_view lufs)
     return value.has_value();
 }
 
+// DB (dBFS), or peak-DB: that many decibels below the file's peak.
 bool SetTrim(Arguments& a, std::string_view decibels)
 {
-    const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, 0.0);
+    constexpr std::string_view kPeak = "peak";
+    const bool relative = decibels.starts_with(kPeak) && decibels.size() > kPeak.size() && decibels[kPeak.size()] == '-';
+    const std::optional<double> value = NumberIn(relative ? decibels.substr(kPeak.size()) : decibels, -kMaxLevelDb, 0.0);
     if (value) {
         a.encode.trim = true;
         a.encode.trimDb = *value;
+        a.encode.trimRelative = relative;
     }
     return value.has_value();
 }
@@ -114,6 +119,12 @@ bool SetNaming(Arguments& a, std::string_view naming)
 {
     a.replaceExtension = naming == "replace";
     return naming == "append" || naming == "replace";
+}
+
+bool SetFormat(Arguments& a, std::string_view format)
+{
+    a.json = format == "json";
+    return format == "text" || format == "json";
 }
 
 bool SetJobs(Arguments& a, std::string_view count)
@@ -131,7 +142,7 @@ bool SetJobs(Arguments& a, std::string_view count)
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 16> kOptions = {{
+constexpr std::array<Option, 18> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
                   "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
@@ -154,16 +165,20 @@ constexpr std::array<Option, 16> kOptions = {{
          return v == "flat" || v == "shaped"; }},
     {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
                 "and at the end, keeping 10 ms before the first and after the\n"
-                "last louder sample; --trim=-40 cuts a hiss floor too",
+                "last louder sample, faded in and out over 5 ms where it cuts;\n"
+                "--trim=-40 cuts a hiss floor too, --trim=peak-50 what is 50 dB\n"
+                "below the file's peak. With a level that raises the sound,\n"
+                "the 10 ms kept stay as loud as they came in (below DB dBFS)",
       "[=DB]"},
-     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0", "-60"},
+     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0, or peak-DB", "-60"},
     {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
                      "(silence stays as it is); reads the input more than once"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { SetLevel(a, 0.0, true, std::nullopt); return true; }},
     {{"--loudness", "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
                     "a set of files sounds equally loud; never past a true peak\n"
-                    "of -1 dBFS of what the device plays; reads the input more\n"
-                    "than once",
+                    "of -1 dBTP of what the device plays: a limiter takes the few\n"
+                    "peaks in the way down, by 12 dB at most (past that, a warning\n"
+                    "says how loud it came out); reads the input more than once",
       "LUFS"},
      Applies::ToEncoding, SetLoudness, "a loudness in LUFS from -70 to 0"},
     {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"
@@ -174,10 +189,23 @@ constexpr std::array<Option, 16> kOptions = {{
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
                   "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
-                  "what was cut at either end, with a level the gain applied;\n"
-                  "from high and best last the weighted SNR (see Noise below);\n"
+                  "what was cut at either end, with a level the gain applied, with\n"
+                  "--loudness the loudness and true peak the device plays; from\n"
+                  "high and best last the weighted SNR (see Noise below);\n"
                   "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
+    {{"--analyze", "measure INPUT instead of converting it, and print one line on\n"
+                   "it: its length, sample rate and channels; of the 8000 Hz mono\n"
+                   "signal it becomes, the peak (dBFS), the true peak (dBTP), the\n"
+                   "integrated loudness (LUFS) and loudness range (LU) of EBU R128,\n"
+                   "and the quiet at either end below --trim's threshold (-60 dBFS\n"
+                   "without); with --gain, --normalize or --loudness the gain a\n"
+                   "conversion would apply. Takes no OUTPUT and writes nothing:\n"
+                   "[OPTION...] --analyze INPUT, or --batch --analyze FILE..."},
+     Applies::Always, [](Arguments& a, std::string_view) { a.analyze = true; return true; }},
+    {{"--format", "with --analyze: text, the default, or json, one JSON object\n"
+                  "a line for tools", "text|json"},
+     Applies::Always, SetFormat},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
      Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
@@ -359,12 +387,62 @@ std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arg
     return given;
 }
 
+// The options --analyze goes with and the one that goes only with it.
+void CheckAnalysis(const Arguments& parsed, const std::vector<const Option*>& given)
+{
+    constexpr std::string_view kNotWithAnalysis[] = {"--decode", "--report", "--quality", "--fast", "--into", "--name"};
+    for (const Option* option : given) {
+        const std::string_view name = option->description.name;
+        if (parsed.analyze && std::find(std::begin(kNotWithAnalysis), std::end(kNotWithAnalysis), name) !=
+                                  std::end(kNotWithAnalysis)) {
+            throw UsageError{std::string(name) + " does not go with --analyze"};
+        }
+        if (!parsed.analyze && name == "--format") {
+            throw UsageError{"--format goes only with --analyze"};
+        }
+    }
+}
+
 // --batch anywhere but first: the one mistake behind whatever else looks wrong.
 void RefuseMisplacedBatch(std::span<const std::string> arguments)
 {
     if (std::find(arguments.begin() + 1, arguments.end(), "--batch") != arguments.end()) {
         throw UsageError{"--batch must be the first argument"};
     }
+}
+
+// Whether a single run's command line asks for --analyze: among the
+// arguments before INPUT, and before any "--".
+bool AsksForAnalysis(std::span<const std::string> arguments)
+{
+    const auto options = arguments.first(arguments.size() - 1);
+    const auto end = std::find(options.begin(), options.end(), "--");
+    return std::find(options.begin(), end, "--analyze") != end || arguments.back() == "--analyze";
+}
+
+// [OPTION...] --analyze INPUT
+Arguments ParseAnalysis(std::span<const std::string> arguments)
+{
+    if (arguments.back() == "--analyze") {
+        throw UsageError{"INPUT is missing after --analyze"};
+    }
+    Arguments parsed;
+    std::vector<const Option*> given;
+    try {
+        given = ReadOptions(arguments.first(arguments.size() - 1), parsed, nullptr);
+    } catch (const UsageError&) {
+        RefuseMisplacedBatch(arguments);
+        throw;
+    }
+    for (const Option* option : given) {
+        if (option->applies == Applies::InBatch) {
+            const std::string name(option->description.name);
+            throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
+        }
+    }
+    CheckAnalysis(parsed, given);
+    parsed.input = arguments.back();
+    return parsed;
 }
 
 // [OPTION...] INPUT OUTPUT
@@ -408,6 +486,7 @@ Arguments ParseSingle(std::span<const std::string> arguments)
             throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
         }
     }
+    CheckAnalysis(parsed, given);
     parsed.input = paths[0];
     parsed.output = paths[1];
     // The report line would land in the middle of the encoded bytes, also
@@ -427,7 +506,7 @@ Arguments ParseBatch(std::span<const std::string> arguments)
 {
     Arguments parsed;
     parsed.batch = true;
-    ReadOptions(arguments, parsed, &parsed.inputs);
+    CheckAnalysis(parsed, ReadOptions(arguments, parsed, &parsed.inputs));
     if (parsed.inputs.empty()) {
         throw UsageError{"--batch needs at least one FILE"};
     }
@@ -454,7 +533,7 @@ Arguments ParseArguments(std::span<const std::string> arguments)
     if (arguments[0] == "--batch") {
         return ParseBatch(arguments.subspan(1));
     }
-    return ParseSingle(arguments);
+    return AsksForAnalysis(arguments) ? ParseAnalysis(arguments) : ParseSingle(arguments);
 }
 
 }  // namespace tonvelk

@@ -16,6 +16,10 @@ struct Arguments {
     Action action = Action::Encode;
     EncodeOptions encode;
     bool report = false;  // print one line on what came out
+    // Measure the input (each FILE) and print one line on it, in JSON with
+    // `json`: no output.
+    bool analyze = false;
+    bool json = false;
     bool failOnWarning = false;  // a warning fails the conversion
     std::string input;
     std::string output;
@@ -48,7 +52,8 @@ struct UsageError {
 
 // Reads a command line (the arguments after the program name):
 //   [OPTION...] INPUT OUTPUT   or   --help   or   --version
-//   or   --batch [OPTION...] FILE...
+//   or   --batch [OPTION...] FILE...   or   [OPTION...] --analyze INPUT
+// (--analyze among the options, before any "--", takes no OUTPUT).
 // One parser reads the options of both. In a single run the last two
 // arguments are always INPUT and OUTPUT, whatever they look like: the window
 // program passes a user's file names unchanged. (One exception: an INPUT that

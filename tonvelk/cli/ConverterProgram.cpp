@@ -62,7 +62,7 @@ int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, 
 // nowhere to print it. Empty when they may.
 std::string RefusalOfEveryFile(const Arguments& arguments)
 {
-    return arguments.report && StandardOutputClosed() ? "standard output is closed" : "";
+    return (arguments.report || arguments.analyze) && StandardOutputClosed() ? "standard output is closed" : "";
 }
 
 // The files of a batch and their outputs, as its options name them.
@@ -87,7 +87,9 @@ std::string RefusalOfChannel(const Arguments& arguments, int channel)
                ", where its lines would land among what the converter writes there" + instead;
     }
     std::vector<std::string> outputs = {arguments.output};
-    if (arguments.batch) {
+    if (arguments.analyze) {
+        outputs.clear();  // nothing written
+    } else if (arguments.batch) {
         outputs.clear();
         for (const BatchEntry& entry : EntriesOf(arguments)) {
             outputs.push_back(entry.file.output);
@@ -107,8 +109,9 @@ std::string RefusalOfChannel(const Arguments& arguments, int channel)
 ConversionOutcome ConvertFile(const Arguments& arguments, const std::string& input, const std::string& output,
                             const ConversionProgress& progress)
 {
-    const auto action = arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
-                                                                      : ConversionRequest::Action::Encode;
+    const auto action = arguments.analyze                                ? ConversionRequest::Action::Analyze
+                        : arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
+                                                                        : ConversionRequest::Action::Encode;
     return RunConversion({action, input, output, arguments.encode, arguments.failOnWarning}, progress);
 }
 
@@ -123,7 +126,9 @@ FileLines Lines(const Arguments& arguments, const std::string& input, const Conv
     for (const std::string& warning : outcome.warnings) {
         lines.err += MessageLine(input, warning);
     }
-    if (arguments.report) {
+    if (outcome.analysis) {
+        lines.out = (arguments.json ? AnalysisJson(input, *outcome.analysis) : AnalysisLine(input, *outcome.analysis)) + "\n";
+    } else if (arguments.report) {
         lines.out = ReportLine(input, outcome.summary) + "\n";
     }
     return lines;
@@ -155,7 +160,7 @@ int ConvertSingle(const Arguments& arguments, std::ostream& out, std::ostream& e
         for (const std::string& warning : outcome.warnings) {
             channel.Warning(warning);
         }
-        if (arguments.action == Arguments::Action::Encode) {
+        if (arguments.action == Arguments::Action::Encode && !arguments.analyze) {
             channel.Report(outcome.summary.samples, outcome.summary.bytes, SignalToNoiseDb(outcome.summary));
         }
     }
@@ -173,10 +178,12 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
     for (const BatchEntry& entry : entries) {
         files.push_back(entry.file);
     }
-    const std::vector<std::string> clashes = BatchClashes(files, arguments.report);
+    // An analysis writes nothing: its outputs' names do not matter.
+    const std::vector<std::string> clashes =
+        arguments.analyze ? std::vector<std::string>(files.size()) : BatchClashes(files, arguments.report);
     // --into's folders, for the files that will be converted.
     std::vector<std::string> folderFailures(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < files.size() && !arguments.analyze; ++i) {
         if (entries[i].refusal.empty() && clashes[i].empty()) {
             folderFailures[i] = MakeOutputFolder(files[i].output);
         }
@@ -219,7 +226,8 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
         });
     line.Erase();
     if (outcome.failed > 0) {
-        err << kConverterFileName << ": " << outcome.failed << " of " << total << " files were not converted" << std::endl;
+        err << kConverterFileName << ": " << outcome.failed << " of " << total << " files were not "
+            << (arguments.analyze ? "analyzed" : "converted") << std::endl;
     }
     return std::max(outcome.status, printStatus);
 }

@@ -61,6 +61,7 @@ std::string HelpText()
     std::ostringstream text;
     text << "Usage: " << UsageLine(false) << "\n"
          << "       " << UsageLine(true) << "\n"
+         << "       " << p << " [OPTION...] --analyze INPUT\n"
          << "       " << p << " --help | --version\n"
          << "\n"
             "Converts INPUT, a sound file, into 4-bit ADPCM data for a handheld device\n"
@@ -120,6 +121,10 @@ std::string HelpText()
             "convert it. A level (--gain, --normalize, --loudness) is applied before\n"
             "the rounding to 16 bits, so a 16-bit mono 8000 Hz file given one is no\n"
             "longer encoded exactly as it is.\n"
+            "--loudness checks what the device plays, decoded: it converts again,\n"
+            "with the limiter's ceiling lower, while the true peak passes -1 dBTP, and\n"
+            "with the level higher, while the loudness is more than 0.5 LU short of\n"
+            "the target; a loudness still more than 1 LU short is a warning.\n"
             "A damaged file is refused. A file cut off (holding less audio than its\n"
             "header says) is converted as far as it goes, with a warning and status 0;\n"
             "--fail-on-warning makes that status 6 instead.\n"

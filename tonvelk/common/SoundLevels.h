@@ -36,9 +36,19 @@ static_assert(kSilenceSteps - 1 < kSilence * kFullScale && kSilence * kFullScale
 // How much quiet --trim keeps around the sound, so no attack or decay is cut.
 inline constexpr int kTrimMarginMs = 10;
 inline constexpr std::uint64_t kTrimMarginSamples = kDeviceRate * kTrimMarginMs / 1000;
+// Where --trim cuts, the kept sound fades in or out over this long, so the
+// cut makes no click: within the margin, before the sound proper starts.
+inline constexpr int kTrimFadeMs = 5;
+inline constexpr std::uint64_t kTrimFadeSamples = kDeviceRate * kTrimFadeMs / 1000;
+static_assert(kTrimFadeMs <= kTrimMarginMs);
 
 // Where --normalize puts the highest peak: 1 dB below full scale leaves the
 // rounding to 16 bits and the resampler's ripple room before clipping.
 inline constexpr int kNormalPeakDb = -1;
+
+// The most --loudness lets its limiter take off a peak to reach the target.
+// Past that the limiter flattens a sound's attack audibly: the level stops
+// short of the target, and a warning says so.
+inline constexpr int kMaxLimitingDb = 12;
 
 }  // namespace tonvelk

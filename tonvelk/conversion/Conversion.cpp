@@ -125,12 +125,19 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads));
     // A stream cannot start over: a level that aims at a peak is tried out
     // first, to nowhere. A file starts over itself when it must.
+    // A loudness that falls short is said before a stream gets its first byte.
     if (!out->Restartable()) {
         SettleLevel(shaped, options);
+        if (!shaped.shortfall.empty()) {
+            warn(AsWarning(shaped.shortfall));
+        }
     }
     const ConversionSummary summary = EncodeWithinCeiling(
         shaped, options, [&out](std::span<const std::uint8_t> bytes) { out->Write(bytes); },
         [&out] { out->Restart(); }, share.Read(reads - 1, reads));
+    if (out->Restartable() && !shaped.shortfall.empty()) {
+        warn(AsWarning(shaped.shortfall));
+    }
     // A measuring pass has told of a shortfall already.
     if (reads == 1) {
         if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
@@ -199,26 +206,27 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
     ConversionOutcome outcome;
     std::vector<std::string> warnings;
     const auto fail = [&outcome](ExitStatus status, std::string reason) {
-        outcome = ConversionOutcome{status, std::move(reason), {}, {}};
+        outcome = ConversionOutcome{status, std::move(reason), {}, {}, {}};
         return outcome;
     };
     try {
+        const WarningSink warn = [&](const std::string& warning) {
+            if (request.failOnWarning) {
+                throw ConversionError(ExitStatus::Warned, warning + "; a failure with --fail-on-warning");
+            }
+            warnings.push_back(warning);
+        };
         if (request.action == ConversionRequest::Action::Decode) {
             DecodeAdpcmFile(request.input, request.output, progress);
+        } else if (request.action == ConversionRequest::Action::Analyze) {
+            ProgressShare share(progress);
+            outcome.analysis = AnalyzeSoundFile(request.input, request.options, warn, share.Read(0, 1));
+            share.Tell(1.0);
         } else {
-            outcome.summary = EncodeSoundFile(request.input, request.output, request.options,
-                                              [&](const std::string& warning) {
-                                                  if (request.failOnWarning) {
-                                                      throw ConversionError(
-                                                          ExitStatus::Warned,
-                                                          warning + "; a failure with --fail-on-warning");
-                                                  }
-                                                  warnings.push_back(warning);
-                                              },
-                                              progress);
+            outcome.summary = EncodeSoundFile(request.input, request.output, request.options, warn, progress);
         }
     } catch (const ConversionError& e) {
-        const bool encodes = request.action == ConversionRequest::Action::Encode && !request.options.strict;
+        const bool encodes = request.action != ConversionRequest::Action::Decode && !request.options.strict;
         return fail(e.Status(), encodes ? WithDecodeHint(request.input, e) : e.what());
     } catch (const std::bad_alloc&) {
         return fail(ExitStatus::OutOfMemory, "ran out of memory");

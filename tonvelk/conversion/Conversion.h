@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ConversionError.h"
+#include "conversion/Analysis.h"
 #include "conversion/ConversionSummary.h"
 #include "conversion/EncodeOptions.h"
 
@@ -16,12 +17,13 @@ struct ConversionRequest {
     enum class Action {
         Encode,  // a sound file into headerless 4-bit ADPCM
         Decode,  // 4-bit ADPCM into a 16-bit mono 8000 Hz WAV file
+        Analyze, // a sound file measured, nothing written (no output)
     };
     Action action = Action::Encode;
     std::string input;
     // "-" for standard output, or a path (see OpenOutputFile).
     std::string output;
-    EncodeOptions options;  // for Encode
+    EncodeOptions options;  // for Encode and Analyze
     // A warning ends the conversion as a failure (ExitStatus::Warned)
     // before the output is committed.
     bool failOnWarning = false;
@@ -36,6 +38,8 @@ struct ConversionOutcome {
     std::vector<std::string> warnings;
     // What came out, for --report (an encoding's only).
     ConversionSummary summary;
+    // What --analyze measured.
+    std::optional<Analysis> analysis;
 };
 
 // Told the share of the whole work done, from 0 to 1, never less than it was

@@ -2,7 +2,9 @@
 
 #include "common/SoundLevels.h"
 #include "stages/Blocks.h"
+#include "common/FromPcm16.h"
 #include "stages/Level.h"
+#include "stages/Limiter.h"
 #include "stages/MonoMix.h"
 #include "stages/Resampler.h"
 #include "stages/ToPcm16.h"
@@ -118,7 +120,8 @@ void Read8000HzMono(AudioInput& input, SignalSink& sink, SignalHash* hash, const
     }
 }
 
-// The chain's end towards the encoder: level -> 16-bit -> trim -> encoder.
+// The chain's end towards the encoder: level -> [limiter] -> 16-bit -> trim
+// -> encoder.
 class ToEncoder final : public SignalSink {
 public:
     ToEncoder(const Shaping& shaping, EncodingStage& encoder) : encoder_(encoder)
@@ -126,13 +129,24 @@ public:
         if (shaping.level != 1.0f) {
             level_.emplace(shaping.level);
         }
+        if (shaping.limit) {
+            limiter_.emplace(*shaping.limit);
+        }
         if (shaping.keep) {
-            trim_.emplace(*shaping.keep);
+            const float edges = shaping.quietEdges && shaping.level > 1.0f ? 1.0f / shaping.level : 1.0f;
+            trim_.emplace(TrimShape{*shaping.keep, shaping.sound.value_or(*shaping.keep),
+                                    shaping.firstRead ? shaping.firstRead->samples : shaping.keep->end, edges});
         }
     }
 
     void Take(std::span<std::int16_t> samples) override
     {
+        if (limiter_) {
+            // The limiter works in float, as it does for every other input.
+            FromPcm16(samples, floats_);
+            Take(std::span<const float>(floats_).first(samples.size()));
+            return;
+        }
         if (level_) {
             level_->Apply(samples);
         }
@@ -144,16 +158,34 @@ public:
         if (level_) {
             samples = level_->Apply(samples);
         }
+        if (limiter_) {
+            samples = limiter_->Process(samples);
+        }
+        Round(samples);
+    }
+
+    // Passes on what the limiter still holds back.
+    void Finish()
+    {
+        if (limiter_) {
+            Round(limiter_->Drain());
+        }
+    }
+
+private:
+    void Round(std::span<const float> samples)
+    {
         ToPcm16(samples, pcm_);
         Write(std::span(pcm_).first(samples.size()));
     }
 
-private:
-    void Write(std::span<const std::int16_t> samples) { encoder_.Write(trim_ ? trim_->Keep(samples) : samples); }
+    void Write(std::span<std::int16_t> samples) { encoder_.Write(trim_ ? trim_->Keep(samples) : samples); }
 
     EncodingStage& encoder_;
     std::optional<Level> level_;
+    std::optional<Limiter> limiter_;
     std::optional<Trim> trim_;
+    std::vector<float> floats_ = std::vector<float>(kBlockSamples);
     // Every piece that reaches ToPcm16 is at most a block long.
     std::vector<std::int16_t> pcm_ = std::vector<std::int16_t>(kBlockSamples);
 };
@@ -183,6 +215,7 @@ void ConvertInto(AudioInput& input, const Shaping& shaping, EncodingStage& encod
     if (hash && hash->Print() != *shaping.firstRead) {
         throw ConversionError(ExitStatus::InputUnreadable, "changed while it was read");
     }
+    end.Finish();
     encoder.Finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include "input/AudioInput.h"
 #include "stages/EncodingStage.h"
+#include "stages/Limiter.h"
 #include "stages/SignalScan.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ namespace tonvelk {
 // conversion and the measuring pass of --normalize and --trim both run
 // through it, for the exact 16-bit mono 8000 Hz WAV as for any other input:
 //
-//   input -> [to float -> mono mix -> 8000 Hz] -> level -> 16-bit -> trim -> encoder
+//   input -> [to float -> mono mix -> 8000 Hz] -> level -> [limiter] -> 16-bit -> trim -> encoder
 //   input -> [to float -> mono mix -> 8000 Hz] -> measuring (SignalScan)
 //
 // The bracketed stages are left out for the exact input, whose 16-bit
@@ -37,8 +38,16 @@ struct SignalPrint {
 struct Shaping {
     // The level: a factor applied in float, before rounding to 16 bits.
     float level = 1.0f;
-    // The samples trimming keeps; all when not set.
+    // With --loudness: the limiter after the level, which shapes the few
+    // peaks the level takes past its ceiling.
+    std::optional<LimiterSetting> limit;
+    // The samples trimming keeps; all when not set. Of those, the sound
+    // louder than the threshold: with `quietEdges` the kept edges around it
+    // come out no louder than they went in (below an absolute threshold),
+    // whatever the level.
     std::optional<SampleRange> keep;
+    std::optional<SampleRange> sound;
+    bool quietEdges = false;
     // What the measuring pass read, when there was one: a conversion that
     // reads other audio (the file changed in between) is refused before the
     // encoder finishes, status 1.

@@ -2,6 +2,7 @@
 
 #include "common/Decibels.h"
 #include "common/GroupedDigits.h"
+#include "common/SoundLevels.h"
 #include "contract/ClockText.h"
 #include "contract/Printable.h"
 
@@ -35,7 +36,76 @@ std::optional<double> RatioDb(double signal, double noise)
     return PowerRatioToDb(signal / std::max(noise, 1.0));
 }
 
+// A figure with `format`, or `none` when it is not finite (silence).
+std::string Figure(const char* format, double value, const char* none)
+{
+    if (!std::isfinite(value)) {
+        return none;
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, format, value + 0.0);
+    return text;
+}
+
+std::string Figure(const char* format, std::optional<double> value, const char* none)
+{
+    return value ? Figure(format, *value, none) : none;
+}
+
+// "-60 dBFS", "50 dB below the peak".
+std::string Threshold(const Analysis& analysis)
+{
+    const std::string decibels = Figure("%g", analysis.trimDb, "");
+    return analysis.trimRelative ? Figure("%g", -analysis.trimDb, "") + " dB below the peak" : decibels + " dBFS";
+}
+
+// `text` as a JSON string, made printable first.
+std::string JsonString(const std::string& text)
+{
+    std::string json = "\"";
+    for (const char c : Printable(text)) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+        }
+        json += c;
+    }
+    return json + "\"";
+}
+
 }  // namespace
+
+std::string AnalysisLine(const std::string& input, const Analysis& analysis)
+{
+    const auto seconds = [](double s) { return ClockText(Hundredths(std::llround(s * 100.0)), true); };
+    std::string line = Printable(input) + ": " + seconds(analysis.seconds) + ", " + Figure("%g", analysis.rate, "?") +
+                       " Hz, " + std::to_string(analysis.channels) + (analysis.channels == 1 ? " channel" : " channels");
+    line += "; peak " + Figure("%.1f", analysis.peakDb, "-inf") + " dBFS, true peak " +
+            Figure("%.1f", analysis.truePeakDb, "-inf") + " dBTP";
+    line += "; loudness " + Figure("%.1f LUFS", analysis.lufs, "silent") + ", range " +
+            Figure("%.1f", analysis.rangeLu, "0") + " LU";
+    line += "; silent " + Duration(analysis.silentStart) + " at the start, " + Duration(analysis.silentEnd) +
+            " at the end (below " + Threshold(analysis) + ")";
+    if (analysis.gainDb) {
+        line += "; gain " + Figure("%+.1f dB", std::round(*analysis.gainDb * 10.0) / 10.0, "?");
+    }
+    return line;
+}
+
+std::string AnalysisJson(const std::string& input, const Analysis& analysis)
+{
+    const auto seconds = [](std::uint64_t samples) { return Figure("%.4f", static_cast<double>(samples) / kDeviceRate, "null"); };
+    return "{\"input\":" + JsonString(input) + ",\"seconds\":" + Figure("%.4f", analysis.seconds, "null") +
+           ",\"rate\":" + Figure("%g", analysis.rate, "null") + ",\"channels\":" + std::to_string(analysis.channels) +
+           ",\"peak_dbfs\":" + Figure("%.2f", analysis.peakDb, "null") +
+           ",\"true_peak_dbtp\":" + Figure("%.2f", analysis.truePeakDb, "null") +
+           ",\"loudness_lufs\":" + Figure("%.2f", analysis.lufs, "null") +
+           ",\"loudness_range_lu\":" + Figure("%.2f", analysis.rangeLu, "null") +
+           ",\"silent_start_seconds\":" + seconds(analysis.silentStart) +
+           ",\"silent_end_seconds\":" + seconds(analysis.silentEnd) +
+           ",\"trim_threshold_db\":" + Figure("%g", analysis.trimDb, "null") +
+           ",\"trim_below_peak\":" + (analysis.trimRelative ? "true" : "false") +
+           ",\"gain_db\":" + Figure("%.2f", analysis.gainDb, "null") + "}";
+}
 
 std::optional<double> SignalToNoiseDb(const ConversionSummary& summary)
 {
@@ -67,6 +137,17 @@ std::string ReportLine(const std::string& input, const ConversionSummary& summar
         // "+0.0", never "-0.0": a level that changed nothing.
         std::snprintf(gain, sizeof gain, "%+.1f dB", std::round(*summary.gainDb * 10.0) / 10.0 + 0.0);
         line += std::string("; gain ") + gain;
+    }
+    if (summary.achieved) {
+        char loudness[96];
+        const double truePeak = std::max(summary.achieved->truePeakDb, -999.9);
+        if (summary.achieved->lufs) {
+            std::snprintf(loudness, sizeof loudness, "; loudness %.1f LUFS, true peak %.1f dBTP",
+                          *summary.achieved->lufs, truePeak);
+        } else {
+            std::snprintf(loudness, sizeof loudness, "; loudness silent, true peak %.1f dBTP", truePeak);
+        }
+        line += loudness;
     }
     if (const std::optional<double> weighted = WeightedSignalToNoiseDb(summary); snr && weighted) {
         line += "; weighted SNR " + Decibels(*weighted);

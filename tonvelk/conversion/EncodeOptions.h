@@ -20,9 +20,11 @@ struct EncodeOptions {
     double gainDb = 0.0;
     bool normalize = false;
     std::optional<double> loudnessLufs;
-    // Drop the quiet (below `trimDb` dBFS) at the start and at the end.
+    // Drop the quiet (below `trimDb` dBFS, or with `trimRelative` that many
+    // dB below the peak) at the start and at the end.
     bool trim = false;
     double trimDb = kSilenceDb;
+    bool trimRelative = false;
 };
 
 }  // namespace tonvelk

@@ -25,18 +25,12 @@ std::string Decibels(double decibels)
     return text;
 }
 
-// The level the options ask for, from what the first read measured.
-float LevelFor(const EncodeOptions& options, const SignalScan& scan)
+// -19.2: a loudness or a peak to the tenth.
+std::string Tenths(double decibels)
 {
-    if (options.normalize) {
-        return NormalizingFactor(scan.Peak());
-    }
-    if (options.loudnessLufs) {
-        const LoudnessMeter& meter = *scan.Loudness();
-        const double target = *options.loudnessLufs;
-        return LoudnessFactor(meter.IntegratedLufsAimingAt(target), target, meter.TruePeak());
-    }
-    return GainFactor(options.gainDb);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", decibels);
+    return text;
 }
 
 // What --report tells of the shaping: what trimming cut at either end, and
@@ -55,6 +49,80 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
     return summary;
 }
 
+// A loudness short of the target by more than this is not reached.
+constexpr double kLoudnessToleranceLu = 1.0;
+// How many times a loudness that missed the target moves the level (or
+// quickens the limiter's release).
+constexpr int kLoudnessTries = 10;
+// LU per dB of level below which the limiter's release is too slow.
+constexpr double kLittleGained = 0.5;
+
+// The tries at moving the level towards the loudness aimed at. Into the
+// limiter a raise gains less loudness than its decibels, so each raise goes
+// by how much the one before gained (a secant step).
+struct LoudnessTries {
+    int count = 0;
+    // The level (dB) and loudness (LUFS) of the try before, once there was one.
+    std::optional<std::pair<double, double>> last;
+};
+
+// After a try that played `played`: whether the loudness misses the aim by
+// more than half the tolerance, with room left to move the level that way
+// (a short sound trimmed may measure louder than the whole did); if so the
+// level moves, or the limiter's release quickens.
+bool MovedTowardsAim(ShapedInput& input, const PlayedPeak& played, LoudnessTries& tries)
+{
+    const std::optional<double> lufs = played.Lufs();
+    if (!input.aim || !lufs || tries.count >= kLoudnessTries) {
+        return false;
+    }
+    const double missing = input.aim->targetLufs - *lufs;
+    const double levelDb = FactorToDb(input.shaping.level);
+    if (std::abs(missing) <= kLoudnessToleranceLu / 2 || (missing > 0 && input.shaping.level >= input.aim->highestLevel)) {
+        return false;
+    }
+    double gained = 1.0;  // LU per dB of level
+    if (tries.last && levelDb != tries.last->first) {
+        gained = std::clamp((*lufs - tries.last->second) / (levelDb - tries.last->first), 0.1, 1.0);
+    }
+    ++tries.count;
+    // Little gained: the gain is held down through most of the sound. A
+    // faster release lets it up between the peaks; the slope starts anew.
+    LimiterSetting& limit = *input.shaping.limit;
+    if (missing > 0 && gained < kLittleGained && limit.releaseMs > kShortestReleaseMs) {
+        limit.releaseMs = std::max(kShortestReleaseMs, limit.releaseMs / 3.0);
+        tries.last.reset();
+        return true;
+    }
+    tries.last = {levelDb, *lufs};
+    input.shaping.level = std::min(input.aim->highestLevel, static_cast<float>(DbToFactor(levelDb + missing / gained)));
+    return true;
+}
+
+// What the device plays at the settled level, and what --loudness says of it.
+void Settled(ShapedInput& input, const PlayedPeak& played)
+{
+    if (!input.aim) {
+        return;
+    }
+    input.achieved = ConversionSummary::Loudness{played.Lufs(), FactorToDb(played.Peak())};
+    const std::optional<double> lufs = input.achieved->lufs;
+    if (!lufs || std::abs(*lufs - input.aim->targetLufs) <= kLoudnessToleranceLu) {
+        return;
+    }
+    const std::string reached = "reached " + Tenths(*lufs) + " LUFS of " + Decibels(input.aim->targetLufs) + ": ";
+    if (*lufs > input.aim->targetLufs) {
+        input.shortfall = reached + "the level found no loudness nearer the target";
+    } else if (input.shaping.level >= input.aim->highestLevel) {
+        input.shortfall = reached + "its peaks would need more than " + std::to_string(kMaxLimitingDb) +
+                          " dB of limiting to stay below " + std::to_string(kNormalPeakDb) +
+                          " dBTP; converted at the loudest level within that";
+    } else {
+        input.shortfall = reached + "the limiter that keeps it below " + std::to_string(kNormalPeakDb) +
+                          " dBTP takes away what more level would add; converted at the loudest level found";
+    }
+}
+
 void Reopen(ShapedInput& input)
 {
     input.audio.reset();
@@ -67,6 +135,25 @@ double CeilingMagnitude()
 }
 
 }  // namespace
+
+float LevelFor(const EncodeOptions& options, const SignalScan& scan)
+{
+    if (options.normalize) {
+        return NormalizingFactor(scan.Peak());
+    }
+    if (options.loudnessLufs) {
+        const LoudnessMeter& meter = *scan.Loudness();
+        const double target = *options.loudnessLufs;
+        return LoudnessFactor(meter.IntegratedLufsAimingAt(target), target, meter.TruePeak());
+    }
+    return GainFactor(options.gainDb);
+}
+
+float TrimSilence(const EncodeOptions& options, const SignalScan& scan)
+{
+    const auto threshold = static_cast<float>(DbToFactor(options.trimDb));
+    return options.trimRelative ? scan.Peak() * threshold : threshold;
+}
 
 bool NeedsMeasuring(const EncodeOptions& options)
 {
@@ -89,12 +176,14 @@ float PeakCeiling::Lowered(float level, double peak)
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
                        const WarningSink& warn, const ReadProgress& progress)
 {
-    ShapedInput input{std::move(audio), {}, {}, {}};
+    ShapedInput input{std::move(audio), {}, {}, {}, {}, {}, {}};
     if (!NeedsMeasuring(options)) {
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
-    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value());
+    // Exact for the absolute threshold as given, the common case.
+    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value(), false,
+                    options.trimRelative);
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));
@@ -106,17 +195,27 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
     };
     input.audio.reset();
     input.audio = input.reopen();
+    input.shaping.level = LevelFor(options, scan);
     if (options.trim) {
-        input.shaping.keep = TrimmedRange(scan);
-        if (scan.Samples() != 0 && !scan.Sound()) {
-            warn(AsWarning("it is silent throughout (nothing reaches " + Decibels(options.trimDb) +
-                           " dBFS); the output is empty"));
+        const float silence = TrimSilence(options, scan);
+        input.shaping.keep = TrimmedRange(scan, silence);
+        input.shaping.sound = scan.SoundAbove(silence).value_or(SampleRange{});
+        // Below the peak, the threshold moves with the level: no edge passes it.
+        input.shaping.quietEdges = !options.trimRelative;
+        if (scan.Samples() != 0 && input.shaping.keep->begin == input.shaping.keep->end) {
+            const std::string threshold = options.trimRelative ? "nothing but digital silence"
+                                                               : "nothing reaches " + Decibels(options.trimDb) + " dBFS";
+            warn(AsWarning("it is silent throughout (" + threshold + "); the output is empty"));
         }
     }
-    input.shaping.level = LevelFor(options, scan);
     const bool aimsAtAPeak = options.normalize || options.loudnessLufs;
     if (aimsAtAPeak && scan.Peak() != 0.0f) {
         input.ceiling.emplace(options.loudnessLufs.has_value());
+    }
+    if (options.loudnessLufs && scan.Peak() != 0.0f) {
+        const LoudnessMeter& meter = *scan.Loudness();
+        input.aim = LoudnessAim{*options.loudnessLufs, LimitedPeakFactor(meter.TruePeak())};
+        input.shaping.limit = LimiterSetting{static_cast<float>(CeilingMagnitude())};
     }
     return input;
 }
@@ -124,8 +223,10 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
 ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
                                       const std::function<void()>& restart, const ReadProgress& progress)
 {
+    LoudnessTries tries;
     for (;;) {
         ConversionSummary summary = ShapingSummary(options, input.shaping);
+        summary.achieved = input.achieved;
         std::optional<PlayedPeak> played;
         if (input.ceiling) {
             played.emplace(input.ceiling->TruePeak());
@@ -140,10 +241,20 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
             });
         SummarizingStage summarizing(*encoder, summary);
         ConvertInto(*input.audio, input.shaping, summarizing, progress);
-        if (!played || input.ceiling->Holds(played->Peak())) {
+        if (!played) {
             return summary;
         }
-        input.shaping.level = input.ceiling->Lowered(input.shaping.level, played->Peak());
+        if (input.ceiling->Holds(played->Peak())) {
+            if (!MovedTowardsAim(input, *played, tries)) {
+                Settled(input, *played);
+                summary.achieved = input.achieved;
+                return summary;
+            }
+        } else if (input.shaping.limit) {
+            input.shaping.limit->ceiling = input.ceiling->Lowered(input.shaping.limit->ceiling, played->Peak());
+        } else {
+            input.shaping.level = input.ceiling->Lowered(input.shaping.level, played->Peak());
+        }
         Reopen(input);
         restart();
     }

@@ -4,6 +4,7 @@
 #include "conversion/ConversionChain.h"
 #include "conversion/ConversionSummary.h"
 #include "input/AudioInput.h"
+#include "stages/SignalScan.h"
 
 #include <functional>
 #include <memory>
@@ -37,6 +38,12 @@ private:
     int tries_ = 0;
 };
 
+// With --loudness: the target, and the highest level the limiter allows.
+struct LoudnessAim {
+    double targetLufs = 0.0;
+    float highestLevel = 1.0f;
+};
+
 // An input ready for conversion, with the shaping its options call for.
 struct ShapedInput {
     std::unique_ptr<AudioInput> audio;
@@ -46,7 +53,21 @@ struct ShapedInput {
     std::optional<PeakCeiling> ceiling;
     // Opens the input anew for another read; set when it was measured.
     std::function<std::unique_ptr<AudioInput>()> reopen;
+    // With --loudness, of anything but silence.
+    std::optional<LoudnessAim> aim;
+    // Once the level is settled with --loudness: what the device plays
+    // reached, and a warning when that misses the target by more than 1 LU.
+    std::optional<ConversionSummary::Loudness> achieved;
+    std::string shortfall;
 };
+
+// The magnitude (full scale at 1) below which --trim cuts, of a signal that
+// `scan` measured: the threshold asked for, absolute or below the peak.
+float TrimSilence(const EncodeOptions& options, const SignalScan& scan);
+
+// The level the options ask for, from what the first read measured (before
+// any ceiling brings it down).
+float LevelFor(const EncodeOptions& options, const SignalScan& scan);
 
 // Whether `options` need the whole signal measured before the first sample
 // is encoded: --normalize, --loudness and --trim.
@@ -65,7 +86,10 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
 // The one ceiling loop. Encodes `input` with its shaping, its bytes to
 // `write`, and returns what came out; while the peak the device plays of it
 // is past the input's ceiling, the level comes down, the input is opened
-// anew, `restart` begins the output again and it is encoded again.
+// anew, `restart` begins the output again and it is encoded again. With
+// --loudness a limiter after the level holds the peaks: the ceiling lowers
+// the limiter's, not the level, and a loudness that misses the target moves
+// the level (up as far as the limiter allows).
 ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& options, const ByteWriter& write,
                                       const std::function<void()>& restart, const ReadProgress& progress = {});
 

@@ -29,7 +29,12 @@ float LoudnessFactor(std::optional<double> lufs, double target, double truePeak)
     if (!lufs) {
         return 1.0f;
     }
-    return std::min(GainFactor(target - *lufs), NormalizingFactor(static_cast<float>(truePeak)));
+    return std::min(GainFactor(target - *lufs), LimitedPeakFactor(truePeak));
+}
+
+float LimitedPeakFactor(double truePeak)
+{
+    return NormalizingFactor(static_cast<float>(truePeak * DbToFactor(-kMaxLimitingDb)));
 }
 
 Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples) {}

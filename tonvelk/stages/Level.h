@@ -25,9 +25,14 @@ float GainFactor(double decibels);
 float NormalizingFactor(float peak);
 
 // The factor that brings a signal of integrated loudness `lufs` to `target`
-// LUFS, but its true peak `truePeak` no higher than kNormalPeakDb and the
+// LUFS, but its true peak `truePeak` no higher than kMaxLimitingDb above
+// kNormalPeakDb (the limiter takes the peaks down that far at most) and the
 // level by at most kMaxLevelDb; 1 for silence, which has no loudness.
 float LoudnessFactor(std::optional<double> lufs, double target, double truePeak);
+
+// The highest factor LoudnessFactor gives a signal whose true peak is
+// `truePeak`, whatever the target.
+float LimitedPeakFactor(double truePeak);
 
 // The level stage: multiplies float samples by a factor before they are
 // rounded to 16 bits, so a change of level costs no extra rounding and what

@@ -75,7 +75,14 @@ std::size_t BinOf(double lufs)
 
 }  // namespace
 
-LoudnessMeter::LoudnessMeter() : state_(std::make_unique<State>()), bins_(kBins) {}
+LoudnessMeter::LoudnessMeter(bool range)
+    : state_(std::make_unique<State>(range ? EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_LRA |
+                                                 EBUR128_MODE_HISTOGRAM
+                                           : EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK)),
+      range_(range),
+      bins_(kBins)
+{
+}
 
 LoudnessMeter::~LoudnessMeter() = default;
 LoudnessMeter::LoudnessMeter(LoudnessMeter&&) noexcept = default;
@@ -197,6 +204,16 @@ double LoudnessMeter::TruePeak() const
     double peak = 0.0;
     Check(ebur128_true_peak(state_->st, 0, &peak));
     return peak;
+}
+
+std::optional<double> LoudnessMeter::RangeLu() const
+{
+    if (!range_) {
+        return std::nullopt;
+    }
+    double range = 0.0;
+    Check(ebur128_loudness_range(state_->st, &range));
+    return std::isfinite(range) ? range : 0.0;
 }
 
 double ToDecibels(double magnitude)

@@ -19,7 +19,9 @@ namespace tonvelk {
 // has once a gain is applied, gate and all, from one measurement.
 class LoudnessMeter {
 public:
-    LoudnessMeter();
+    // `range`: measure the loudness range too (from a histogram of the 3 s
+    // blocks, in constant memory as well).
+    explicit LoudnessMeter(bool range = false);
     ~LoudnessMeter();
     LoudnessMeter(LoudnessMeter&&) noexcept;
     LoudnessMeter& operator=(LoudnessMeter&&) noexcept;
@@ -41,6 +43,9 @@ public:
     std::optional<double> IntegratedLufsAimingAt(double targetLufs) const;
     // The true peak, full scale at 1.
     double TruePeak() const;
+    // The loudness range in LU (EBU Tech 3342), when asked for; 0 for a
+    // sound too short or too even to have one.
+    std::optional<double> RangeLu() const;
 
 private:
     struct State;  // libebur128's, which has no name to declare here
@@ -57,6 +62,7 @@ private:
     std::optional<double> GatedLufs(double gateLufs) const;
 
     std::unique_ptr<State> state_;
+    bool range_ = false;
     std::vector<Bin> bins_;
     // The samples so far while they are fewer than a block.
     std::vector<float> start_;

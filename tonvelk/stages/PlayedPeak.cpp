@@ -31,3 +31,12 @@ double PlayedPeak::Peak() const
 }
 
 }  // namespace tonvelk
+
+namespace tonvelk {
+
+std::optional<double> PlayedPeak::Lufs() const
+{
+    return meter_ ? meter_->IntegratedLufs() : std::nullopt;
+}
+
+}  // namespace tonvelk

@@ -22,6 +22,8 @@ public:
     void Take(std::span<const std::uint8_t> bytes);
     // Full scale at 1.
     double Peak() const;
+    // The integrated loudness of what it took, with `truePeak` only.
+    std::optional<double> Lufs() const;
 
 private:
     AdpcmDecoder decoder_;

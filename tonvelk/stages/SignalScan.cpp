@@ -1,15 +1,42 @@
 #include "stages/SignalScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace tonvelk {
+namespace {
 
-SignalScan::SignalScan(float silence, bool loudness) : silence_(silence)
+// The steps of magnitude are the top bits of a float (its exponent and six
+// bits of mantissa, 1/64 of an octave), from 2^-40 (-240 dBFS, far below
+// any threshold a peak and --trim=peak-DB give) to 2^8, which takes all above.
+constexpr int kStepShift = 17;
+constexpr std::uint32_t kLowestStep = std::bit_cast<std::uint32_t>(0x1p-40f) >> kStepShift;
+constexpr std::uint32_t kHighestStep = std::bit_cast<std::uint32_t>(0x1p8f) >> kStepShift;
+constexpr std::size_t kSteps = kHighestStep - kLowestStep + 1;
+static_assert(kLevelStepDb > 6.0206 / 64 && kLevelStepDb < 6.0206 / 64 + 0.002);
+
+// The step of a magnitude, or kSteps for one below the lowest.
+std::size_t StepOf(float magnitude)
 {
-    if (loudness) {
-        loudness_.emplace();
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(magnitude) >> kStepShift;
+    if (bits < kLowestStep) {
+        return kSteps;
+    }
+    return std::min(bits, kHighestStep) - kLowestStep;
+}
+
+constexpr SampleRange kNeverHeard{1, 0};
+
+}  // namespace
+
+SignalScan::SignalScan(float silence, bool loudness, bool range, bool otherSilences)
+    : silence_(silence), steps_(otherSilences ? kSteps : 0, kNeverHeard)
+{
+    if (loudness || range) {
+        loudness_.emplace(range);
     }
 }
 
@@ -25,6 +52,7 @@ void SignalScan::Add(std::span<const float> samples)
             Heard(samples_ + i);
         }
     }
+    PlaceAll(samples);
     samples_ += samples.size();
 }
 
@@ -44,6 +72,7 @@ void SignalScan::Add(std::span<const std::int16_t> samples)
             Heard(samples_ + i);
         }
     }
+    PlaceAll(samples);
     peak_ = std::max(peak_, static_cast<float>(loudest) / kFullScale);
     samples_ += samples.size();
 }
@@ -56,9 +85,55 @@ void SignalScan::Heard(std::uint64_t at)
     sound_->end = at + 1;
 }
 
+template <typename Sample>
+void SignalScan::PlaceAll(std::span<const Sample> samples)
+{
+    if (steps_.empty()) {
+        return;
+    }
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if constexpr (std::is_same_v<Sample, float>) {
+            Place(std::abs(samples[i]), samples_ + i);
+        } else {
+            Place(static_cast<float>(std::abs(static_cast<int>(samples[i]))) / kFullScale, samples_ + i);
+        }
+    }
+}
+
+void SignalScan::Place(float magnitude, std::uint64_t at)
+{
+    const std::size_t step = StepOf(magnitude);
+    if (step == kSteps) {
+        return;
+    }
+    SampleRange& heard = steps_[step];
+    if (heard.begin > heard.end) {
+        heard.begin = at;
+    }
+    heard.end = at;
+}
+
 std::optional<SampleRange> SignalScan::Sound() const
 {
     return sound_;
+}
+
+std::optional<SampleRange> SignalScan::SoundAbove(float silence) const
+{
+    if (silence == silence_ || steps_.empty()) {
+        return sound_;
+    }
+    std::optional<SampleRange> sound;
+    const std::size_t lowest = silence > 0.0f ? StepOf(silence) : 0;
+    for (std::size_t step = lowest == kSteps ? 0 : lowest; step < kSteps; ++step) {
+        const SampleRange heard = steps_[step];
+        if (heard.begin > heard.end) {
+            continue;
+        }
+        sound = sound ? SampleRange{std::min(sound->begin, heard.begin), std::max(sound->end, heard.end + 1)}
+                      : SampleRange{heard.begin, heard.end + 1};
+    }
+    return sound;
 }
 
 }  // namespace tonvelk

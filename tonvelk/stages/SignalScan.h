@@ -6,8 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tonvelk {
+
+// How finely SignalScan tells other silences apart: 1/64 of an octave.
+inline constexpr double kLevelStepDb = 0.095;
 
 // Samples [begin, end) of the 8000 Hz signal.
 struct SampleRange {
@@ -25,8 +29,11 @@ class SignalScan {
 public:
     // `silence`: the magnitude below which a sample counts as silence
     // (kSilence, -60 dBFS, unless --trim says otherwise); `loudness`:
-    // whether to measure the loudness and true peak too.
-    explicit SignalScan(float silence = kSilence, bool loudness = false);
+    // whether to measure the loudness and true peak too, and `range` the
+    // loudness range as well; `otherSilences`: whether SoundAbove will be
+    // asked of another silence (a little more work for every sample).
+    explicit SignalScan(float silence = kSilence, bool loudness = false, bool range = false,
+                        bool otherSilences = false);
 
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
@@ -39,17 +46,29 @@ public:
     // From the first to just after the last sample at or above the silence;
     // nothing when every sample is quieter.
     std::optional<SampleRange> Sound() const;
+    // The same for another silence, known only after the read (one relative
+    // to the peak), when constructed with `otherSilences`: exact for the
+    // silence given at construction, else to within kLevelStepDb, counting
+    // a sample in the silence's own step as sound.
+    std::optional<SampleRange> SoundAbove(float silence) const;
     // The loudness meter, when asked for.
     const LoudnessMeter* Loudness() const { return loudness_ ? &*loudness_ : nullptr; }
 
 private:
     void Heard(std::uint64_t at);
+    // Where each step of magnitude was first and last heard.
+    void Place(float magnitude, std::uint64_t at);
+    template <typename Sample>
+    void PlaceAll(std::span<const Sample> samples);
 
     float silence_;
     std::uint64_t samples_ = 0;
     float peak_ = 0.0f;
     std::optional<SampleRange> sound_;
     std::optional<LoudnessMeter> loudness_;
+    // With `otherSilences`: per step of magnitude, [first, last] position
+    // heard (first > last: never).
+    std::vector<SampleRange> steps_;
 };
 
 }  // namespace tonvelk

@@ -1,6 +1,8 @@
 // The stages between a sound file and the encoder, in memory: the mono mix,
-// the resampler's length and alignment, and the 16-bit rounding.
+// the resampler's length and alignment, the 16-bit rounding, and the
+// limiter of --loudness.
 
+#include "stages/Limiter.h"
 #include "stages/Loudness.h"
 #include "stages/MonoMix.h"
 #include "stages/Resampler.h"
@@ -10,6 +12,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -79,6 +82,57 @@ TEST(Resampler, GivesTheExactLengthAndNoShift)
 // A 1 kHz sine's loudness is its RMS level: 0.1 (-20 dBFS peak) reads
 // -23 LUFS, also when it lasts less than a block. Sampled at 45 degrees past its crests, a 2 kHz sine shows only
 // 0.707 of its peak on the samples; the true peak finds the rest.
+// The limiter, in pieces of any size: every sample out, in order, none past
+// the ceiling; a signal below it passes exactly; the gain moves smoothly
+// (down over the look-ahead before a peak, not in one step at it).
+TEST(Limiter, HoldsTheCeilingWithASmoothGain)
+{
+    constexpr float kCeiling = 0.5f;
+    std::vector<float> signal(4000);
+    for (std::size_t i = 0; i < signal.size(); ++i) {
+        signal[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 300.0 * static_cast<double>(i) / 8000.0));
+    }
+    signal[1000] = 0.99f;  // a spike
+    signal[2000] = -2.0f;  // past full scale, as a level may take it
+    const auto limited = [&](std::span<const float> in, std::size_t piece, double releaseMs) {
+        Limiter limiter(LimiterSetting{kCeiling, releaseMs});
+        std::vector<float> out;
+        for (std::size_t at = 0; at < in.size(); at += piece) {
+            const auto part = limiter.Process(in.subspan(at, std::min(piece, in.size() - at)));
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        const auto rest = limiter.Drain();
+        out.insert(out.end(), rest.begin(), rest.end());
+        return std::pair{out, limiter.LowestGain()};
+    };
+    const auto [whole, lowest] = limited(signal, signal.size(), kLimiterReleaseMs);
+    ASSERT_EQ(whole.size(), signal.size());
+    EXPECT_NEAR(lowest, 0.25f, 1e-6f);
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        ASSERT_LE(std::abs(whole[i]), kCeiling) << i;
+        // Where the gain is down, it is the same for a sample and its neighbour
+        // within what the look-ahead's ramp allows.
+        if (i > 0 && std::abs(signal[i]) > 0.05f && std::abs(signal[i - 1]) > 0.05f && i != 1000 && i != 2000 &&
+            i != 1001 && i != 2001) {
+            const float gain = whole[i] / signal[i];
+            const float before = whole[i - 1] / signal[i - 1];
+            EXPECT_LT(std::abs(gain - before), 0.75f / static_cast<float>(kLimiterLookAhead)) << i;
+        }
+    }
+    // The gain is already down before the spike.
+    EXPECT_LT(whole[995] / signal[995], 0.9f);
+    for (const std::size_t piece : {1u, 7u, 1000u}) {
+        EXPECT_EQ(limited(signal, piece, kLimiterReleaseMs).first, whole) << piece;
+    }
+    // Below the ceiling nothing changes, and a faster release is back at 1
+    // sooner.
+    const std::span<const float> quiet = std::span(signal).first(900);
+    EXPECT_EQ(limited(quiet, 100, kLimiterReleaseMs).first, std::vector<float>(quiet.begin(), quiet.end()));
+    const auto fast = limited(signal, signal.size(), kShortestReleaseMs).first;
+    EXPECT_EQ(fast[1300], signal[1300]);
+    EXPECT_LT(whole[1300] / signal[1300], 0.99f);
+}
+
 TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
 {
     const auto sine = [](double hz, double amplitude, double phase) {
