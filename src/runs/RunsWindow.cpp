@@ -22,6 +22,26 @@ namespace {
 // The key that moves between the main window and the runs' window.
 constexpr Qt::Key ReachKey = Qt::Key_F6;
 
+// On Wayland the compositor places a top-level window where it likes, over
+// the main window as often as not, and a client cannot move it. A window
+// Qt maps as a popup without a grab (a tool tip with a transient parent) is
+// placed by the client relative to its parent, never gets the keyboard and
+// is not blocked by a box modal to the main window; it has no title bar.
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+Qt::WindowFlags Flags()
+{
+    if (OnWayland())
+        return Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
+    // A title bar without buttons: the window goes by itself when the last
+    // run ends, and each run has its own Cancel.
+    return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+           | Qt::WindowDoesNotAcceptFocus;
+}
+
 // A window to screen readers, named by its caption, rather than a nameless
 // "filler".
 QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
@@ -33,10 +53,7 @@ QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
 } // namespace
 
 TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
-    // A title bar without buttons: the window goes by itself when the last
-    // run ends, and each run has its own Cancel.
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Flags()),
       owner(ownerWindow),
       scroller(new QScrollArea(this)), canvas(new QWidget), rows(new QVBoxLayout(canvas))
 {
@@ -66,8 +83,11 @@ TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller);
 
-    frame = new TWindowFrame(this, WindowFrame::TKeep::ClientSize);
-    frame->Foresee();
+    // A popup has no frame.
+    if (!OnWayland()) {
+        frame = new TWindowFrame(this, WindowFrame::TKeep::ClientSize);
+        frame->Foresee();
+    }
 }
 
 void TRunsWindow::InstallAccessibility()
@@ -87,8 +107,19 @@ void TRunsWindow::Add(ConverterRun *run)
     connect(run, &ConverterRun::Finished, row, done);
     connect(run, &ConverterRun::Cancelled, row, done);
     Place();
-    if (!isVisible())
+    if (!isVisible()) {
+        Attach();
         show();
+    }
+}
+
+void TRunsWindow::Attach()
+{
+    // The popup's position is taken relative to its parent's.
+    if (!OnWayland() || !owner || !owner->windowHandle())
+        return;
+    create();
+    windowHandle()->setTransientParent(owner->windowHandle());
 }
 
 QList<TRunRow *> TRunsWindow::Rows() const
@@ -127,10 +158,14 @@ void TRunsWindow::Place()
     const QSize content = rows->totalSizeHint();
     const int scrollBar = scroller->verticalScrollBar()->sizeHint().width();
     const QSize client(content.width() + scrollBar, content.height());
-    const QMargins outerFrame = frame->ExpectedFrame();
+    const QMargins outerFrame = frame ? frame->ExpectedFrame() : QMargins();
     const QSize wanted = client.grownBy(outerFrame);
     const QRect ownerRect = TWindowFrame::OuterRectOf(owner);
     const Placement::TArea area = Placement::AreaOf(ownerRect);
+    if (!frame) {
+        PlacePopup(area.rect, ownerRect, wanted);
+        return;
+    }
     QList<QRect> others;
     for (const QPointer<QWidget> &other : std::as_const(avoid)) {
         if (const QWidget *window = other.data(); window && window->isVisible())
@@ -139,21 +174,48 @@ void TRunsWindow::Place()
     const QRect place = Placement::Beside(area.rect, ownerRect, others, wanted);
     frame->ResizeClient(place.size().shrunkBy(outerFrame).expandedTo(QSize(1, 1)));
     setWindowTitle(TWindowFrame::FittingCaption(QString::fromLatin1(Caption), place.width()));
-    frame->PlaceBy([area, ownerRect, others, this](QSize outer) {
+    frame->PlaceBy([area, ownerRect, others](QSize outer) {
         const QRect beside = Placement::Beside(area.rect, ownerRect, others, outer);
         return Placement::OnScreen(area, QRect(beside.topLeft(), outer));
     });
 }
 
+void TRunsWindow::PlacePopup(const QRect &screen, const QRect &ownerRect, QSize wanted)
+{
+    // Where the owner and the other windows really are only the compositor
+    // knows (Qt's idea of it is the place last asked for), so the popup goes
+    // below the owner, as large as the screen allows, and the compositor
+    // keeps it on the screen.
+    const int width = screen.width(), height = screen.height();
+    const QRect room = ownerRect.marginsAdded(QMargins(width, height, width, height));
+    const QRect place = Placement::Beside(room, ownerRect, {}, wanted.boundedTo(screen.size()));
+    setGeometry(QRect(place.topLeft() + PopupShift(), place.size()));
+}
+
+QPoint TRunsWindow::PopupShift() const
+{
+    // Qt's Wayland platform takes a popup's place relative to where its
+    // native parent window says it is (the origin: a client is never told
+    // where its windows are), not to the owner's own geometry, which keeps
+    // the place it was last given.
+    const QWidget *main = owner.data();
+    const QWindow *parent = main ? main->windowHandle() : nullptr;
+    if (!OnWayland() || !parent)
+        return {};
+    return parent->geometry().topLeft() - main->geometry().topLeft();
+}
+
 void TRunsWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    frame->Prepare();
+    if (frame)
+        frame->Prepare();
 }
 
 void TRunsWindow::Reach()
 {
-    if (!isVisible() || Rows().isEmpty())
+    // A popup never has the keyboard.
+    if (!frame || !isVisible() || Rows().isEmpty())
         return;
     reached = true;
     AcceptFocus(true);

@@ -23,6 +23,11 @@ class TWindowFrame;
 // when the screen has too little room for every row the rows scroll. It
 // takes the owner's font and palette, and follows them. It does not belong
 // to the owner as the boxes do, so a message box leaves it usable.
+//
+// On Wayland, where the compositor places every top-level window, it is a
+// popup of the owner instead (no title bar, no frame): placed by the same
+// rule relative to the owner, it moves with it and never takes the
+// keyboard, so F6 does not reach it there.
 class TRunsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +59,9 @@ protected:
 private:
     void Remove(TRunRow *row);
     void Place();
+    void Attach();
+    void PlacePopup(const QRect &screen, const QRect &ownerRect, QSize wanted);
+    QPoint PopupShift() const;
     void TakeOwnersLook();
     void AcceptFocus(bool accept);
 
@@ -63,6 +71,6 @@ private:
     QWidget *canvas;
     QVBoxLayout *rows;
     QList<TRunRow *> shown;   // in the order they began, none that has gone
-    TWindowFrame *frame;
+    TWindowFrame *frame = nullptr;   // none on Wayland
     bool reached = false;   // by the user, on purpose, since it was last active
 };

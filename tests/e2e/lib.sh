@@ -115,20 +115,35 @@ _e2e_window_manager_running() {
 # (headless, software rendering), a 1024x768 output, no panel, and its
 # screenshot interface open (--debug). Exports WAYLAND_DISPLAY and
 # XDG_RUNTIME_DIR, makes Qt use Wayland and clears DISPLAY, so no program
-# falls back to an X server. Usage: start_weston
+# falls back to an X server. Headless weston has no input devices; with
+# --keyboard it runs in a window on an X server of its own instead, whose
+# keyboard and pointer are its own (wayland_type), the pointer parked in the
+# corner. Usage: start_weston [--keyboard]
 start_weston() {
-  local dir
+  local dir backend=headless-backend.so
   dir=$(mktemp -d)
   chmod 700 "$dir"
   at_exit rm -rf "$dir"
+  if [ "${1:-}" = --keyboard ]; then
+    start_xvfb 1024x768x24
+    E2E_WESTON_X=$DISPLAY
+    backend=x11-backend.so
+  fi
   printf '[core]\nidle-time=0\n[shell]\npanel-position=none\n' >"$dir/weston.ini"
   export XDG_RUNTIME_DIR=$dir WAYLAND_DISPLAY=wayland-e2e
-  start_background _e2e_weston weston --backend=headless-backend.so --use-pixman --debug \
+  start_background _e2e_weston weston --backend="$backend" --use-pixman --debug \
     --width=1024 --height=768 --socket="$WAYLAND_DISPLAY" --config="$dir/weston.ini" \
     >"$dir/weston.log" 2>&1
   retry 20 test -S "$dir/$WAYLAND_DISPLAY" || { cat "$dir/weston.log" >&2; fail "weston did not start"; }
+  [ -z "${E2E_WESTON_X:-}" ] || DISPLAY=$E2E_WESTON_X xdotool mousemove 1023 767
   export QT_QPA_PLATFORM=wayland
   unset DISPLAY
+}
+
+# Types TEXT on the keyboard of the weston of start_weston --keyboard, into
+# whatever window it gives the keyboard. Usage: wayland_type TEXT
+wayland_type() {
+  DISPLAY=$E2E_WESTON_X xdotool type --delay 50 "$1"
 }
 
 # Saves what the Wayland compositor shows as a PNG file.
