@@ -254,21 +254,73 @@ fs::path At48k(const fs::path& dir, const std::string& name, const Samples& samp
     return wide;
 }
 
+// PEAQ's advanced grade is a small neural network over five model output
+// variables, each scaled to 0..1 by the range ITU-R BS.1387 gives it (these
+// are the tops). Past a top the network extrapolates, and not always the
+// right way: on the effects played one after another the
+// noise loudness lies twice past it, where the grade rises as noise is
+// added (bench/README.md). A grade with a variable past its maximum says
+// nothing about which of two codings sounds better, so it is named, not
+// judged.
+struct OutputVariable {
+    const char* name;  // as GstPEAQ prints it
+    double maximum;
+};
+constexpr std::array<OutputVariable, 5> kOutputVariables = {{{"RmsModDiffA", 2166.5},
+                                                            {"RmsNoiseLoudAsymA", 13.24326},
+                                                            {"SegmentalNMRB", 13.46708},
+                                                            {"EHSB", 10.226771},
+                                                            {"AvgLinDistA", 14.224874}}};
+
+struct Grade {
+    double odg = 0.0;
+    std::array<double, kOutputVariables.size()> variables{};
+};
+
+// A value of the grader's output: the number after "`key` = " or "`key`: ".
+std::optional<double> ValueAfter(const std::string& out, const std::string& key)
+{
+    const std::size_t at = out.find(key);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::size_t value = out.find_first_of("=:", at + key.size());
+    if (value == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::atof(out.c_str() + value + 1);
+}
+
 struct Peaq {
-    fs::path program;
     std::string pluginPath;
 
-    std::optional<double> Grade(const fs::path& reference, const fs::path& test) const
+    // Through gst-launch-1.0, which GstPEAQ's build needs: its own program
+    // prints only the grade, the element with console-output also the
+    // output variables.
+    std::optional<Grade> Compare(const fs::path& reference, const fs::path& test) const
     {
         fixtures::RunOptions options;
         options.environment = {"GST_PLUGIN_PATH=" + pluginPath};
-        const fixtures::RunResult r = Run(program.string(), {"--advanced", reference.string(), test.string()}, options);
-        const std::string key = "Objective Difference Grade:";
-        const std::size_t at = r.out.find(key);
-        if (r.exitStatus != 0 || at == std::string::npos) {
+        const fixtures::RunResult r =
+            Run("gst-launch-1.0", {"-q", "peaq", "name=peaq", "advanced=true", "console-output=true",
+                                   "filesrc", "location=" + reference.string(), "!", "wavparse", "!", "audioconvert", "!",
+                                   "peaq.ref", "filesrc", "location=" + test.string(), "!", "wavparse", "!",
+                                   "audioconvert", "!", "peaq.test"},
+                options);
+        const std::optional<double> odg = ValueAfter(r.out, "Objective Difference Grade");
+        if (r.exitStatus != 0 || !odg) {
             return std::nullopt;
         }
-        return std::atof(r.out.c_str() + at + key.size());
+        Grade g;
+        g.odg = *odg;
+        for (std::size_t v = 0; v < kOutputVariables.size(); ++v) {
+            const std::optional<double> value = ValueAfter(r.out, std::string(kOutputVariables[v].name) + " ");
+            if (!value) {
+                return std::nullopt;
+            }
+            g.variables[v] = *value;
+        }
+        return g;
     }
 };
 
@@ -277,10 +329,18 @@ std::optional<Peaq> BuildPeaq(const fs::path& dir, const fs::path& buildScript)
     const fs::path out = dir / "gstpeaq";
     std::printf("Building GstPEAQ with %s ...\n", buildScript.c_str());
     std::fflush(stdout);
-    if (Run("bash", {buildScript.string(), out.string()}).exitStatus != 0 || !fs::exists(out / "src" / "peaq")) {
+    if (Run("bash", {buildScript.string(), out.string()}).exitStatus != 0 ||
+        !fs::exists(out / "src" / ".libs" / "libgstpeaq.so")) {
         return std::nullopt;
     }
-    return Peaq{out / "src" / "peaq", (out / "src" / ".libs").string()};
+    return Peaq{(out / "src" / ".libs").string()};
+}
+
+std::string Fixed(double value, int decimals)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 struct Setting {
@@ -291,16 +351,30 @@ struct Setting {
 struct Figures {
     double meanOdg = 0.0, spread = 0.0;  // spread: max - min over the seeds
     double snrDb = 0.0, weightedSnrDb = 0.0;
+    // The output variable farthest past its maximum over the seeds, as a
+    // multiple of it (0: none past).
+    std::size_t beyond = 0;
+    double beyondValue = 0.0, beyondTimes = 0.0;
 };
 
-Figures Summarise(const std::vector<double>& grades, const Coded& first)
+Figures Summarise(const std::vector<Grade>& grades, const Coded& first)
 {
     Figures f;
-    for (const double g : grades) {
-        f.meanOdg += g / static_cast<double>(grades.size());
+    double low = grades.front().odg, high = low;
+    for (const Grade& g : grades) {
+        f.meanOdg += g.odg / static_cast<double>(grades.size());
+        low = std::min(low, g.odg);
+        high = std::max(high, g.odg);
+        for (std::size_t v = 0; v < kOutputVariables.size(); ++v) {
+            const double times = g.variables[v] / kOutputVariables[v].maximum;
+            if (times > 1.0 && times > f.beyondTimes) {
+                f.beyond = v;
+                f.beyondValue = g.variables[v];
+                f.beyondTimes = times;
+            }
+        }
     }
-    const auto [low, high] = std::minmax_element(grades.begin(), grades.end());
-    f.spread = *high - *low;
+    f.spread = high - low;
     f.snrDb = first.snrDb;
     f.weightedSnrDb = first.weightedSnrDb;
     return f;
@@ -320,14 +394,15 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
     const fs::path work = dir / "perceptual";
     fs::create_directories(work);
     bool ok = true;
+    std::vector<std::string> unjudged;  // grades with an output variable past its range
     const std::array<Setting, 2> settings = {{{"high", SearchEncoder::kHighPaths}, {"best", SearchEncoder::kBestPaths}}};
     std::printf("| material | setting | flat ODG | shaped ODG | change | spread flat / shaped | SNR flat → shaped | "
                 "weighted SNR flat → shaped |\n|---|---|---|---|---|---|---|---|\n");
     for (const Material& m : Materials(work)) {
         for (const Setting& s : settings) {
-            std::array<std::vector<double>, 2> grades;
+            std::array<std::vector<Grade>, 2> grades;
             std::array<std::optional<Coded>, 2> first;
-            std::vector<std::future<std::optional<double>>> pending;
+            std::vector<std::future<std::optional<Grade>>> pending;
             std::vector<std::size_t> of;
             for (int seed = 1; seed <= kSeeds; ++seed) {
                 const Samples input = Dithered(m.samples, seed);
@@ -340,7 +415,7 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
                         first[n] = std::move(coded);
                     }
                     pending.push_back(std::async(std::launch::async, [&peaq, reference, test] {
-                        return peaq->Grade(reference, test);
+                        return peaq->Compare(reference, test);
                     }));
                     of.push_back(n);
                     if (pending.size() % kParallel == 0) {
@@ -350,7 +425,7 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
             }
             bool graded = true;
             for (std::size_t k = 0; k < pending.size(); ++k) {
-                const std::optional<double> g = pending[k].get();
+                const std::optional<Grade> g = pending[k].get();
                 graded &= g.has_value();
                 if (g) {
                     grades[of[k]].push_back(*g);
@@ -368,13 +443,24 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
             std::printf("| %s | %s | %.2f | %.2f | %+.2f | %.2f / %.2f | %.1f → %.1f dB | %.1f → %.1f dB |\n",
                         m.name.c_str(), s.name, flat.meanOdg, shaped.meanOdg, change, flat.spread, shaped.spread,
                         flat.snrDb, shaped.snrDb, flat.weightedSnrDb, shaped.weightedSnrDb);
+            const Figures& past = flat.beyondTimes >= shaped.beyondTimes ? flat : shaped;
+            if (past.beyondTimes > 0.0) {
+                const OutputVariable& v = kOutputVariables[past.beyond];
+                unjudged.push_back(m.name + " (" + s.name + "): " + v.name + " " + Fixed(past.beyondValue, 1) +
+                                   " (" + (&past == &flat ? "flat" : "shaped") + "), past the network's " +
+                                   Fixed(v.maximum, 1));
+            } else {
+                ok &= change >= -noise;
+            }
             std::fflush(stdout);
-            ok &= change >= -noise;
             ok &= !m.steadyMusic || change >= 1.0;
             ok &= !m.speech || shaped.snrDb >= flat.snrDb - 1.0;
         }
     }
-    std::printf("Goals (shaped at or above flat beyond the spread everywhere, +1.0 on steady music, speech SNR "
+    for (const std::string& line : unjudged) {
+        std::printf("Not judged, PEAQ outside its range: %s\n", line.c_str());
+    }
+    std::printf("Goals (shaped at or above flat beyond the spread where PEAQ is in its range, +1.0 on steady music, speech SNR "
                 "within 1 dB): %s\n",
                 ok ? "ok" : "MISSED");
     return ok;

@@ -27,6 +27,8 @@ constexpr double kSmoothing = 0.95;      // of the flux, from frame to frame
 constexpr double kQuietBelowDb = 30.0;   // frame energy (dB of the mean square) that counts as quiet
 constexpr double kQuietFluxDb = 8.0;     // the flux a quiet frame counts as
 constexpr double kBandFloor = 1e4;       // added to each band's energy: silence is no change
+constexpr std::size_t kBurstSamples = 16;  // 2 ms
+constexpr double kBurstShare = 0.9;      // of a frame's energy within kBurstSamples that makes it a burst
 
 struct Tables {
     std::array<double, kLpcWindow> hamming;
@@ -148,6 +150,23 @@ std::array<double, kBands> BandEnergies(std::span<const std::int16_t, FrameAnaly
     return energy;
 }
 
+// Whether nearly all of the frame's energy lies within kBurstSamples: a
+// click, a short burst.
+bool IsBurst(std::span<const std::int16_t, kFrameSamples> frame)
+{
+    double total = 0.0, within = 0.0, most = 0.0;
+    for (std::size_t i = 0; i < kFrameSamples; ++i) {
+        const double energy = static_cast<double>(frame[i]) * frame[i];
+        total += energy;
+        within += energy;
+        if (i >= kBurstSamples) {
+            within -= static_cast<double>(frame[i - kBurstSamples]) * frame[i - kBurstSamples];
+        }
+        most = std::max(most, within);
+    }
+    return total > 0.0 && most > kBurstShare * total;
+}
+
 // The first taps of the impulse response of A(z/g1) / A(z/g2).
 std::array<float, kWeightingTaps + 1> Response(const std::array<double, kOrder + 1>& a, double g1, double g2)
 {
@@ -190,9 +209,11 @@ WeightingFilter FrameAnalysis::Next(std::span<const std::int16_t, kWindow> windo
     ++frames_;
 
     WeightingFilter filter;
-    filter.strong = steadiness_ < kSteadyBelowDb;
-    filter.response = filter.strong ? Response(prediction.a, kStrongG1, kStrongG2)
-                                    : Response(prediction.a, kMildG1, kMildG2);
+    if (!IsBurst(window.subspan<kBefore, kFrameSamples>())) {
+        filter.strong = steadiness_ < kSteadyBelowDb;
+        filter.response = filter.strong ? Response(prediction.a, kStrongG1, kStrongG2)
+                                        : Response(prediction.a, kMildG1, kMildG2);
+    }
     double power = kPlainShare;  // see Weighting
     for (const float h : filter.response) {
         power += static_cast<double>(h) * h;

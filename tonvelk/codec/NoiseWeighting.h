@@ -29,7 +29,11 @@ enum class NoiseShaping {
 // A(z/0.8) / A(z/0.6). How steady is a smoothed spectral flux (the mean change
 // of 18 band levels from frame to frame), in which quiet frames count as
 // changing: without that the first syllable after a pause would come with the
-// strong weighting, which does not suit speech.
+// strong weighting, which does not suit speech. A frame whose energy lies
+// nearly all within 2 ms (a click, a short burst) is not weighted at all:
+// the noise the search leaves after the burst lies where the burst is over
+// and masks nothing, and a weighting that followed the burst's spectrum
+// would keep it ringing at the burst's frequencies.
 inline constexpr std::size_t kFrameSamples = 160;
 
 // A frame's weighting as the search applies it: the first taps of W's impulse

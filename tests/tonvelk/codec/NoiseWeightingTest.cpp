@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -58,6 +59,49 @@ TEST(FrameAnalysis, GivesUsableFiltersOnSilenceAClickAndAFullScaleSquare)
     EXPECT_FALSE(silent.strong);
     for (std::size_t u = 1; u < silent.response.size(); ++u) {
         EXPECT_EQ(silent.response[u], 0.0f) << u;
+    }
+}
+
+// A click or a short burst is over before the noise the search leaves after
+// it, so nothing masks that noise: a frame that is one is not weighted. The
+// same alternation over the whole frame is weighted.
+TEST(FrameAnalysis, WeighsNoFrameThatIsABurst)
+{
+    const auto alternating = [](std::size_t from, std::size_t count) {
+        Window window{};
+        for (std::size_t i = from; i < from + count; ++i) {
+            window[i] = i % 2 == 0 ? std::int16_t{12000} : std::int16_t{-12000};
+        }
+        return window;
+    };
+    Window click{};
+    click[FrameAnalysis::kBefore + 100] = 20000;
+    const struct {
+        const char* name;
+        Window window;
+        bool weighted;
+    } cases[] = {
+        {"click", click, false},
+        {"burst_of_6", alternating(FrameAnalysis::kBefore + 40, 6), false},
+        {"burst_at_the_frames_end", alternating(FrameAnalysis::kBefore + kFrameSamples - 3, 6), false},
+        {"alternation_through_the_frame", alternating(0, FrameAnalysis::kWindow), true},
+    };
+    for (const auto& c : cases) {
+        // After a steady tone, whose strong weighting the burst must not get.
+        FrameAnalysis analysis;
+        Window tone{};
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(0.3 * static_cast<double>(i))));
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            analysis.Next(tone);
+        }
+        const WeightingFilter filter = analysis.Next(c.window);
+        ExpectUsable(filter, c.name);
+        const bool weighted = std::any_of(filter.response.begin() + 1, filter.response.end(),
+                                          [](float h) { return h != 0.0f; });
+        EXPECT_EQ(weighted, c.weighted) << c.name;
+        EXPECT_TRUE(weighted || !filter.strong) << c.name;
     }
 }
 
