@@ -1,5 +1,6 @@
 // The main window as a user meets it: its description, the keyboard, the
 // Convert and Browse buttons, resizing and closing.
+#include "ConverterOnPath.h"
 #include "MessageBoxCatcher.h"
 #include "StandInConverter.h"
 #include "TestMain.h"
@@ -104,20 +105,12 @@ private Q_SLOTS:
     void closingWhileConvertingAsksFirst();
 
 private:
-    QTemporaryDir work;
-    QTemporaryDir converterFolder;
-    QString previousCurrent;
-    QByteArray previousPath;
+    ConverterOnPath folders;
 };
 
 void MainWindowTest::init()
 {
-    QVERIFY(work.isValid() && converterFolder.isValid());
-    previousCurrent = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    // The test program's folder has no converter; PATH leads to a stand-in.
-    previousPath = qgetenv("PATH");
-    qputenv("PATH", converterFolder.path().toLocal8Bit());
+    QVERIFY(folders.Enter());
 
     Form1 = new TForm1;
     Form2 = new TForm2;
@@ -137,10 +130,7 @@ void MainWindowTest::cleanup()
     delete Form1;
     Form2 = nullptr;
     Form1 = nullptr;
-    qputenv("PATH", previousPath);
-    QDir::setCurrent(previousCurrent);
-    QDir(converterFolder.path()).removeRecursively();
-    QDir().mkpath(converterFolder.path());
+    folders.Leave();
 }
 
 void MainWindowTest::description()
@@ -192,7 +182,7 @@ void MainWindowTest::buttonsAreNoDefaultButtons()
 
 void MainWindowTest::caretInEmptyBoxAtStartupAndEnterDoesNothing()
 {
-    StandInConverter converter(converterFolder.path());
+    StandInConverter converter(folders.converterFolder.path());
     MessageBoxCatcher catcher;
     QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
     QTest::keyClick(Form1->Edit1, Qt::Key_Return);
@@ -399,7 +389,7 @@ void MainWindowTest::dropsAreRefused()
 
 void MainWindowTest::convertWithEmptyBoxFocusesIt()
 {
-    StandInConverter converter(converterFolder.path());
+    StandInConverter converter(folders.converterFolder.path());
     MessageBoxCatcher catcher;
     Form1->Button1->setFocus();
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -418,7 +408,7 @@ void MainWindowTest::convertPassesTheTextUnchanged_data()
 void MainWindowTest::convertPassesTheTextUnchanged()
 {
     QFETCH(QString, text);
-    StandInConverter converter(converterFolder.path());
+    StandInConverter converter(folders.converterFolder.path());
     MessageBoxCatcher catcher;
     Form1->Edit1->setText(text);
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -445,11 +435,11 @@ void MainWindowTest::browseConfirmReplacesTextAndMovesWorkingDirectory()
 
 void MainWindowTest::browseAcceptsNameInMissingFolder()
 {
-    const QString name = QDir(work.path()).filePath(QStringLiteral("missing/new tone.wav"));
+    const QString name = QDir(folders.work.path()).filePath(QStringLiteral("missing/new tone.wav"));
     WhenDialogRuns([&](QFileDialog *dialog) { TypeAndConfirm(dialog, name); });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(Form1->Edit1->text(), name);
-    QCOMPARE(QDir::currentPath(), QDir(work.path()).path());   // unchanged
+    QCOMPARE(QDir::currentPath(), QDir(folders.work.path()).path());   // unchanged
 }
 
 void MainWindowTest::browseCancelKeepsTypedText()
@@ -574,12 +564,12 @@ void MainWindowTest::closingMainWindowEndsProgramWithAboutOpen()
 
 void MainWindowTest::closingWhileConvertingAsksFirst()
 {
-    StandInConverter converter(converterFolder.path());
+    StandInConverter converter(folders.converterFolder.path());
     qputenv("STANDIN_SECONDS", "30");
     Form1->Edit1->setText("long.wav");
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     qunsetenv("STANDIN_SECONDS");
-    const QString part = QDir(work.path()).filePath("long.wav.bin.part");
+    const QString part = QDir(folders.work.path()).filePath("long.wav.bin.part");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(part), 10000);
 
     // The question's default, Enter, keeps working.
@@ -608,7 +598,7 @@ void MainWindowTest::closingWhileConvertingAsksFirst()
     QCOMPARE(catcher.shown.size(), 1);
     QCOMPARE(ConversionsUnderWay(), 0);
     QVERIFY(!Launched());
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(folders.work.path()).entryList(QDir::Files), QStringList());
 }
 
 TONVELK_TEST_MAIN(MainWindowTest)

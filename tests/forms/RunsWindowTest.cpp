@@ -3,6 +3,7 @@
 // every run cancellable on its own, answering under a flood, truthful
 // figures, and Stop and Quit ending every run at once. With the stand-in
 // converter.
+#include "ConverterOnPath.h"
 #include "MessageBoxCatcher.h"
 #include "StandInConverter.h"
 #include "TestMain.h"
@@ -78,20 +79,13 @@ private Q_SLOTS:
 private:
     void Convert(const QString &path);
 
-    QTemporaryDir work;
-    QTemporaryDir converterFolder;
-    QString previousCurrent;
-    QByteArray previousPath;
+    ConverterOnPath folders;
 };
 
 void RunsWindowTest::init()
 {
-    QVERIFY(work.isValid() && converterFolder.isValid());
-    previousCurrent = QDir::currentPath();
-    QDir::setCurrent(work.path());
-    previousPath = qgetenv("PATH");
-    qputenv("PATH", converterFolder.path().toLocal8Bit());
-    StandInConverter converter(converterFolder.path());
+    QVERIFY(folders.Enter());
+    StandInConverter converter(folders.converterFolder.path());
     Form1 = new TForm1;
     Form2 = new TForm2;
     Form1->show();
@@ -116,8 +110,7 @@ void RunsWindowTest::cleanup()
     delete Form1;
     Form2 = nullptr;
     Form1 = nullptr;
-    qputenv("PATH", previousPath);
-    QDir::setCurrent(previousCurrent);
+    folders.Leave();
 }
 
 void RunsWindowTest::Convert(const QString &path)
@@ -128,7 +121,7 @@ void RunsWindowTest::Convert(const QString &path)
 
 void RunsWindowTest::tenRunsTenRowsEachCancelledAlone()
 {
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Form1->Edit1->setText("tone.wav");
     Form1->Button2->setFocus();
     for (int i = 0; i < 10; ++i)
@@ -155,7 +148,7 @@ void RunsWindowTest::tenRunsTenRowsEachCancelledAlone()
 
 void RunsWindowTest::keysStayWithTheMainWindow()
 {
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Form1->Edit1->setText("first.wav");
     Form1->Edit1->setFocus();
     QTest::keyClick(Form1->Button2, Qt::Key_Space);
@@ -190,7 +183,7 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt()
     QFETCH(QPoint, mainAt);
     QFETCH(bool, about);
     QFETCH(int, runs);
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Form1->move(mainAt);
     if (about) {
         Form2->Show();
@@ -214,7 +207,7 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt()
 
 void RunsWindowTest::reachedWithF6EscCancelsTheFocusedRun()
 {
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     for (const char *name : {"one.wav", "two.wav", "three.wav"})
         Convert(QString::fromLatin1(name));
     QTRY_COMPARE(Rows(), 3);
@@ -240,7 +233,7 @@ void RunsWindowTest::usableWhileABoxIsUp()
 {
     // A long run, then a short one whose box comes up while the long one
     // goes on: its Cancel works with the box up.
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Convert("long.wav");
     QTRY_COMPARE(Rows(), 1);
     qunsetenv("STANDIN_GATE");
@@ -266,7 +259,7 @@ void RunsWindowTest::usableWhileABoxIsUp()
     poll.start(20);
     Convert("short.wav");
     QTRY_VERIFY_WITH_TIMEOUT(cancelledUnderTheBox, 20000);
-    const QString input = QDir(work.path()).filePath("short.wav");
+    const QString input = QDir(folders.work.path()).filePath("short.wav");
     QCOMPARE(boxText, "Conversion completed.\n\nInput: " + input + "\nOutput: " + input + ".bin");
 }
 
@@ -303,7 +296,7 @@ void RunsWindowTest::answersUnderAFlood()
 void RunsWindowTest::rowShowsTruthfulFigures()
 {
     qputenv("STANDIN_TELL", "progress 0.6|progress 0.2|progress 0.05");
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     qputenv("STANDIN_PAUSE_MS", "50");
     Convert("backwards.wav");
     QTRY_COMPARE(Rows(), 1);
@@ -323,7 +316,7 @@ void RunsWindowTest::rowShowsTruthfulFigures()
 
 void RunsWindowTest::busyBarForScreenReaders()
 {
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Convert("busy.wav");
     QTRY_COMPARE(Rows(), 1);
     TRunRow *row = RunsWindow()->Rows().at(0);
@@ -346,12 +339,12 @@ void RunsWindowTest::busyBarForScreenReaders()
                                  QString::number(int(QAccessible::ProgressBar)),
                                  QString::number(int(QAccessible::StaticText)),
                                  QString::number(int(QAccessible::PushButton))}));
-    QCOMPARE(rowFace->child(0)->text(QAccessible::Name), QDir(work.path()).filePath("busy.wav"));
+    QCOMPARE(rowFace->child(0)->text(QAccessible::Name), QDir(folders.work.path()).filePath("busy.wav"));
 }
 
 void RunsWindowTest::barSeenInADarkPalette()
 {
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Convert("dark.wav");
     QTRY_COMPARE(Rows(), 1);
     // A dark theme whose selection colour hardly stands out from the groove
@@ -380,7 +373,7 @@ void RunsWindowTest::barSeenInADarkPalette()
 void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
 {
     qputenv("STANDIN_IGNORE_TERM", "1");
-    qputenv("STANDIN_GATE", QDir(work.path()).filePath("never").toLocal8Bit());
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     for (const char *name : {"one.wav", "two.wav", "three.wav"})
         Convert(QString::fromLatin1(name));
     QTRY_COMPARE(Rows(), 3);
