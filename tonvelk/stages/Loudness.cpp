@@ -91,7 +91,8 @@ LoudnessMeter& LoudnessMeter::operator=(LoudnessMeter&&) noexcept = default;
 void LoudnessMeter::Add(std::span<const float> samples)
 {
     if (samples_ < kBlock) {
-        start_.insert(start_.end(), samples.begin(), samples.begin() + std::min(samples.size(), kBlock - start_.size()));
+        const std::span<const float> first = samples.first(std::min(samples.size(), kBlock - start_.size()));
+        start_.insert(start_.end(), first.begin(), first.end());
     }
     AddInSteps(samples);
 }
