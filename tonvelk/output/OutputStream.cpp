@@ -54,7 +54,7 @@ void OutputStream::Commit()
     if (owned_) {
         const int fd = fd_;
         fd_ = -1;
-        if (CloseDescriptor(fd) != 0 && errno != EINTR) {
+        if (CloseDescriptor(fd) != 0) {
             ThrowOutputSystemError(name_, errno);
         }
     }

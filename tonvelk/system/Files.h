@@ -50,6 +50,9 @@ bool IsInSystemFolder(const std::string& folder);
 // Moves to `offset` from the start, or from where it is with `fromHere`;
 // the new position.
 std::int64_t SeekTo(int fd, std::int64_t offset, bool fromHere = false);
+// Closes `fd`: 0, or -1 with errno. An interrupted close has still closed
+// it (Linux frees the descriptor either way, so it is never retried): that
+// is a success.
 int CloseDescriptor(int fd);
 
 // A copy of `fd`, kept from programs the converter might start.

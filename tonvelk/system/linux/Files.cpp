@@ -146,7 +146,7 @@ std::int64_t SeekTo(int fd, std::int64_t offset, bool fromHere)
 
 int CloseDescriptor(int fd)
 {
-    return ::close(fd);
+    return ::close(fd) != 0 && errno != EINTR ? -1 : 0;
 }
 
 int DuplicateDescriptor(int fd)
