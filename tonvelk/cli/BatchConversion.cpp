@@ -57,12 +57,12 @@ using Place = std::tuple<std::uint64_t, std::uint64_t, std::string>;
 Place PlaceOf(const std::string& path)
 {
     if (const auto stream = FileAt(path); stream && IsStream(path)) {
-        return {stream->device, stream->inode, {}};
+        return {stream->volume, stream->file, {}};
     }
     std::error_code error;
     const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
     if (const auto folder = FileAt(FolderOf(path))) {
-        return {folder->device, folder->inode, NameOf(absolute.filename())};
+        return {folder->volume, folder->file, NameOf(absolute.filename())};
     }
     return {0, 0, NameOf(absolute)};  // no such folder: the path as it is
 }
@@ -72,7 +72,7 @@ Place PlaceOf(const std::string& path)
 Place FileOf(const std::string& path, bool follow)
 {
     const auto file = FileAt(path, follow);
-    return file ? Place{file->device, file->inode, {}} : Place{0, 0, path};
+    return file ? Place{file->volume, file->file, {}} : Place{0, 0, path};
 }
 
 }  // namespace

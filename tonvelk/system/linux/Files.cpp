@@ -46,8 +46,8 @@ FileFacts FactsFrom(const struct stat& info)
     FileFacts facts;
     facts.kind = KindOf(info.st_mode);
     facts.size = static_cast<std::uint64_t>(info.st_size);
-    facts.identity.device = static_cast<std::uint64_t>(info.st_dev);
-    facts.identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    facts.identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    facts.identity.file = static_cast<std::uint64_t>(info.st_ino);
     return facts;
 }
 

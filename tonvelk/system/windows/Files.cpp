@@ -44,8 +44,8 @@ bool FactsOfHandle(HANDLE handle, FileFacts& facts)
         facts.kind = FileKind::Regular;
     }
     facts.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    facts.identity.device = info.dwVolumeSerialNumber;
-    facts.identity.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    facts.identity.volume = info.dwVolumeSerialNumber;
+    facts.identity.file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return true;
 }
 
