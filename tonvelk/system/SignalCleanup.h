@@ -21,17 +21,10 @@ namespace tonvelk {
 // Call once at start-up.
 void RemoveTemporaryFileOnSignals();
 
-// The temporary files the handlers remove: up to kMaxTemporaryFiles at once,
-// from any threads (one per conversion). Each is a name inside the folder
-// open as `folderFd`, which must stay open until it is forgotten.
-// RegisterTemporaryFile returns the file's slot, or -1 when the table is full
-// or the name too long (that file is then left by a signal). Call both with
-// the signals blocked (see SignalsBlocked), so that making or removing the
-// file and telling the handlers about it happen as one step on this thread;
-// a handler on another thread only reads a slot once it is complete.
+// The most temporary files the handlers keep track of at once (one per
+// conversion under way): on Linux a fixed table a handler can read
+// (system/linux/TemporaryFiles.h); on Windows the system deletes them.
 constexpr int kMaxTemporaryFiles = 64;
-int RegisterTemporaryFile(int folderFd, const std::string& name);
-void ForgetTemporaryFile(int slot);
 
 // A line of `width` characters on the terminal `fd` (a progress line) that
 // the handlers overwrite with spaces before the program ends, so that the

@@ -4,6 +4,7 @@
 // only because the file being written has no name yet (O_TMPFILE).
 
 #include "system/SignalCleanup.h"
+#include "system/linux/TemporaryFiles.h"
 #include "support/Expected.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"

@@ -5,6 +5,7 @@
 #include "system/TemporaryName.h"
 #include "system/ReplaceChecks.h"
 #include "system/SignalCleanup.h"
+#include "system/linux/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,5 @@
 #include "system/SignalCleanup.h"
+#include "system/linux/TemporaryFiles.h"
 
 #include <algorithm>
 #include <array>

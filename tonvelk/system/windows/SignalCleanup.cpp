@@ -58,13 +58,6 @@ void RemoveTemporaryFileOnSignals()
     ::SetConsoleCtrlHandler(EndOnControl, TRUE);
 }
 
-int RegisterTemporaryFile(int, const std::string&)
-{
-    return -1;  // the system deletes it: see above
-}
-
-void ForgetTemporaryFile(int) {}
-
 void SetLineToClearOnSignals(int fd, std::size_t width)
 {
     gLineWidth.store(width);
