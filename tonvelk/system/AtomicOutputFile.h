@@ -2,6 +2,7 @@
 
 #include "common/OutputFile.h"
 
+#include <memory>
 #include <string>
 
 namespace tonvelk {
@@ -42,23 +43,22 @@ public:
     void Restart() override;
 
 private:
+    // What one system alone keeps about the file (on Linux the folder's
+    // descriptor, the signal handlers' slot, what went to the disk so far),
+    // defined with that system's implementation.
+    struct SystemState;
+
     void OpenFolder();
     void CheckNameLength();
-    bool CreateUnnamed();
     void CreateNamed();
-    void GiveTemporaryName();
-    void StartWriteBack();
     void Discard() noexcept;
 
     std::string path_;
     std::string folder_;
     std::string name_;      // the output's name in its folder
-    int folderFd_ = -1;
     int fd_ = -1;
-    std::string tempName_;  // the temporary file's name in the folder, once it has one
-    int signalSlot_ = -1;
-    std::uint64_t written_ = 0;
-    std::uint64_t writeBackStart_ = 0;
+    std::string tempName_;  // the temporary file's name, once it has one
+    std::unique_ptr<SystemState> system_;
 };
 
 }  // namespace tonvelk

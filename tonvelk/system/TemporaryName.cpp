@@ -15,4 +15,21 @@ std::string RandomTemporaryName(std::string_view letters)
     return name;
 }
 
+bool TryTemporaryNames(std::string_view letters, const std::function<NameAttempt(const std::string& name)>& attempt)
+{
+    // Names enough that only a folder full of our own would run out.
+    constexpr int kNameAttempts = 100;
+    for (int i = 0; i < kNameAttempts; ++i) {
+        switch (attempt(RandomTemporaryName(letters))) {
+        case NameAttempt::Made:
+            return true;
+        case NameAttempt::Failed:
+            return false;
+        case NameAttempt::Taken:
+            break;
+        }
+    }
+    return false;
+}
+
 }  // namespace tonvelk

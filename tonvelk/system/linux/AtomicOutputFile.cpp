@@ -17,9 +17,6 @@
 namespace tonvelk {
 namespace {
 
-// Attempts at a free temporary name before giving up.
-constexpr int kNameAttempts = 100;
-
 // A name of our own: upper and lower case letters and digits.
 constexpr std::string_view kNameLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
@@ -37,7 +34,38 @@ std::string ProcPath(int fd)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// A file with no name in the folder open as `folderFd`, or -1 where the file
+// system (or a missing /proc) does not allow one.
+int CreateUnnamed(int folderFd)
+{
+    // Mode 0666 less the umask, as for any new file.
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;  // not on this file system: a named one says why, if anything is wrong
+    }
+    // The name is given through /proc (linking the descriptor itself needs a
+    // privilege); without /proc the file could never be named.
+    if (::access(ProcPath(fd).c_str(), F_OK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
+
+struct AtomicOutputFile::SystemState {
+    int folderFd = -1;
+    int signalSlot = -1;
+    std::uint64_t written = 0;
+    std::uint64_t writeBackStart = 0;
+
+    // Links the complete unnamed file `fd` into the folder under a hidden
+    // name; the rename that follows gives it the output's.
+    std::string GiveTemporaryName(int fd, const std::string& path);
+    // Hands what was written of `fd` to the disk, 8 MiB at a time.
+    void StartWriteBack(int fd);
+};
 
 std::string FolderOf(const std::string& path)
 {
@@ -46,13 +74,17 @@ std::string FolderOf(const std::string& path)
 }
 
 AtomicOutputFile::AtomicOutputFile(std::string path)
-    : path_(std::move(path)), folder_(FolderOf(path_)), name_(std::filesystem::path(path_).filename().string())
+    : path_(std::move(path)),
+      folder_(FolderOf(path_)),
+      name_(std::filesystem::path(path_).filename().string()),
+      system_(std::make_unique<SystemState>())
 {
     OpenFolder();
     try {
         CheckNameLength();
-        RefuseWhatTheRenameWouldRefuse(folderFd_, name_, path_);
-        if (!CreateUnnamed()) {
+        RefuseWhatTheRenameWouldRefuse(system_->folderFd, name_, path_);
+        fd_ = CreateUnnamed(system_->folderFd);
+        if (fd_ < 0) {
             CreateNamed();
         }
     } catch (...) {
@@ -65,8 +97,8 @@ void AtomicOutputFile::OpenFolder()
 {
     // O_PATH: a folder one may write in but not list is still a place for
     // the file.
-    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) {
+    system_->folderFd = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (system_->folderFd < 0) {
         ThrowFolderError(folder_, errno);
     }
 }
@@ -75,66 +107,53 @@ void AtomicOutputFile::OpenFolder()
 // this check a name too long would fail only at the rename, after all the work.
 void AtomicOutputFile::CheckNameLength()
 {
-    const long limit = ::fpathconf(folderFd_, _PC_NAME_MAX);
+    const long limit = ::fpathconf(system_->folderFd, _PC_NAME_MAX);
     if (name_.empty() || (limit > 0 && name_.size() > static_cast<std::size_t>(limit))) {
         ThrowOutputSystemError(path_, name_.empty() ? EISDIR : ENAMETOOLONG);
     }
 }
 
-bool AtomicOutputFile::CreateUnnamed()
-{
-    // Mode 0666 less the umask, as for any new file.
-    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-        return false;  // not on this file system: a named one says why, if anything is wrong
-    }
-    // The name is given through /proc (linking the descriptor itself needs a
-    // privilege); without /proc the file could never be named.
-    if (::access(ProcPath(fd_).c_str(), F_OK) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        return false;
-    }
-    return true;
-}
-
 void AtomicOutputFile::CreateNamed()
 {
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-        const std::string name = RandomTemporaryName(kNameLetters);
+    int error = 0;
+    const bool made = TryTemporaryNames(kNameLetters, [&](const std::string& name) {
         const TemporaryFileStep step;
         RefuseWhenEnding(step, path_);
         // O_EXCL: converters writing the same output at once never share a
         // temporary file.
-        fd_ = ::openat(folderFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::openat(system_->folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             tempName_ = name;
-            signalSlot_ = RegisterTemporaryFile(folderFd_, tempName_);
-            return;
+            system_->signalSlot = RegisterTemporaryFile(system_->folderFd, tempName_);
+            return NameAttempt::Made;
         }
         error = errno;
+        return error == EEXIST ? NameAttempt::Taken : NameAttempt::Failed;
+    });
+    if (!made) {
+        ThrowFolderError(folder_, error);
     }
-    ThrowFolderError(folder_, error);
 }
 
-// Links the complete unnamed file into the folder under a hidden name; the
-// rename that follows gives it the output's.
-void AtomicOutputFile::GiveTemporaryName()
+std::string AtomicOutputFile::SystemState::GiveTemporaryName(int fd, const std::string& path)
 {
-    int error = EEXIST;
-    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-        const std::string name = RandomTemporaryName(kNameLetters);
+    std::string given;
+    int error = 0;
+    const bool made = TryTemporaryNames(kNameLetters, [&](const std::string& name) {
         const TemporaryFileStep step;
-        RefuseWhenEnding(step, path_);
-        if (::linkat(AT_FDCWD, ProcPath(fd_).c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            tempName_ = name;
-            signalSlot_ = RegisterTemporaryFile(folderFd_, tempName_);
-            return;
+        RefuseWhenEnding(step, path);
+        if (::linkat(AT_FDCWD, ProcPath(fd).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            given = name;
+            signalSlot = RegisterTemporaryFile(folderFd, given);
+            return NameAttempt::Made;
         }
         error = errno;
+        return error == EEXIST ? NameAttempt::Taken : NameAttempt::Failed;
+    });
+    if (!made) {
+        ThrowOutputSystemError(path, error);
     }
-    ThrowOutputSystemError(path_, error);
+    return given;
 }
 
 AtomicOutputFile::~AtomicOutputFile()
@@ -145,21 +164,21 @@ AtomicOutputFile::~AtomicOutputFile()
 void AtomicOutputFile::Write(std::span<const std::uint8_t> bytes)
 {
     WriteAll(fd_, bytes, path_);
-    written_ += bytes.size();
-    StartWriteBack();
+    system_->written += bytes.size();
+    system_->StartWriteBack(fd_);
 }
 
-void AtomicOutputFile::StartWriteBack()
+void AtomicOutputFile::SystemState::StartWriteBack(int fd)
 {
 #ifdef __linux__
     // Hands each finished 8 MiB to the disk while the conversion goes on, so
     // the fsync in Commit() has little left to wait for. Only a hint: errors
     // surface in fsync.
     constexpr std::uint64_t kWriteBackChunk = 8u << 20;
-    if (written_ - writeBackStart_ >= kWriteBackChunk) {
-        ::sync_file_range(fd_, static_cast<off_t>(writeBackStart_), static_cast<off_t>(written_ - writeBackStart_),
+    if (written - writeBackStart >= kWriteBackChunk) {
+        ::sync_file_range(fd, static_cast<off_t>(writeBackStart), static_cast<off_t>(written - writeBackStart),
                           SYNC_FILE_RANGE_WRITE);
-        writeBackStart_ = written_;
+        writeBackStart = written;
     }
 #endif
 }
@@ -169,8 +188,8 @@ void AtomicOutputFile::Restart()
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
-    written_ = 0;
-    writeBackStart_ = 0;
+    system_->written = 0;
+    system_->writeBackStart = 0;
 }
 
 void AtomicOutputFile::Commit()
@@ -181,24 +200,24 @@ void AtomicOutputFile::Commit()
         ThrowOutputSystemError(path_, errno);
     }
     if (tempName_.empty()) {
-        GiveTemporaryName();
+        tempName_ = system_->GiveTemporaryName(fd_, path_);
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
-    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
+    if (::renameat(system_->folderFd, tempName_.c_str(), system_->folderFd, name_.c_str()) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
     {
         SignalsBlocked blocked;
-        ForgetTemporaryFile(signalSlot_);
+        ForgetTemporaryFile(system_->signalSlot);
         tempName_.clear();
     }
     // Makes the rename itself durable. Some file systems cannot sync a
     // folder; the file is complete either way, so failures are ignored.
-    if (const int folder = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+    if (const int folder = ::openat(system_->folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
@@ -212,13 +231,13 @@ void AtomicOutputFile::Discard() noexcept
     }
     if (!tempName_.empty()) {
         SignalsBlocked blocked;
-        ::unlinkat(folderFd_, tempName_.c_str(), 0);
-        ForgetTemporaryFile(signalSlot_);
+        ::unlinkat(system_->folderFd, tempName_.c_str(), 0);
+        ForgetTemporaryFile(system_->signalSlot);
         tempName_.clear();
     }
-    if (folderFd_ >= 0) {
-        ::close(folderFd_);
-        folderFd_ = -1;
+    if (system_->folderFd >= 0) {
+        ::close(system_->folderFd);
+        system_->folderFd = -1;
     }
 }
 

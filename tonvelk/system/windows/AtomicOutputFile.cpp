@@ -15,8 +15,6 @@
 namespace tonvelk {
 namespace {
 
-// Attempts at a free temporary name before giving up.
-constexpr int kNameAttempts = 100;
 // The longest name NTFS and FAT keep, in UTF-16 units.
 constexpr std::size_t kNameMax = 255;
 
@@ -44,6 +42,9 @@ bool MarkForDeletion(HANDLE handle, bool remove)
 }
 
 }  // namespace
+
+// Nothing beyond what every system keeps: the system removes the file.
+struct AtomicOutputFile::SystemState {};
 
 std::string FolderOf(const std::string& path)
 {
@@ -94,21 +95,20 @@ void AtomicOutputFile::CheckNameLength()
 // program, a kill included, the system removes it with the last handle.
 void AtomicOutputFile::CreateNamed()
 {
-    DWORD error = ERROR_FILE_EXISTS;
-    for (int attempt = 0; attempt < kNameAttempts && error == ERROR_FILE_EXISTS; ++attempt) {
-        const std::string name = RandomTemporaryName(kNameLetters);
+    DWORD error = 0;
+    const bool made = TryTemporaryNames(kNameLetters, [&](const std::string& name) {
         const std::string temporary = folder_ + (folder_.back() == '\\' || folder_.back() == '/' ? "" : "\\") + name;
         const HANDLE handle = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
-            continue;
+            return error == ERROR_FILE_EXISTS ? NameAttempt::Taken : NameAttempt::Failed;
         }
         if (!MarkForDeletion(handle, true)) {
             error = ::GetLastError();
             ::CloseHandle(handle);
             ::DeleteFileW(Wide(temporary).c_str());
-            break;
+            return NameAttempt::Failed;
         }
         fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (fd_ < 0) {
@@ -116,10 +116,12 @@ void AtomicOutputFile::CreateNamed()
             ThrowFolderError(folder_, EMFILE);
         }
         tempName_ = temporary;
-        return;
+        return NameAttempt::Made;
+    });
+    if (!made) {
+        SetErrnoFrom(error);
+        ThrowFolderError(folder_, errno);
     }
-    SetErrnoFrom(error);
-    ThrowFolderError(folder_, errno);
 }
 
 AtomicOutputFile::~AtomicOutputFile()
@@ -130,7 +132,6 @@ AtomicOutputFile::~AtomicOutputFile()
 void AtomicOutputFile::Write(std::span<const std::uint8_t> bytes)
 {
     WriteAll(fd_, bytes, path_);
-    written_ += bytes.size();
 }
 
 void AtomicOutputFile::Restart()
@@ -142,7 +143,6 @@ void AtomicOutputFile::Restart()
         SetErrnoFrom(::GetLastError());
         ThrowOutputSystemError(path_, errno);
     }
-    written_ = 0;
 }
 
 void AtomicOutputFile::Commit()
