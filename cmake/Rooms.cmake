@@ -1,12 +1,26 @@
-# The converter's rooms as libraries, each linking the rooms its row of
+# The rooms of both programs as libraries, each linking the rooms its row of
 # cmake/Rooms.txt allows, and nothing else of ours.
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/Rooms.txt tonvelk_room_rows REGEX "^[a-z]")
 
+# Every room a row names, as a room or as one it uses, is a folder: a row
+# left behind by a move fails here rather than linking nothing.
+foreach(row IN LISTS tonvelk_room_rows)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+  foreach(room IN LISTS fields)
+    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${room})
+      message(FATAL_ERROR "cmake/Rooms.txt names ${room}, which is no folder")
+    endif()
+  endforeach()
+endforeach()
+
 # The target of a room of Rooms.txt: tonvelk/stages -> tonvelk_stages,
-# contract -> tonvelk_contract.
+# contract -> tonvelk_contract, src/runs -> tonvelk_gui_runs, src (the
+# window's top files) -> tonvelk_gui.
 function(tonvelk_room_target room out)
   string(REGEX REPLACE "^tonvelk/" "" name ${room})
+  string(REGEX REPLACE "^src/?" "gui_" name ${name})
+  string(REGEX REPLACE "_$" "" name ${name})
   set(${out} tonvelk_${name} PARENT_SCOPE)
 endfunction()
 
@@ -34,15 +48,17 @@ function(tonvelk_room room)
   add_library(${alias} ALIAS ${target})
   target_link_libraries(${target} PRIVATE Tonvelk::options ${arg_LIBRARIES})
   foreach(used IN LISTS uses)
-    # A room of the table not built here (yet) is left out.
-    if(EXISTS ${PROJECT_SOURCE_DIR}/${used} AND used MATCHES "^(tonvelk/|contract$)")
-      tonvelk_room_target(${used} dependency)
-      target_link_libraries(${target} PUBLIC ${dependency})
-    endif()
+    tonvelk_room_target(${used} dependency)
+    target_link_libraries(${target} PUBLIC ${dependency})
   endforeach()
   if(room MATCHES "^tonvelk/")
     # Includes name the room: "input/WavReader.h", "codec/Adpcm.h".
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/tonvelk)
+  elseif(room MATCHES "^src")
+    # The same in the window: "converter/Outcome.h", "runs/RunRow.h", and
+    # the top files without a folder: "Unit1.h".
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_compile_definitions(${target} PUBLIC QT_NO_KEYWORDS)
   endif()
   if(TONVELK_FUZZ AND room MATCHES "^tonvelk/")
     # Coverage feedback for libFuzzer and fault detection while fuzzing. The
