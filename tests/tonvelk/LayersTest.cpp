@@ -1,10 +1,13 @@
 // The code's rooms are layers: each may include only the rooms its row of
 // cmake/Rooms.txt names, the table CMake links the converter's rooms by.
 // Read from the #include lines of every source of tonvelk/, contract/ and
-// src/; the third-party libraries each stay in the one room that wraps them.
+// src/. Headers from outside the code are allowed by folder: the standard
+// library's everywhere, the operating system's only in the folders for each
+// system, each third-party library in the one room that wraps it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -173,40 +176,93 @@ TEST(Layers, EveryIncludeKeepsToItsRoomsRow)
     EXPECT_GT(checked, 100u) << "too few includes found under " << kRoot;
 }
 
-TEST(Layers, EachLibraryStaysInItsRoom)
+// The C++ standard library's headers, which every room may include.
+const std::set<std::string> kStandardLibrary = {
+    "algorithm", "any", "array", "atomic", "barrier", "bit", "bitset", "cassert", "cctype", "cerrno", "cfenv",
+    "cfloat", "charconv", "chrono", "cinttypes", "climits", "clocale", "cmath", "compare", "complex", "concepts",
+    "condition_variable", "coroutine", "csetjmp", "csignal", "cstdarg", "cstddef", "cstdint", "cstdio", "cstdlib",
+    "cstring", "ctime", "cuchar", "cwchar", "cwctype", "deque", "exception", "execution", "filesystem", "format",
+    "forward_list", "fstream", "functional", "future", "initializer_list", "iomanip", "ios", "iosfwd", "iostream",
+    "istream", "iterator", "latch", "limits", "list", "locale", "map", "memory", "memory_resource", "mutex", "new",
+    "numbers", "numeric", "optional", "ostream", "queue", "random", "ranges", "ratio", "regex", "scoped_allocator",
+    "semaphore", "set", "shared_mutex", "source_location", "span", "sstream", "stack", "stdexcept", "stop_token",
+    "streambuf", "string", "string_view", "syncstream", "system_error", "thread", "tuple", "type_traits",
+    "typeindex", "typeinfo", "unordered_map", "unordered_set", "utility", "valarray", "variant", "vector",
+    "version"};
+
+// Every other header from outside the code, by the folder (or the file,
+// without its extension) that may include it: a file may include what its
+// own folder, any folder above it or its own name is given. A name ending in
+// "*" stands for every header it starts. The operating system's headers
+// live only in the system room's folder for each system and in the window's
+// folders for each platform; each third-party library in the one room or
+// file that wraps it.
+const std::map<std::string, std::set<std::string>> kOutsideHeaders = {
+    {"tonvelk/system/linux",
+     {"fcntl.h", "unistd.h", "poll.h", "pthread.h", "sched.h", "malloc.h", "sys/*", "linux/*"}},
+    {"tonvelk/system/windows", {"windows.h", "shellapi.h", "io.h", "fcntl.h", "process.h"}},
+    {"tonvelk/input", {"sndfile.h"}},
+    {"tonvelk/stages/Resampler", {"soxr.h"}},
+    {"tonvelk/stages/Loudness", {"ebur128.h"}},
+    {"src", {"Q*"}},  // Qt, the window's alone
+    {"src/converter/posix", {"fcntl.h", "unistd.h", "sys/prctl.h"}},
+    {"src/converter/windows", {"windows.h"}},
+    {"src/platform/x11", {"xcb/*"}},
+    {"src/platform/windows", {"windows.h"}},
+};
+
+bool Matches(const std::string& name, const std::string& pattern)
+{
+    return pattern.ends_with('*') ? name.starts_with(pattern.substr(0, pattern.size() - 1)) : name == pattern;
+}
+
+// Whether `file` (relative to the repository) may include <name>.
+bool MayInclude(const fs::path& file, const std::string& name)
+{
+    if (kStandardLibrary.contains(name)) {
+        return true;
+    }
+    std::vector<fs::path> holders = {file.parent_path() / file.stem()};
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        holders.push_back(folder);
+    }
+    for (const fs::path& holder : holders) {
+        const auto allowed = kOutsideHeaders.find(holder.generic_string());
+        if (allowed != kOutsideHeaders.end() &&
+            std::any_of(allowed->second.begin(), allowed->second.end(),
+                        [&](const std::string& pattern) { return Matches(name, pattern); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(Layers, EachOutsideHeaderStaysInTheFoldersAllowedIt)
+{
+    for (const Include& include : EveryInclude()) {
+        if (!include.quoted) {
+            EXPECT_TRUE(MayInclude(include.file, include.name))
+                << Where(include) << ": not a standard header, nor one this folder is allowed (LayersTest.cpp)";
+        }
+    }
+}
+
+TEST(Layers, EveryFolderAllowedAHeaderIsThere)
+{
+    for (const auto& [holder, names] : kOutsideHeaders) {
+        const fs::path place = kRoot / holder;
+        EXPECT_TRUE(fs::is_directory(place) || fs::exists(place.string() + ".cpp")) << holder << " is not there";
+    }
+}
+
+// src/converter/ runs the converter and reads what it says: QtCore only, so
+// no window can creep in there.
+TEST(Layers, TheConverterLaunchUsesQtCoreOnly)
 {
     const fs::path widgets = TONVELK_QTWIDGETS_DIR;
     for (const Include& include : EveryInclude()) {
-        if (include.quoted) {
-            continue;
-        }
-        const Room room = RoomOf(include.file);
-        const std::string stem = include.file.stem().string();
-        const std::string& name = include.name;
-        if (room.starts_with("tonvelk") || room == "contract") {
-            EXPECT_FALSE(name.starts_with("Q")) << Where(include) << ": the converter and contract/ know no Qt";
-        }
-        if (name.starts_with("sndfile.h")) {
-            EXPECT_EQ(room, "tonvelk/input") << Where(include) << ": libsndfile is the input's alone";
-        }
-        if (name == "soxr.h") {
-            EXPECT_EQ(room + "/" + stem, "tonvelk/stages/Resampler") << Where(include)
-                                                                     << ": libsoxr is the resampler's alone";
-        }
-        if (name == "ebur128.h") {
-            EXPECT_EQ(room + "/" + stem, "tonvelk/stages/Loudness") << Where(include)
-                                                                    << ": libebur128 is the loudness meter's alone";
-        }
-        // The operating system's own headers (POSIX's, Linux's, Windows'):
-        // only the system room of the converter calls the system.
-        const bool system = name.starts_with("sys/") || name.starts_with("linux/") ||
-                            std::set<std::string>{"unistd.h", "fcntl.h", "poll.h", "pthread.h", "sched.h", "malloc.h",
-                                                  "termios.h", "pty.h", "windows.h", "io.h", "process.h"}
-                                .contains(name);
-        if (system && (room.starts_with("tonvelk") || room == "contract")) {
-            EXPECT_EQ(room, "tonvelk/system") << Where(include) << ": only system/ calls the operating system";
-        }
-        if (room == "src/converter") {
+        if (!include.quoted && RoomOf(include.file) == "src/converter") {
+            const std::string& name = include.name;
             const bool widget = name.starts_with("QtWidgets/") || (!widgets.empty() && fs::exists(widgets / name));
             EXPECT_FALSE(widget) << Where(include) << ": src/converter/ uses QtCore only";
         }
