@@ -5,6 +5,7 @@
 #include "converter/FindConverter.h"
 #include "converter/Outcome.h"
 #include "converter/ProgressChannel.h"
+#include "contract/Names.h"
 
 #include <QDir>
 #include <QTimer>
@@ -136,7 +137,7 @@ void ConverterRun::Report(bool succeeded, const QString &reason)
     if (!Conclude())
         return;
     Q_EMIT Finished(succeeded ? WithFiles(CompletionMessage(Details()), inputShown,
-                                          inputShown + QLatin1String(".bin"))
+                                          inputShown + QLatin1String(tonvelk::kOutputSuffix))
                               : WithFiles(ConversionMessage(false, reason), inputShown, {}));
 }
 
