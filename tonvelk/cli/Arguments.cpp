@@ -17,7 +17,9 @@
 namespace tonvelk {
 namespace {
 
-enum class Applies { Always, ToEncoding, InBatch };
+// StandAlone: only as the one argument (--help, --version), named in the
+// usage line rather than among the options.
+enum class Applies { Always, ToEncoding, InBatch, StandAlone };
 
 struct Option {
     OptionDescription description;
@@ -49,17 +51,35 @@ std::optional<double> NumberIn(std::string_view text, double low, double high)
     return value;
 }
 
-bool SetQuality(Arguments& a, std::string_view quality)
+// Which of `words` ("fast|high|best", the option's value as --help shows
+// it) `value` is: the value at the same place in `values` goes `into`.
+// False when it is none of them.
+template <typename T, std::size_t N>
+bool Choose(std::string_view words, const std::array<T, N>& values, std::string_view value, T& into)
 {
-    constexpr std::pair<std::string_view, EncoderKind> kQualities[] = {
-        {"fast", EncoderKind::Fast}, {"high", EncoderKind::High}, {"best", EncoderKind::Best}};
-    for (const auto& [name, kind] : kQualities) {
-        if (quality == name) {
-            a.encode.encoder = kind;
+    std::size_t start = 0;
+    for (const T& choice : values) {
+        const std::size_t end = std::min(words.find('|', start), words.size());
+        if (words.substr(start, end - start) == value) {
+            into = choice;
             return true;
         }
+        start = end + 1;
     }
     return false;
+}
+
+// The words of the values that are one of a few, each option's in the
+// order of its setter's values.
+constexpr std::string_view kQualityWords = "fast|high|best";
+constexpr std::string_view kNoiseWords = "flat|shaped";
+constexpr std::string_view kFormatWords = "text|json";
+constexpr std::string_view kNamingWords = "append|replace";
+
+bool SetQuality(Arguments& a, std::string_view quality)
+{
+    return Choose(kQualityWords, std::array{EncoderKind::Fast, EncoderKind::High, EncoderKind::Best}, quality,
+                  a.encode.encoder);
 }
 
 // The option's wording names the limit.
@@ -117,14 +137,12 @@ static_assert(kMaxJobs == 64);  // the option's wording names the limit
 
 bool SetNaming(Arguments& a, std::string_view naming)
 {
-    a.replaceExtension = naming == "replace";
-    return naming == "append" || naming == "replace";
+    return Choose(kNamingWords, std::array{false, true}, naming, a.replaceExtension);
 }
 
 bool SetFormat(Arguments& a, std::string_view format)
 {
-    a.json = format == "json";
-    return format == "text" || format == "json";
+    return Choose(kFormatWords, std::array{false, true}, format, a.json);
 }
 
 bool SetJobs(Arguments& a, std::string_view count)
@@ -142,7 +160,7 @@ bool SetJobs(Arguments& a, std::string_view count)
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 18> kOptions = {{
+constexpr Option kOptions[] = {
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
                   "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
@@ -152,17 +170,16 @@ constexpr std::array<Option, 18> kOptions = {{
                    "each sample (the formula of the manual, at once); high, the\n"
                    "default, searches for the codes that sound closest to the input\n"
                    "(about 1 µs a sample); best searches wider (about 8 µs a sample)",
-      "fast|high|best"},
+      kQualityWords},
      Applies::ToEncoding, SetQuality},
     {{"--fast", "the same as --quality fast"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
     {{"--noise", "how the searches weigh their noise: shaped, the default, hides\n"
                  "it under the sound, as the ear hears best; flat gives the least\n"
                  "squared error, the highest SNR (--fast is never shaped)",
-      "flat|shaped"},
+      kNoiseWords},
      Applies::ToEncoding, [](Arguments& a, std::string_view v) {
-         a.encode.noise = v == "flat" ? NoiseShaping::Flat : NoiseShaping::Shaped;
-         return v == "flat" || v == "shaped"; }},
+         return Choose(kNoiseWords, std::array{NoiseShaping::Flat, NoiseShaping::Shaped}, v, a.encode.noise); }},
     {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
                 "and at the end, keeping 10 ms before the first and after the\n"
                 "last louder sample, faded in and out over 5 ms where it cuts;\n"
@@ -204,7 +221,7 @@ constexpr std::array<Option, 18> kOptions = {{
                    "[OPTION...] --analyze INPUT, or --batch --analyze FILE..."},
      Applies::Always, [](Arguments& a, std::string_view) { a.analyze = true; return true; }},
     {{"--format", "with --analyze: text, the default, or json, one JSON object\n"
-                  "a line for tools", "text|json"},
+                  "a line for tools", kFormatWords},
      Applies::Always, SetFormat},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
@@ -222,18 +239,24 @@ constexpr std::array<Option, 18> kOptions = {{
      Applies::InBatch, [](Arguments& a, std::string_view) { a.recursive = true; return true; }},
     {{"--name", "with --batch: append .bin (.wav with --decode) to each file's\n"
                 "name, the default: coin.wav.bin; or replace its extension:\n"
-                "coin.bin", "append|replace"},
+                "coin.bin", kNamingWords},
      Applies::InBatch, SetNaming},
     {{"--jobs", "with --batch: convert at most N files at once, 1 to 64\n"
                 "(default: one for each processor it may use)", "N"},
      Applies::InBatch, SetJobs, "a whole number from 1 to 64"},
-}};
+    {{"--help", "print what the converter does and how to ask for it"},
+     Applies::StandAlone, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Help; return true; }},
+    {{"-h", "the same as --help"},
+     Applies::StandAlone, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Help; return true; }},
+    {{"--version", "print the converter's version and who wrote it"},
+     Applies::StandAlone, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Version; return true; }},
+};
 
 const Option* FindOption(std::string_view name)
 {
-    const auto it = std::find_if(kOptions.begin(), kOptions.end(),
+    const auto it = std::find_if(std::begin(kOptions), std::end(kOptions),
                                  [name](const Option& o) { return o.description.name == name; });
-    return it == kOptions.end() ? nullptr : &*it;
+    return it == std::end(kOptions) ? nullptr : &*it;
 }
 
 // An argument as given: "--gain=-6" is the option --gain with "-6" attached.
@@ -254,8 +277,7 @@ Given Split(std::string_view argument)
 // Whether `argument` reads as an option of this program, in either form.
 bool IsOption(std::string_view argument)
 {
-    return argument == "--help" || argument == "-h" || argument == "--version" ||
-           FindOption(Split(argument).name) != nullptr;
+    return FindOption(Split(argument).name) != nullptr;
 }
 
 bool Exists(const std::string& path)
@@ -297,7 +319,9 @@ std::span<const OptionDescription> OptionDescriptions()
     static const std::vector<OptionDescription> descriptions = [] {
         std::vector<OptionDescription> all;
         for (const Option& o : kOptions) {
-            all.push_back(o.description);
+            if (o.applies != Applies::StandAlone) {
+                all.push_back(o.description);
+            }
         }
         return all;
     }();
@@ -309,7 +333,8 @@ namespace {
 // An argument that reads as one of the options that stand alone.
 bool IsStandAlone(std::string_view name)
 {
-    return name == "--help" || name == "-h" || name == "--version";
+    const Option* option = FindOption(name);
+    return option != nullptr && option->applies == Applies::StandAlone;
 }
 
 // A number where an option whose value is optional came just before it:
@@ -403,11 +428,19 @@ void CheckAnalysis(const Arguments& parsed, const std::vector<const Option*>& gi
     }
 }
 
+// Why an option of a batch was refused in a single run: --batch itself
+// anywhere but first, any other without it.
+UsageError OnlyInBatch(std::string_view name)
+{
+    return UsageError{name == "--batch" ? "--batch must be the first argument"
+                                        : std::string(name) + " goes only with --batch"};
+}
+
 // --batch anywhere but first: the one mistake behind whatever else looks wrong.
 void RefuseMisplacedBatch(std::span<const std::string> arguments)
 {
     if (std::find(arguments.begin() + 1, arguments.end(), "--batch") != arguments.end()) {
-        throw UsageError{"--batch must be the first argument"};
+        throw OnlyInBatch("--batch");
     }
 }
 
@@ -436,8 +469,7 @@ Arguments ParseAnalysis(std::span<const std::string> arguments)
     }
     for (const Option* option : given) {
         if (option->applies == Applies::InBatch) {
-            const std::string name(option->description.name);
-            throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
+            throw OnlyInBatch(option->description.name);
         }
     }
     CheckAnalysis(parsed, given);
@@ -483,7 +515,7 @@ Arguments ParseSingle(std::span<const std::string> arguments)
             throw UsageError{name + " does not go with --decode"};
         }
         if (option->applies == Applies::InBatch) {
-            throw UsageError{name == "--batch" ? "--batch must be the first argument" : name + " goes only with --batch"};
+            throw OnlyInBatch(name);
         }
     }
     CheckAnalysis(parsed, given);
@@ -520,14 +552,9 @@ Arguments ParseArguments(std::span<const std::string> arguments)
     if (arguments.empty()) {
         throw UsageError{};
     }
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    if (arguments.size() == 1 && IsStandAlone(arguments[0])) {
         Arguments parsed;
-        parsed.action = Arguments::Action::Help;
-        return parsed;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        Arguments parsed;
-        parsed.action = Arguments::Action::Version;
+        FindOption(arguments[0])->apply(parsed, {});
         return parsed;
     }
     if (arguments[0] == "--batch") {
