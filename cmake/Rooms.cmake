@@ -1,5 +1,6 @@
 # The rooms of both programs as libraries, each linking the rooms its row of
-# cmake/Rooms.txt allows, and nothing else of ours.
+# cmake/Rooms.txt allows, and nothing else of ours; and the options their
+# per-sample loops are built with.
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/Rooms.txt tonvelk_room_rows REGEX "^[a-z]")
 
@@ -68,4 +69,15 @@ function(tonvelk_room room)
       -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
+endfunction()
+
+# tonvelk_per_sample_loops(file...)
+# Sources of the current folder whose loops run over every sample of the
+# input, and vectorised take a fraction of the time. At -O2 GCC vectorises
+# only loops whose length is a multiple of the vector width, and no loop with
+# a float comparison while floating-point exceptions may trap; the converter
+# never looks at those exceptions.
+function(tonvelk_per_sample_loops)
+  set_source_files_properties(${ARGN} PROPERTIES
+    COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic;-fno-trapping-math>")
 endfunction()

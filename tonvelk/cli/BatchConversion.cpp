@@ -44,8 +44,7 @@ std::optional<FileIdentity> FileAt(const std::string& path, bool follow = true)
 bool IsStream(const std::string& path)
 {
     FileFacts file;
-    return FactsAt(path, true, file) &&
-           (file.kind == FileKind::Fifo || file.kind == FileKind::CharacterDevice || file.kind == FileKind::Socket);
+    return FactsAt(path, true, file) && file.IsStream();
 }
 
 // Where a path leads, for telling whether two paths are the same place

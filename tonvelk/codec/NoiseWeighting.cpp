@@ -1,6 +1,7 @@
 #include "codec/NoiseWeighting.h"
 
 #include "codec/PathExpansion.h"
+#include "common/SoundLevels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,11 +44,12 @@ const Tables& TheTables()
     static const Tables tables = [] {
         Tables t{};
         constexpr double pi = std::numbers::pi;
+        constexpr double kRate = kDeviceRate;
         for (std::size_t i = 0; i < kLpcWindow; ++i) {
             t.hamming[i] = 0.54 - 0.46 * std::cos(2 * pi * static_cast<double>(i) / (kLpcWindow - 1));
         }
         for (int k = 0; k <= kOrder; ++k) {
-            const double x = 2 * pi * 60.0 / 8000.0 * k;
+            const double x = 2 * pi * 60.0 / kRate * k;
             t.lag[static_cast<std::size_t>(k)] = std::exp(-0.5 * x * x);
         }
         for (std::size_t i = 0; i < kFftSize; ++i) {
@@ -57,7 +59,7 @@ const Tables& TheTables()
             t.twiddle[i] = std::polar(1.0, -2 * pi * static_cast<double>(i) / kFftSize);
         }
         for (std::size_t k = 0; k < kFftSize / 2; ++k) {
-            const double f = static_cast<double>(k) * 8000.0 / kFftSize;
+            const double f = static_cast<double>(k) * kRate / kFftSize;
             const double bark = 13 * std::atan(0.00076 * f) + 3.5 * std::atan(std::pow(f / 7500, 2));
             t.band[k] = static_cast<std::uint8_t>(std::min<double>(kBands - 1, std::floor(bark)));
         }

@@ -16,8 +16,9 @@ namespace {
 // 3:02.41, or 1:03:02.41 from an hour up: to the hundredth of a second.
 std::string Duration(std::uint64_t samples)
 {
-    // 80 samples at 8000 Hz are a hundredth of a second; rounded to the nearest.
-    return ClockText(Hundredths(static_cast<Hundredths::rep>((samples + 40) / 80)), true);
+    // Rounded to the nearest hundredth.
+    constexpr std::uint64_t kHundredth = kDeviceRate / 100;
+    return ClockText(Hundredths(static_cast<Hundredths::rep>((samples + kHundredth / 2) / kHundredth)), true);
 }
 
 std::string Decibels(double decibels)

@@ -18,10 +18,10 @@ namespace tonvelk {
 namespace {
 
 // -60, -40.5: as few digits as the figure needs.
-std::string Decibels(double decibels)
+std::string Shortest(double figure)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", decibels);
+    std::snprintf(text, sizeof text, "%g", figure);
     return text;
 }
 
@@ -110,7 +110,7 @@ void Settled(ShapedInput& input, const PlayedPeak& played)
     if (!lufs || std::abs(*lufs - input.aim->targetLufs) <= kLoudnessToleranceLu) {
         return;
     }
-    const std::string reached = "reached " + Tenths(*lufs) + " LUFS of " + Decibels(input.aim->targetLufs) + ": ";
+    const std::string reached = "reached " + Tenths(*lufs) + " LUFS of " + Shortest(input.aim->targetLufs) + ": ";
     if (*lufs > input.aim->targetLufs) {
         input.shortfall = reached + "the level found no loudness nearer the target";
     } else if (input.shaping.level >= input.aim->highestLevel) {
@@ -204,7 +204,7 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
         input.shaping.quietEdges = !options.trimRelative;
         if (scan.Samples() != 0 && input.shaping.keep->begin == input.shaping.keep->end) {
             const std::string threshold = options.trimRelative ? "nothing but digital silence"
-                                                               : "nothing reaches " + Decibels(options.trimDb) + " dBFS";
+                                                               : "nothing reaches " + Shortest(options.trimDb) + " dBFS";
             warn(AsWarning("it is silent throughout (" + threshold + "); the output is empty"));
         }
     }

@@ -88,7 +88,7 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
             return OpenStandardOutput(input, path, fd);
         }
     }
-    if (target.kind == FileKind::Fifo || target.kind == FileKind::CharacterDevice || target.kind == FileKind::Socket) {
+    if (target.IsStream()) {
         return std::make_unique<OutputStream>(path, target.kind);
     }
     if (link && IsInSystemFolder(FolderOf(path))) {

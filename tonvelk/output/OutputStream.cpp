@@ -6,14 +6,6 @@
 #include <cerrno>
 
 namespace tonvelk {
-namespace {
-
-bool IsStreamKind(FileKind kind)
-{
-    return kind == FileKind::Fifo || kind == FileKind::CharacterDevice || kind == FileKind::Socket;
-}
-
-}  // namespace
 
 OutputStream::OutputStream(int fd, std::string name) : fd_(fd), name_(std::move(name))
 {
@@ -30,7 +22,7 @@ OutputStream::OutputStream(const std::string& path, FileKind expected) : owned_(
     }
     // Swapped for a plain file between the look and the open: writing into
     // it would bypass the complete-or-not-there rule.
-    if (!FactsOf(fd_, target_) || !IsStreamKind(target_.kind)) {
+    if (!FactsOf(fd_, target_) || !target_.IsStream()) {
         CloseDescriptor(fd_);
         fd_ = -1;
         throw ConversionError(ExitStatus::OutputFailed, "cannot write " + name_ + ": it changed while being opened");

@@ -19,6 +19,13 @@ struct FileFacts {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
     FileIdentity identity;
+
+    // A FIFO, a character device or a socket: written into as it is, never
+    // replaced.
+    bool IsStream() const
+    {
+        return kind == FileKind::Fifo || kind == FileKind::CharacterDevice || kind == FileKind::Socket;
+    }
 };
 
 // What the open file `fd` is.
