@@ -24,7 +24,8 @@ namespace {
 using namespace fixtures;
 using Names = std::vector<std::string>;
 
-// Long enough a conversion for the line to show (about a second), also in
+// Long enough a conversion for the line to show (over a second: the line
+// waits 750 ms before it first shows, and the search got faster), also in
 // the sanitizer build, where the search runs many times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kLongQuality = "high";
@@ -100,7 +101,7 @@ std::pair<std::string, int> RunAsJob(const Names& arguments, bool background)
 TEST(ProgressLineOfAJob, NamesItsFileInTheForegroundAndShowsNothingInTheBackground)
 {
     TempDir dir;
-    WriteFile(dir / "coin.wav", PcmWav(SpeechLike(8000 * 15)));
+    WriteFile(dir / "coin.wav", PcmWav(SpeechLike(8000 * 30)));
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "in the background" : "in the foreground");
         const auto [err, status] =
