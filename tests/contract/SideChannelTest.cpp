@@ -1,5 +1,7 @@
 // The side channel's lines, both ways: what the converter formats, the window
-// parses back to the same figures. The one place their words stand in tests.
+// parses back to the same figures. The one place their words are checked (the
+// Windows converter's are compared with the Linux one's; the window's launch
+// tests hand such lines, well and badly formed, to a stand-in converter).
 
 #include "contract/SideChannel.h"
 
