@@ -1,6 +1,7 @@
 # bash completion for tonvelk.exe: its options, the values of those that
 # take one of a few words, folders after --into, and files everywhere else.
-# tests/packaging/check-completion keeps the options in step with --help.
+# tests/packaging/check-install keeps the options and values in step with
+# --help.
 
 _tonvelk_exe()
 {

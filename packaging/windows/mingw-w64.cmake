@@ -1,7 +1,7 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 (the posix thread
-# variant: std::jthread needs it). scripts/build-windows passes the folders
-# it built the libraries and Qt into through the environment, which CMake's
-# own test builds inherit too:
+# variant: std::thread and std::mutex need it). scripts/build-windows passes
+# the folders it built the libraries and Qt into through the environment,
+# which CMake's own test builds inherit too:
 #   TONVELK_WINDOWS_PREFIX  the sound libraries (static, with their .pc files)
 #   TONVELK_WINDOWS_QT      Qt for mingw (static), if the window is built
 set(CMAKE_SYSTEM_NAME Windows)

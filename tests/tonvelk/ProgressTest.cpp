@@ -542,7 +542,7 @@ TEST(ConverterProgress, NeverWaitsForASideChannelThatIsNotRead)
 
 // A slow reader misses only intermediate shares: a dropped line is made up
 // for as soon as there is room, and the last share comes through.
-TEST(ProgressChannel, DropsWhatDoesNotFitAndCatchesUpWithTheLatestShare)
+TEST(SideChannelWriter, DropsWhatDoesNotFitAndCatchesUpWithTheLatestShare)
 {
     Pipe pipe;
     ::fcntl(pipe.fds[1], F_SETFL, O_NONBLOCK);

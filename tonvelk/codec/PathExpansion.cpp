@@ -11,7 +11,9 @@
 // lane per path. On x86-64 with GCC they are built three times, for AVX-512
 // (x86-64-v4), for AVX2 and for the baseline instruction set, and ExpandPaths
 // runs the widest the processor has; other processors and compilers get the
-// baseline build alone. All give the same result: the arithmetic is integer.
+// baseline build alone. All give the same result: the plain search's
+// arithmetic is integer, and the shaped search's float arithmetic is done
+// the same way in every version (see WeightedSquare).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TONVELK_X86_VERSIONS 1
 #else

@@ -59,7 +59,6 @@ void WriteAll(int fd, const std::string &bytes, std::size_t piece = std::string:
     }
 }
 
-// The one place a side-channel line is made: "KIND TEXT\n".
 // One line on the side channel: formatted by the converter's own rules
 // (contract/), or as a test script spells it, wrong on purpose perhaps.
 void Tell(const std::string &line)
