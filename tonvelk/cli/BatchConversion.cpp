@@ -124,82 +124,110 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
     return reasons;
 }
 
-BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const FileConversion& convert,
-                      const std::function<void(std::size_t index, const FileLines&)>& print,
-                      const std::function<void(std::size_t filesDone, double done)>& progress)
+namespace {
+
+// Each file's weight in the progress of the whole: its size, so that a
+// minute of music counts for more than a click, and a little for every
+// file, so that empty ones count too.
+std::vector<double> WeightsOf(std::span<const BatchFile> files)
 {
-    const std::size_t count = files.size();
-    // Each file weighs its size: a minute of music counts for more than a
-    // click. A little for every file, so that empty ones count too.
-    std::vector<double> weights(count);
-    double total = 0.0;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::vector<double> weights(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
         std::error_code error;
         const std::uintmax_t size = fs::file_size(PathOf(files[i].input), error);
         weights[i] = 4096.0 + (error ? 0.0 : static_cast<double>(size));
-        total += weights[i];
+    }
+    return weights;
+}
+
+// What the workers converting the files and the thread printing them
+// share: how far each file is, its lines once it is finished, and the turns
+// of the files that ran out of memory.
+class BatchRun {
+public:
+    explicit BatchRun(std::size_t count)
+        : count_(count),
+          shares_(std::make_unique<std::atomic<double>[]>(count)),
+          results_(count),
+          finished_(count, false)
+    {
     }
 
-    const auto shares = std::make_unique<std::atomic<double>[]>(count);
-    std::vector<FileLines> results(count);
-    std::vector<bool> finished(count, false);
-    std::mutex mutex;
-    std::condition_variable changed;
+    // On each worker: converts the next file not yet taken, until none is left.
+    void Work(const FileConversion& convert);
+    // On the calling thread: hands each file's lines to `print` in order, as
+    // soon as they and those before them are there, and tells `progress`
+    // how far the whole is a few times a second.
+    BatchOutcome PrintInOrder(const std::vector<double>& weights,
+                              const std::function<void(std::size_t index, const FileLines&)>& print,
+                              const std::function<void(std::size_t filesDone, double done)>& progress);
+
+private:
+    bool RetryAfterAnother(std::unique_lock<std::mutex>& lock);
+
+    const std::size_t count_;
+    const std::unique_ptr<std::atomic<double>[]> shares_;
+    std::vector<FileLines> results_;
+    std::vector<bool> finished_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
     // A file that ran out of memory while others were being converted waits
     // for one of them to end, then is tried again; each end lets one waiting
     // file try, so they do not all run out again together, and with none
     // left under way one waiting file tries alone. Only a file that runs out
-    // of memory alone fails. All under `mutex`.
-    std::size_t converting = 0;  // files under way
-    std::size_t waiting = 0;     // files waiting to be tried again
-    std::size_t turns = 0;       // of them, how many may be tried again now
-    const auto retryAfterAnother = [&](std::unique_lock<std::mutex>& lock) {
-        if (converting == 0) {
-            return false;
-        }
-        ++waiting;
-        changed.wait(lock, [&] { return turns > 0 || converting == 0; });
-        --waiting;
-        turns -= turns > 0 ? 1 : 0;
-        return true;
-    };
-    std::atomic<std::size_t> next = 0;
-    const std::function<void()> work = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            std::unique_lock lock(mutex);
-            FileLines lines;
-            do {
-                ++converting;
-                lock.unlock();
-                lines = convert(i, [&shares, i](double done) { shares[i].store(done, std::memory_order_relaxed); });
-                lock.lock();
-                --converting;
-            } while (lines.status == static_cast<int>(ExitStatus::OutOfMemory) && retryAfterAnother(lock));
-            shares[i].store(1.0, std::memory_order_relaxed);
-            results[i] = std::move(lines);
-            finished[i] = true;
-            turns += waiting > turns ? 1 : 0;
-            changed.notify_all();
-        }
-    };
+    // of memory alone fails. All under `mutex_`.
+    std::size_t converting_ = 0;  // files under way
+    std::size_t waiting_ = 0;     // files waiting to be tried again
+    std::size_t turns_ = 0;       // of them, how many may be tried again now
+};
 
-    ShareOneAllocatorArena();
-    Workers workers;
-    for (unsigned j = 0; j < std::max(jobs, 1u) && j < count; ++j) {
-        if (!workers.Start(work)) {
-            break;  // as many at once as the system allows
-        }
+bool BatchRun::RetryAfterAnother(std::unique_lock<std::mutex>& lock)
+{
+    if (converting_ == 0) {
+        return false;
     }
-    if (workers.Empty()) {
-        work();
-    }
+    ++waiting_;
+    changed_.wait(lock, [&] { return turns_ > 0 || converting_ == 0; });
+    --waiting_;
+    turns_ -= turns_ > 0 ? 1 : 0;
+    return true;
+}
 
+void BatchRun::Work(const FileConversion& convert)
+{
+    for (std::size_t i; (i = next_++) < count_;) {
+        std::unique_lock lock(mutex_);
+        FileLines lines;
+        do {
+            ++converting_;
+            lock.unlock();
+            lines = convert(i, [this, i](double done) { shares_[i].store(done, std::memory_order_relaxed); });
+            lock.lock();
+            --converting_;
+        } while (lines.status == static_cast<int>(ExitStatus::OutOfMemory) && RetryAfterAnother(lock));
+        shares_[i].store(1.0, std::memory_order_relaxed);
+        results_[i] = std::move(lines);
+        finished_[i] = true;
+        turns_ += waiting_ > turns_ ? 1 : 0;
+        changed_.notify_all();
+    }
+}
+
+BatchOutcome BatchRun::PrintInOrder(const std::vector<double>& weights,
+                                    const std::function<void(std::size_t index, const FileLines&)>& print,
+                                    const std::function<void(std::size_t filesDone, double done)>& progress)
+{
+    double total = 0.0;
+    for (const double weight : weights) {
+        total += weight;
+    }
     BatchOutcome outcome;
-    std::unique_lock lock(mutex);
-    for (std::size_t printed = 0; printed < count;) {
-        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished[printed]; });
-        for (; printed < count && finished[printed]; ++printed) {
-            FileLines lines = std::move(results[printed]);
+    std::unique_lock lock(mutex_);
+    for (std::size_t printed = 0; printed < count_;) {
+        changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_[printed]; });
+        for (; printed < count_ && finished_[printed]; ++printed) {
+            FileLines lines = std::move(results_[printed]);
             lock.unlock();
             outcome.status = std::max(outcome.status, lines.status);
             outcome.failed += lines.status != 0 ? 1 : 0;
@@ -207,15 +235,37 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
             lock.lock();
         }
         double done = 0.0;
-        for (std::size_t i = 0; i < count; ++i) {
-            done += weights[i] * shares[i].load(std::memory_order_relaxed);
+        for (std::size_t i = 0; i < count_; ++i) {
+            done += weights[i] * shares_[i].load(std::memory_order_relaxed);
         }
-        const auto filesDone = static_cast<std::size_t>(std::count(finished.begin(), finished.end(), true));
+        const auto filesDone = static_cast<std::size_t>(std::count(finished_.begin(), finished_.end(), true));
         lock.unlock();
         progress(filesDone, done / total);
         lock.lock();
     }
     return outcome;
+}
+
+}  // namespace
+
+BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const FileConversion& convert,
+                      const std::function<void(std::size_t index, const FileLines&)>& print,
+                      const std::function<void(std::size_t filesDone, double done)>& progress)
+{
+    const std::vector<double> weights = WeightsOf(files);
+    BatchRun run(files.size());
+    const std::function<void()> work = [&] { run.Work(convert); };
+    ShareOneAllocatorArena();
+    Workers workers;
+    for (unsigned j = 0; j < std::max(jobs, 1u) && j < files.size(); ++j) {
+        if (!workers.Start(work)) {
+            break;  // as many at once as the system allows
+        }
+    }
+    if (workers.Empty()) {
+        work();
+    }
+    return run.PrintInOrder(weights, print, progress);
 }
 
 }  // namespace tonvelk
