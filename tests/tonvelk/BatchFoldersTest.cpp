@@ -121,11 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--name=replace", "--recursive"},
                    {"effects/coin.bin", "effects/door.bin", "effects/ui/click.bin"},
                    {"effects/coin.wav", "effects/door.flac", "effects/ui/click.wav"}},
-        FolderCase{"Decoded", {"--decode"}, {"effects/jump.wav.bin.wav"}, {"effects/jump.wav.bin"}, true},
+        // Bytes that read as text may be codes it wrote: decoded too.
+        FolderCase{"Decoded",
+                   {"--decode"},
+                   {"effects/jump.wav.bin.wav", "effects/notes.txt.wav"},
+                   {"effects/jump.wav.bin", "effects/notes.txt"},
+                   true},
         FolderCase{"DecodedReplacedInto",
                    {"--decode", "--name", "replace", "--into", "OUT"},
-                   {"out/new/deeper/jump.wav.wav"},
-                   {"effects/jump.wav.bin"},
+                   {"out/new/deeper/jump.wav.wav", "out/new/deeper/notes.wav"},
+                   {"effects/jump.wav.bin", "effects/notes.txt"},
                    true}),
     [](const testing::TestParamInfo<FolderCase>& p) { return std::string(p.param.name); });
 

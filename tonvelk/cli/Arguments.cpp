@@ -142,9 +142,9 @@ bool SetJobs(Arguments& a, std::string_view count)
 // Every option there is. A new one is a line here (and its effect in
 // EncodeOptions); the parser and --help pick it up. Of several --fast and
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
-constexpr std::array<Option, 18> kOptions = {{
+constexpr std::array<Option, 19> kOptions = {{
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
-                  "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
+                  "refuses a WAV, AIFF, FLAC, Ogg or MP3 file (--force decodes it)"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
@@ -209,6 +209,11 @@ constexpr std::array<Option, 18> kOptions = {{
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
      Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
+    {{"--force", "do what is refused to keep a mistake from costing data: replace\n"
+                 "an existing OUTPUT that is a sound file (or a link; a .bin is\n"
+                 "always replaced), decode a file that has a sound file's header,\n"
+                 "write 4-bit data to a terminal"},
+     Applies::Always, [](Arguments& a, std::string_view) { a.force = true; return true; }},
     {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
                  "a FILE that is a folder stands for the sound files in it;\n"
                  "comes first, and no argument after it is an output"},

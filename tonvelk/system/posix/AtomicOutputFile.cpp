@@ -7,6 +7,7 @@
 #include "system/SignalCleanup.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -44,8 +45,9 @@ std::string FolderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-AtomicOutputFile::AtomicOutputFile(std::string path)
-    : path_(std::move(path)), folder_(FolderOf(path_)), name_(std::filesystem::path(path_).filename().string())
+AtomicOutputFile::AtomicOutputFile(std::string path, std::string neverReplace)
+    : path_(std::move(path)), neverReplace_(std::move(neverReplace)), folder_(FolderOf(path_)),
+      name_(std::filesystem::path(path_).filename().string())
 {
     OpenFolder();
     try {
@@ -187,8 +189,12 @@ void AtomicOutputFile::Commit()
     if (::close(fd) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
-    if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
-        ThrowOutputSystemError(path_, errno);
+    if (neverReplace_.empty()) {
+        if (::renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0) {
+            ThrowOutputSystemError(path_, errno);
+        }
+    } else {
+        PutInPlaceOfNothing();
     }
     {
         SignalsBlocked blocked;
@@ -201,6 +207,29 @@ void AtomicOutputFile::Commit()
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+// The rename that fails where a file is; where the file system has no such
+// rename, a link, which never replaces either, and the temporary name
+// removed.
+void AtomicOutputFile::PutInPlaceOfNothing()
+{
+    if (::renameat2(folderFd_, tempName_.c_str(), folderFd_, name_.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno == EEXIST) {
+        ThrowAppeared();
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ThrowOutputSystemError(path_, errno);
+    }
+    if (::linkat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str(), 0) != 0) {
+        if (errno == EEXIST) {
+            ThrowAppeared();
+        }
+        ThrowOutputSystemError(path_, errno);
+    }
+    ::unlinkat(folderFd_, tempName_.c_str(), 0);
 }
 
 void AtomicOutputFile::Discard() noexcept
