@@ -24,6 +24,11 @@ namespace {
 
 using namespace fixtures;
 using Names = std::vector<std::string>;
+
+// How a clash's refusal ends: with the way out.
+const std::string kNeitherConverted =
+    "; neither is converted: convert one of them on its own, or give them outputs of their own (--name, --into)";
+
 namespace fs = std::filesystem;
 
 // Every file under `folder`, relative to it, sorted.
@@ -164,9 +169,9 @@ TEST(BatchFolderRefusals, SayWhyAndConvertNothingOfThatFile)
         {{"--batch", "--name=replace", dir / "twins"},
          2,
          Line(dir / "twins/coin.flac", "would write " + dir / "twins/coin.bin" + ", as " + dir / "twins/coin.wav" +
-                                           " would too; neither is converted") +
+                                           " would too" + kNeitherConverted) +
              Line(dir / "twins/coin.wav", "would write " + dir / "twins/coin.bin" + ", as " + dir / "twins/coin.flac" +
-                                              " would too; neither is converted")},
+                                              " would too" + kNeitherConverted)},
         {{"--batch", "--into", dir / "blocker/out", dir / "twins/coin.wav"},
          4,
          Line(dir / "twins/coin.wav", "cannot make the folder " + dir / "blocker/out" + ": Not a directory")},

@@ -191,7 +191,7 @@ TEST(Converter, RefusesWhatIsNotARegularFile)
         std::string reason;
     } cases[] = {
         {dir / "missing.wav", 1, "cannot be read: No such file or directory"},
-        {dir / "folder", 1, "is not a regular file (a directory)"},
+        {dir / "folder", 1, "is not a regular file (a directory); to convert the files in a folder, use --batch"},
         {dir / "fifo", 1, "is not a regular file (a FIFO)"},
         {"/dev/null", 1, "is not a regular file (a device)"},
         {dir / "missing-folder/in.wav", 1, "cannot be read: No such file or directory"},
@@ -260,8 +260,16 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"--decode"}, "INPUT and OUTPUT are missing after '--decode'; "},
         {{"--HELP"}, "unknown option '--HELP'; "},
         {{"--help=yes"}, "--help takes no value; "},
-        {{"a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
-        {{"--decode", "a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
+        {{"a", "b", "c"}, "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert many files, "
+                          "use --batch; "},
+        {{"--decode", "a", "b", "c"}, "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert "
+                                      "many files, use --batch; "},
+        {{"--analyze", "in.wav", "out.bin"}, "--analyze takes INPUT alone, no OUTPUT: it writes nothing ('out.bin' is "
+                                             "one argument too many); "},
+        {{"-loudness", "-16", "in.wav", "out.bin"}, "unknown option '-loudness' (did you mean --loudness?); "},
+        {{"/"}, "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch [OPTION...] /; "},
+        {{"--recursive", "/"}, "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch "
+                               "[OPTION...] /; "},
         {{"--help", "--version", "x"}, "--help stands alone; run tonvelk.exe --help by itself; "},
         {{"--fast", "-h", "in.wav", "out.bin"}, "-h stands alone; run tonvelk.exe -h by itself; "},
         {{"--version", "in.wav", "out.bin"}, "--version stands alone; run tonvelk.exe --version by itself; "},

@@ -343,8 +343,41 @@ void RefuseDetachedValue(std::span<const std::string> options, std::size_t i)
 // an option, "-" alone and everything after "--" is a file and goes there;
 // without, every argument must be an option, and "--" may only come last,
 // before INPUT and OUTPUT. Returns the options given, in order.
+// A path where an option should be, in a single run whose arguments from it
+// on (`rest`, INPUT and OUTPUT or --analyze's INPUT included) are all paths:
+// more of them than the run takes, rather than an option out of place.
+[[noreturn]] void RefuseExtraPaths(std::span<const std::string> rest, bool analysis)
+{
+    if (analysis) {
+        throw UsageError{"--analyze takes INPUT alone, no OUTPUT: it writes nothing ('" + Printable(rest.back()) +
+                         "' is one argument too many)"};
+    }
+    std::string given;
+    for (const std::string& path : rest) {
+        given += (given.empty() ? "'" : ", '") + Printable(path) + "'";
+    }
+    throw UsageError{"one INPUT and one OUTPUT, but " + std::to_string(rest.size()) + " paths were given (" + given +
+                     "); to convert many files, use --batch"};
+}
+
+bool IsPath(const std::string& argument)
+{
+    return !argument.starts_with('-') || argument == "-";
+}
+
+// "-loudness" for "--loudness": the option it most likely meant, or none.
+const Option* MeantOption(std::string_view argument)
+{
+    if (!argument.starts_with('-') || argument.starts_with("--")) {
+        return nullptr;
+    }
+    const std::string doubled = "-" + std::string(argument);
+    return FindOption(Split(doubled).name);
+}
+
 std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arguments& parsed,
-                                       std::vector<std::string>* files)
+                                       std::vector<std::string>* files, std::span<const std::string> paths = {},
+                                       bool analysis = false)
 {
     const std::string place = files != nullptr ? "" : "; options go before INPUT and OUTPUT";
     std::vector<const Option*> given;
@@ -374,9 +407,19 @@ std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arg
         const Option* option = FindOption(split.name);
         if (option == nullptr) {
             RefuseDetachedValue(options, i);
-            // "in.wav out.bin --report": the paths came first.
-            if (!argument.starts_with('-') || argument == "-") {
+            // "in.wav out.bin --report": the paths came first; "a b c": one
+            // too many.
+            if (IsPath(argument)) {
+                std::vector<std::string> rest(options.begin() + static_cast<std::ptrdiff_t>(i), options.end());
+                rest.insert(rest.end(), paths.begin(), paths.end());
+                if (files == nullptr && std::all_of(rest.begin(), rest.end(), IsPath)) {
+                    RefuseExtraPaths(rest, analysis);
+                }
                 throw UsageError{"'" + Printable(argument) + "' is not an option" + place};
+            }
+            if (const Option* meant = MeantOption(argument)) {
+                throw UsageError{"unknown option '" + Printable(argument) + "' (did you mean " +
+                                 std::string(meant->description.name) + "?)"};
             }
             throw UsageError{"unknown option '" + Printable(argument) + "'"};
         }
@@ -434,7 +477,7 @@ Arguments ParseAnalysis(std::span<const std::string> arguments)
     Arguments parsed;
     std::vector<const Option*> given;
     try {
-        given = ReadOptions(arguments.first(arguments.size() - 1), parsed, nullptr);
+        given = ReadOptions(arguments.first(arguments.size() - 1), parsed, nullptr, arguments.last(1), true);
     } catch (const UsageError&) {
         RefuseMisplacedBatch(arguments);
         throw;
@@ -448,6 +491,16 @@ Arguments ParseAnalysis(std::span<const std::string> arguments)
     CheckAnalysis(parsed, given);
     parsed.input = arguments.back();
     return parsed;
+}
+
+// A folder where a single run wanted INPUT: its files are for --batch.
+void RefuseFolderAlone(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(PathOf(path), ignored)) {
+        throw UsageError{"'" + Printable(path) + "' is a folder; to convert the files in it, use --batch: " +
+                         std::string(kConverterFileName) + " --batch [OPTION...] " + Printable(path)};
+    }
 }
 
 // [OPTION...] INPUT OUTPUT
@@ -465,13 +518,14 @@ Arguments ParseSingle(std::span<const std::string> arguments)
         if (arguments[0].starts_with('-') && arguments[0] != "-") {
             throw UsageError{"unknown option '" + only + "'"};
         }
+        RefuseFolderAlone(arguments[0]);
         throw UsageError{"OUTPUT is missing after '" + only + "'"};
     }
     const auto paths = arguments.last(2);
     const auto options = arguments.first(arguments.size() - 2);
     std::vector<const Option*> given;
     try {
-        given = ReadOptions(options, parsed, nullptr);
+        given = ReadOptions(options, parsed, nullptr, paths);
     } catch (const UsageError&) {
         RefuseMisplacedBatch(arguments);
         throw;
@@ -480,6 +534,7 @@ Arguments ParseSingle(std::span<const std::string> arguments)
     // that name, is an OUTPUT left out rather than an input to read.
     const bool pathsMarked = !options.empty() && options.back() == "--";
     if (!pathsMarked && IsOption(paths[0]) && !Exists(paths[0])) {
+        RefuseFolderAlone(paths[1]);
         throw UsageError{"OUTPUT is missing after '" + Printable(paths[1]) + "'; options go before INPUT and OUTPUT"};
     }
     for (const Option* option : given) {

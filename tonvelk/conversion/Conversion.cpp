@@ -62,12 +62,28 @@ std::string LowerCaseExtension(const std::string& path)
     return extension;
 }
 
+// Headerless 16-bit or 8-bit samples, by the names such files go by: no
+// reader can tell their rate or layout.
+bool NamedAsHeaderlessPcm(const std::string& path)
+{
+    const std::string extension = LowerCaseExtension(path);
+    return extension == ".raw" || extension == ".pcm" || extension == ".sln" || extension == ".s16" ||
+           extension == ".u8";
+}
+
 std::string WithDecodeHint(const std::string& input, const ConversionError& e)
 {
-    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || LowerCaseExtension(input) != kOutputSuffix) {
+    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile) {
         return e.what();
     }
-    return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
+    if (LowerCaseExtension(input) == kOutputSuffix) {
+        return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
+    }
+    if (NamedAsHeaderlessPcm(input)) {
+        return std::string(e.what()) + "; headerless PCM carries no mark of its rate, channels or sample size: "
+                                       "give it a WAV header first";
+    }
+    return e.what();
 }
 
 // An encoding's OUTPUT named like a WAV file gets headerless 4-bit ADPCM data

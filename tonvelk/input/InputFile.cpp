@@ -52,8 +52,10 @@ InputFile::InputFile(const std::string& path)
     }
     if (info.kind != FileKind::Regular) {
         CloseDescriptor(fd_);
+        // A folder given alone is most likely meant as its files.
+        const char* hint = info.kind == FileKind::Folder ? "; to convert the files in a folder, use --batch" : "";
         throw ConversionError(ExitStatus::InputUnreadable,
-                              std::string("is not a regular file (") + KindOfFile(info.kind) + ")");
+                              std::string("is not a regular file (") + KindOfFile(info.kind) + ")" + hint);
     }
     WillReadSequentially(fd_);
     size_ = info.size;

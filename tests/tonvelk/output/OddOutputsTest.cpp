@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
         OddOutput{"current_folder", ".", {}, 4, "cannot write .: it is a folder", {}},
         OddOutput{"root_folder", "/", {}, 4, "cannot write /: it is a folder", {}},
         OddOutput{"empty_name", "", {}, 4, "cannot write the output: its name is empty", {}},
-        OddOutput{"missing_folder", "missing/out.bin", {}, 4, "cannot write in missing: No such file or directory",
+        OddOutput{"missing_folder", "missing/out.bin", {}, 4, "cannot write in missing: No such file or directory; make the folder first, or name one that is there",
                   {}},
         OddOutput{"file_as_folder", "file/out.bin", [](Scene& s) { WriteFile(s.dir / "file", kPrevious); }, 4,
                   "cannot write in file: Not a directory", {"file"}},
