@@ -352,19 +352,24 @@ TEST(Converter, TakesValuesAttachedOrNextAndTheLastLevel)
     }
 }
 
-// Headerless 4-bit ADPCM has no mark of its own; a .bin that no reader takes
-// gets the hint, any other name does not.
-TEST(Converter, HintsAtDecodeForABinFileItCannotRead)
+// Headerless data has no mark of its own; a .bin that no reader takes gets
+// the hint at --decode, one named as headerless PCM a hint at its header,
+// any other name none.
+TEST(Converter, HintsAtWhatAFileItCannotReadMayBe)
 {
     TempDir dir;
-    for (const char* name : {"sound.bin", "SOUND.BIN", "sound.dat"}) {
+    const std::string adpcm = "; if it is 4-bit ADPCM data from this converter, use --decode";
+    const std::string pcm = "; headerless PCM carries no mark of its rate, channels or sample size: give it a WAV "
+                            "header first";
+    for (const auto& [name, hint] : {std::pair<const char*, std::string>{"sound.bin", adpcm},
+                                     {"SOUND.BIN", adpcm},
+                                     {"sound.raw", pcm},
+                                     {"sound.PCM", pcm},
+                                     {"sound.dat", ""}}) {
         WriteFile(dir / name, Bytes(100, 0x5A));
         const RunResult r = RunConverter({dir / name, dir / "out.bin"});
         EXPECT_EQ(r.exitStatus, 3);
-        const bool hinted = std::string_view(name).ends_with("bin") || std::string_view(name).ends_with("BIN");
-        EXPECT_EQ(r.err, Line(dir / name, std::string("is not a sound file it can read") +
-                                              (hinted ? "; if it is 4-bit ADPCM data from this converter, use --decode"
-                                                      : "")));
+        EXPECT_EQ(r.err, Line(dir / name, "is not a sound file it can read" + hint));
     }
 }
 
