@@ -132,10 +132,12 @@ bool IsDecodedWav(const std::string& path)
 {
     try {
         InputFile in(path);
+        if (in.Size() < kPcmWavHeaderSize || in.Size() - kPcmWavHeaderSize > kMaxPcmWavDataSize) {
+            return false;
+        }
         const std::vector<std::uint8_t> head = HeadOf(in);
         const auto expected = PcmWavHeader(static_cast<std::uint32_t>(in.Size() - kPcmWavHeaderSize));
-        return in.Size() >= kPcmWavHeaderSize && in.Size() - kPcmWavHeaderSize <= kMaxPcmWavDataSize &&
-               head.size() >= expected.size() && std::equal(expected.begin(), expected.end(), head.begin());
+        return head.size() >= expected.size() && std::equal(expected.begin(), expected.end(), head.begin());
     } catch (const ConversionError&) {
         return false;
     }

@@ -96,6 +96,7 @@ TEST(Converter, ReplacesNoSoundFileOrLinkAtTheOutputWithoutForce)
         {{"--fast"}, "victim.BIN", sound, ""},
         {{"--fast"}, "notes", kPrevious, ""},
         {{"--decode"}, "again.wav", decoded, ""},
+        {{"--decode"}, "short", kPrevious, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
