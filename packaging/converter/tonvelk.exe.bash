@@ -8,7 +8,7 @@ _tonvelk_exe()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=${COMP_WORDS[COMP_CWORD-1]}
     local options='--decode --strict --quality --fast --noise --trim --normalize --loudness --gain --report
-                   --analyze --format --fail-on-warning --batch --into --recursive --name --jobs --help
+                   --analyze --format --fail-on-warning --force --batch --into --recursive --name --jobs --help
                    --version'
     COMPREPLY=()
 

@@ -10,6 +10,9 @@
 #include "support/WavBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sndfile.h>
 
 #include <cmath>
@@ -21,6 +24,11 @@ namespace {
 
 using namespace fixtures;
 using Names = std::vector<std::string>;
+
+// How a clash's refusal ends: with the way out.
+const std::string kNeitherConverted =
+    "; neither is converted: convert one of them on its own, or give them outputs of their own (--name, --into)";
+
 namespace fs = std::filesystem;
 
 // Every file under `folder`, relative to it, sorted.
@@ -121,11 +129,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--name=replace", "--recursive"},
                    {"effects/coin.bin", "effects/door.bin", "effects/ui/click.bin"},
                    {"effects/coin.wav", "effects/door.flac", "effects/ui/click.wav"}},
-        FolderCase{"Decoded", {"--decode"}, {"effects/jump.wav.bin.wav"}, {"effects/jump.wav.bin"}, true},
+        // Bytes that read as text may be codes it wrote: decoded too.
+        FolderCase{"Decoded",
+                   {"--decode"},
+                   {"effects/jump.wav.bin.wav", "effects/notes.txt.wav"},
+                   {"effects/jump.wav.bin", "effects/notes.txt"},
+                   true},
         FolderCase{"DecodedReplacedInto",
                    {"--decode", "--name", "replace", "--into", "OUT"},
-                   {"out/new/deeper/jump.wav.wav"},
-                   {"effects/jump.wav.bin"},
+                   {"out/new/deeper/jump.wav.wav", "out/new/deeper/notes.wav"},
+                   {"effects/jump.wav.bin", "effects/notes.txt"},
                    true}),
     [](const testing::TestParamInfo<FolderCase>& p) { return std::string(p.param.name); });
 
@@ -156,9 +169,9 @@ TEST(BatchFolderRefusals, SayWhyAndConvertNothingOfThatFile)
         {{"--batch", "--name=replace", dir / "twins"},
          2,
          Line(dir / "twins/coin.flac", "would write " + dir / "twins/coin.bin" + ", as " + dir / "twins/coin.wav" +
-                                           " would too; neither is converted") +
+                                           " would too" + kNeitherConverted) +
              Line(dir / "twins/coin.wav", "would write " + dir / "twins/coin.bin" + ", as " + dir / "twins/coin.flac" +
-                                              " would too; neither is converted")},
+                                              " would too" + kNeitherConverted)},
         {{"--batch", "--into", dir / "blocker/out", dir / "twins/coin.wav"},
          4,
          Line(dir / "twins/coin.wav", "cannot make the folder " + dir / "blocker/out" + ": Not a directory")},
@@ -187,6 +200,56 @@ TEST(BatchFolderRefusals, SayWhyAndConvertNothingOfThatFile)
         EXPECT_EQ(r.exitStatus, 2);
         EXPECT_EQ(r.err, "tonvelk.exe: " + err);
     }
+}
+
+// A walk names every entry it cannot read or take (a link to nothing, a
+// FIFO): the count at the end includes them, and the status says so. The
+// files it takes are converted all the same.
+TEST(BatchFolderWalk, NamesWhatItLeavesOut)
+{
+    TempDir dir;
+    fs::create_directories(dir / "set");
+    WriteFile(dir / "set/coin.wav", PcmWav(kKnownSamples));
+    ASSERT_EQ(::symlink("nowhere.wav", (dir / "set/broken.wav").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "set/pipe").c_str(), 0600), 0);
+    const RunResult r = RunConverter({"--batch", "--fast", dir / "set"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, Line(dir / "set/broken.wav", "cannot be read: No such file or directory") +
+                         Line(dir / "set/pipe", "is not a regular file (a FIFO)") +
+                         "tonvelk.exe: 2 of 3 files were not converted\n");
+    EXPECT_EQ(ReadFile(dir / "set/coin.wav.bin"), kKnownBytes);
+}
+
+// What the user may not read: a file, a subfolder (which loses only
+// itself) and a folder given, each named as what it is.
+TEST(BatchFolderWalk, NamesWhatItMayNotRead)
+{
+    if (const std::string why = WhyPermissionsCannotBeTested(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    TempDir dir;
+    for (const char* folder : {"set", "set/locked", "set/open", "closed"}) {
+        fs::create_directories(dir / folder);
+    }
+    WriteFile(dir / "set/secret.wav", PcmWav(kKnownSamples));
+    WriteFile(dir / "set/locked/x.wav", PcmWav(kKnownSamples));
+    WriteFile(dir / "set/open/y.wav", PcmWav(kKnownSamples));
+    for (const char* folder : {"", "set", "set/open"}) {
+        ::chmod((dir / folder).c_str(), 0777);
+    }
+    ::chmod((dir / "set/open/y.wav").c_str(), 0644);
+    ::chmod((dir / "set/secret.wav").c_str(), 0);
+    ::chmod((dir / "set/locked").c_str(), 0);
+    ::chmod((dir / "closed").c_str(), 0);
+    RunOptions nobody;
+    nobody.asUnprivilegedUser = true;
+    const RunResult r = RunConverter({"--batch", "--fast", "--recursive", dir / "set", dir / "closed"}, nobody);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, Line(dir / "set/locked", "cannot be read: Permission denied (a folder)") +
+                         Line(dir / "set/secret.wav", "cannot be read: Permission denied") +
+                         Line(dir / "closed", "cannot be read: Permission denied (a folder)") +
+                         "tonvelk.exe: 3 of 4 files were not converted\n");
+    EXPECT_EQ(ReadFile(dir / "set/open/y.wav.bin"), kKnownBytes);
 }
 
 }  // namespace

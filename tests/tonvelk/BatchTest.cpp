@@ -26,6 +26,12 @@ namespace {
 using namespace fixtures;
 using Names = std::vector<std::string>;
 
+// How a clash's refusals end: with the way out.
+const std::string kNeitherConverted =
+    "; neither is converted: convert one of them on its own, or give them outputs of their own (--name, --into)";
+const std::string kWriteElsewhere = "; write the outputs elsewhere with --into DIR";
+
+
 Sound Tone(int rate, int channels, double seconds)
 {
     Sound sound{rate, channels, {}};
@@ -108,8 +114,10 @@ TEST_P(ConverterBatch, ConvertsEachFileAsASingleRunWouldAndReportsEachFailure)
         Line(set.In(c.files[3]), "cannot be read: No such file or directory") +
         Line(set.In(c.files[4]), "warning: the data chunk claims 4294967295 bytes but the file holds only 8000; "
                                  "converting the 4000 whole samples present") +
-        Line(set.In(twin1), "would write " + output(twin1) + ", as " + set.In(twin2) + " would too; neither is converted") +
-        Line(set.In(twin2), "would write " + output(twin2) + ", as " + set.In(twin1) + " would too; neither is converted") +
+        Line(set.In(twin1),
+             "would write " + output(twin1) + ", as " + set.In(twin2) + " would too" + kNeitherConverted) +
+        Line(set.In(twin2),
+             "would write " + output(twin2) + ", as " + set.In(twin1) + " would too" + kNeitherConverted) +
         "tonvelk.exe: 4 of 8 files were not converted\n";
 
     for (const Names& jobs : {Names{}, Names{"--jobs", "1"}, Names{"--jobs", "3"}}) {
@@ -181,18 +189,18 @@ TEST(BatchClashes, RefuseBothFilesOfEveryClash)
         {"named_twice",
          {a + "/x.wav", a + "/y.wav", a + "/../a/./x.wav"},
          "",
-         {"would write " + a + "/x.wav.bin, as " + a + "/../a/./x.wav would too; neither is converted", "",
-          "would write " + a + "/../a/./x.wav.bin, as " + a + "/x.wav would too; neither is converted"}},
+         {"would write " + a + "/x.wav.bin, as " + a + "/../a/./x.wav would too" + kNeitherConverted, "",
+          "would write " + a + "/../a/./x.wav.bin, as " + a + "/x.wav would too" + kNeitherConverted}},
         {"same_name_into_one_folder",
          {a + "/x.wav", dir / "b/x.wav"},
          dir / "b",
-         {"would write " + (dir / "b/x.wav.bin") + ", as " + (dir / "b/x.wav") + " would too; neither is converted",
-          "would write " + (dir / "b/x.wav.bin") + ", as " + a + "/x.wav would too; neither is converted"}},
+         {"would write " + (dir / "b/x.wav.bin") + ", as " + (dir / "b/x.wav") + " would too" + kNeitherConverted,
+          "would write " + (dir / "b/x.wav.bin") + ", as " + a + "/x.wav would too" + kNeitherConverted}},
         {"output_is_another_input",
          {a + "/x.wav.bin", a + "/x.wav"},
          "",
-         {"would be written over by the output of " + a + "/x.wav; neither is converted",
-          "would write over " + a + "/x.wav.bin, which is to be converted too; neither is"}},
+         {"would be written over by the output of " + a + "/x.wav; neither is converted" + kWriteElsewhere,
+          "would write over " + a + "/x.wav.bin, which is to be converted too; neither is" + kWriteElsewhere}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BatchClashes(FilesOf(c.inputs, c.into)), c.refused) << c.name;
@@ -227,24 +235,24 @@ TEST(BatchClashes, KnowTheSamePlaceByFileIdentity)
         {"links_to_one_fifo",
          {dir / "f/p.wav", dir / "f/q.wav"},
          "",
-         {"would write " + (dir / "f/p.wav.bin") + ", as " + (dir / "f/q.wav") + " would too; neither is converted",
-          "would write " + (dir / "f/q.wav.bin") + ", as " + (dir / "f/p.wav") + " would too; neither is converted"}},
+         {"would write " + (dir / "f/p.wav.bin") + ", as " + (dir / "f/q.wav") + " would too" + kNeitherConverted,
+          "would write " + (dir / "f/q.wav.bin") + ", as " + (dir / "f/p.wav") + " would too" + kNeitherConverted}},
         {"output_is_a_hard_link_of_an_input",
          {dir / "b/z", a + "/y.bin"},
          "",
-         {"would write over " + a + "/y.bin, which is to be converted too; neither is",
-          "would be written over by the output of " + (dir / "b/z") + "; neither is converted"}},
+         {"would write over " + a + "/y.bin, which is to be converted too; neither is" + kWriteElsewhere,
+          "would be written over by the output of " + (dir / "b/z") + "; neither is converted" + kWriteElsewhere}},
         {"one_output_through_a_bind_mount",
          {a + "/x.wav", bm + "/x.wav"},
          "",
-         {"would write " + a + "/x.wav.bin, as " + bm + "/x.wav would too; neither is converted",
-          "would write " + bm + "/x.wav.bin, as " + a + "/x.wav would too; neither is converted"},
+         {"would write " + a + "/x.wav.bin, as " + bm + "/x.wav would too" + kNeitherConverted,
+          "would write " + bm + "/x.wav.bin, as " + a + "/x.wav would too" + kNeitherConverted},
          true},
         {"an_input_through_a_bind_mount",
          {a + "/y", bm + "/y.bin"},
          "",
-         {"would write over " + bm + "/y.bin, which is to be converted too; neither is",
-          "would be written over by the output of " + a + "/y; neither is converted"},
+         {"would write over " + bm + "/y.bin, which is to be converted too; neither is" + kWriteElsewhere,
+          "would be written over by the output of " + a + "/y; neither is converted" + kWriteElsewhere},
          true},
     };
     for (const auto& c : cases) {

@@ -191,7 +191,7 @@ TEST(Converter, RefusesWhatIsNotARegularFile)
         std::string reason;
     } cases[] = {
         {dir / "missing.wav", 1, "cannot be read: No such file or directory"},
-        {dir / "folder", 1, "is not a regular file (a directory)"},
+        {dir / "folder", 1, "is not a regular file (a directory); to convert the files in a folder, use --batch"},
         {dir / "fifo", 1, "is not a regular file (a FIFO)"},
         {"/dev/null", 1, "is not a regular file (a device)"},
         {dir / "missing-folder/in.wav", 1, "cannot be read: No such file or directory"},
@@ -260,8 +260,16 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"--decode"}, "INPUT and OUTPUT are missing after '--decode'; "},
         {{"--HELP"}, "unknown option '--HELP'; "},
         {{"--help=yes"}, "--help takes no value; "},
-        {{"a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
-        {{"--decode", "a", "b", "c"}, "'a' is not an option; options go before INPUT and OUTPUT; "},
+        {{"a", "b", "c"}, "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert many files, "
+                          "use --batch; "},
+        {{"--decode", "a", "b", "c"}, "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert "
+                                      "many files, use --batch; "},
+        {{"--analyze", "in.wav", "out.bin"}, "--analyze takes INPUT alone, no OUTPUT: it writes nothing ('out.bin' is "
+                                             "one argument too many); "},
+        {{"-loudness", "-16", "in.wav", "out.bin"}, "unknown option '-loudness' (did you mean --loudness?); "},
+        {{"/"}, "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch [OPTION...] /; "},
+        {{"--recursive", "/"}, "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch "
+                               "[OPTION...] /; "},
         {{"--help", "--version", "x"}, "--help stands alone; run tonvelk.exe --help by itself; "},
         {{"--fast", "-h", "in.wav", "out.bin"}, "-h stands alone; run tonvelk.exe -h by itself; "},
         {{"--version", "in.wav", "out.bin"}, "--version stands alone; run tonvelk.exe --version by itself; "},
@@ -344,19 +352,24 @@ TEST(Converter, TakesValuesAttachedOrNextAndTheLastLevel)
     }
 }
 
-// Headerless 4-bit ADPCM has no mark of its own; a .bin that no reader takes
-// gets the hint, any other name does not.
-TEST(Converter, HintsAtDecodeForABinFileItCannotRead)
+// Headerless data has no mark of its own; a .bin that no reader takes gets
+// the hint at --decode, one named as headerless PCM a hint at its header,
+// any other name none.
+TEST(Converter, HintsAtWhatAFileItCannotReadMayBe)
 {
     TempDir dir;
-    for (const char* name : {"sound.bin", "SOUND.BIN", "sound.dat"}) {
+    const std::string adpcm = "; if it is 4-bit ADPCM data from this converter, use --decode";
+    const std::string pcm = "; headerless PCM carries no mark of its rate, channels or sample size: give it a WAV "
+                            "header first";
+    for (const auto& [name, hint] : {std::pair<const char*, std::string>{"sound.bin", adpcm},
+                                     {"SOUND.BIN", adpcm},
+                                     {"sound.raw", pcm},
+                                     {"sound.PCM", pcm},
+                                     {"sound.dat", ""}}) {
         WriteFile(dir / name, Bytes(100, 0x5A));
         const RunResult r = RunConverter({dir / name, dir / "out.bin"});
         EXPECT_EQ(r.exitStatus, 3);
-        const bool hinted = std::string_view(name).ends_with("bin") || std::string_view(name).ends_with("BIN");
-        EXPECT_EQ(r.err, Line(dir / name, std::string("is not a sound file it can read") +
-                                              (hinted ? "; if it is 4-bit ADPCM data from this converter, use --decode"
-                                                      : "")));
+        EXPECT_EQ(r.err, Line(dir / name, "is not a sound file it can read" + hint));
     }
 }
 

@@ -1,5 +1,6 @@
-// --decode takes any bytes as 4-bit ADPCM, so it refuses what is plainly
-// something else, and an encoding warns when OUTPUT is named like a WAV file.
+// --decode takes any bytes as 4-bit ADPCM, so it refuses only what carries
+// a sound file's signature (and --force decodes that too), and an encoding
+// warns when OUTPUT is named like a WAV file.
 
 #include "support/Expected.h"
 #include "support/RunProgram.h"
@@ -42,13 +43,23 @@ Bytes TextBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-// 4-bit ADPCM data as this converter writes it, of a speech-like sound.
-Bytes EncodedBytes()
+// 4-bit ADPCM data as this converter writes it, of `samples`.
+Bytes EncodedBytes(const std::vector<std::int16_t>& samples)
 {
     TempDir dir;
-    WriteFile(dir / "in.wav", PcmWav(SpeechLike(4000)));
+    WriteFile(dir / "in.wav", PcmWav(samples));
     EXPECT_EQ(RunConverter({dir / "in.wav", dir / "out.bin"}).exitStatus, 0);
     return ReadFile(dir / "out.bin");
+}
+
+// A rising ramp, whose codes (" #32#32#32...") read as text.
+std::vector<std::int16_t> Ramp()
+{
+    std::vector<std::int16_t> samples;
+    for (int i = 0; i < 320; ++i) {
+        samples.push_back(static_cast<std::int16_t>(100 * i));
+    }
+    return samples;
 }
 
 struct DecodeCase {
@@ -62,7 +73,8 @@ void PrintTo(const DecodeCase& value, std::ostream* out)
     *out << value.name;
 }
 
-const std::string kSoundHint = ", not 4-bit ADPCM data; to convert it, leave out --decode";
+const std::string kSoundHint =
+    ", not 4-bit ADPCM data; to convert it, leave out --decode; to decode its bytes all the same, add --force";
 
 class Decode : public testing::TestWithParam<DecodeCase> {};
 
@@ -100,19 +112,31 @@ INSTANTIATE_TEST_SUITE_P(
                                       const Bytes mp3 = SoundFileBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
                                       b.insert(b.end(), mp3.begin(), mp3.end());
                                       return b; }, "is an MP3 file" + kSoundHint},
-        DecodeCase{"Text", [] { return TextBytes("# Sounds\n\nGrüße: coin.wav, door.wav\r\n\tand a step.\n"); },
-                   "is text, not 4-bit ADPCM data; --decode takes what this converter wrote, a .bin file"},
+        // What it wrote itself, bytes that merely read as text (codes may),
+        // and what merely starts like something else.
+        DecodeCase{"Encoded", [] { return EncodedBytes(SpeechLike(4000)); }, ""},
+        DecodeCase{"EncodedRamp", [] { return EncodedBytes(Ramp()); }, ""},
+        DecodeCase{"Text", [] { return TextBytes("# Sounds\n\nGrüße: coin.wav, door.wav\r\n\tand a step.\n"); }, ""},
         DecodeCase{"LongText", [] { std::string manual; while (manual.size() < 10000) manual += "Ünïcode line of a manual\n";
-                                    return TextBytes(manual); },
-                   "is text, not 4-bit ADPCM data; --decode takes what this converter wrote, a .bin file"},
-        // What it wrote itself, and what merely starts like something else.
-        DecodeCase{"Encoded", EncodedBytes, ""},
+                                    return TextBytes(manual); }, ""},
         DecodeCase{"Silence", [] { return Bytes(4000, 0); }, ""},
         DecodeCase{"TooShortToTellFromText", [] { return TextBytes("just a few"); }, ""},
         DecodeCase{"OneFrameHeaderByChance", [] { Bytes b = {0xFF, 0xFB, 0x90, 0x64}; b.resize(600, 0x11); return b; },
                    ""},
         DecodeCase{"Empty", [] { return Bytes{}; }, ""}),
     [](const testing::TestParamInfo<DecodeCase>& p) { return std::string(p.param.name); });
+
+// --force decodes the bytes of a file with a sound file's header all the
+// same, as the refusal says.
+TEST(DecodeForced, DecodesASoundFilesBytes)
+{
+    TempDir dir;
+    const Bytes wav = PcmWav(SpeechLike(800));
+    WriteFile(dir / "in.wav", wav);
+    const RunResult r = RunConverter({"--decode", "--force", dir / "in.wav", dir / "out.wav"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir / "out.wav").size(), 44 + 4 * wav.size());
+}
 
 // An encoding into a name that says WAV: written, with a warning; a failure
 // with --fail-on-warning; refused with --strict. Other names say nothing.

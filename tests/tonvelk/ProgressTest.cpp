@@ -123,6 +123,164 @@ TEST(ProgressLine, WaitsASecondRedrawsAFewTimesASecondAndErases)
                               "\r                          \r");
 }
 
+// A terminal screen as most terminals keep it: rows of a width, a line too
+// long wrapped onto the next, and a narrowed terminal wrapping its lines
+// anew (reflow). Knows carriage return, line feed, erase to the end of the
+// row (ESC [ K) and cursor up (ESC [ A).
+class ReflowingScreen {
+public:
+    explicit ReflowingScreen(std::size_t width) : width_(width) {}
+
+    void Feed(const std::string& bytes)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes.compare(i, 3, "\x1b[K") == 0) {
+                rows_[row_].text.resize(std::min(rows_[row_].text.size(), col_));
+                i += 2;
+            } else if (bytes.compare(i, 3, "\x1b[A") == 0) {
+                row_ -= row_ > 0 ? 1 : 0;
+                i += 2;
+            } else if (bytes[i] == '\r') {
+                col_ = 0;
+            } else if (bytes[i] == '\n') {
+                NextRow(false);
+            } else {
+                if (col_ >= width_) {
+                    NextRow(true);
+                }
+                std::string& text = rows_[row_].text;
+                text.resize(std::max(text.size(), col_ + 1), ' ');
+                text[col_++] = bytes[i];
+            }
+        }
+    }
+
+    void Resize(std::size_t width)
+    {
+        // The lines as written, and where the cursor is in its line.
+        std::vector<std::string> lines;
+        std::size_t cursorLine = 0;
+        std::size_t cursorAt = 0;
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            if (!rows_[r].continued || lines.empty()) {
+                lines.emplace_back();
+            }
+            if (r == row_) {
+                cursorLine = lines.size() - 1;
+                cursorAt = lines.back().size() + col_;
+            }
+            std::string text = rows_[r].text;
+            // A row the line goes on from is full, blanks included.
+            if (r + 1 < rows_.size() && rows_[r + 1].continued) {
+                text.resize(width_, ' ');
+            }
+            lines.back() += text;
+        }
+        width_ = width;
+        rows_.clear();
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const std::size_t first = rows_.size();
+            for (std::size_t at = 0; at == 0 || at < lines[l].size(); at += width) {
+                rows_.push_back({lines[l].substr(at, width), at > 0});
+            }
+            if (l == cursorLine) {
+                const bool pending = cursorAt > 0 && cursorAt % width == 0;
+                row_ = std::min(first + cursorAt / width - (pending ? 1 : 0), rows_.size() - 1);
+                col_ = pending ? width : cursorAt % width;
+            }
+        }
+    }
+
+    // The lines it shows, trailing blanks and empty lines left out.
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> shown;
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            if (!rows_[r].continued || shown.empty()) {
+                shown.emplace_back();
+            }
+            shown.back() += rows_[r].text;
+        }
+        for (std::string& line : shown) {
+            line.erase(line.find_last_not_of(' ') + 1);
+        }
+        std::erase(shown, std::string());
+        return shown;
+    }
+
+private:
+    struct Row {
+        std::string text;
+        bool continued = false;  // the line above wrapped onto it
+    };
+
+    void NextRow(bool continued)
+    {
+        ++row_;
+        if (row_ == rows_.size()) {
+            rows_.push_back({{}, continued});
+        }
+        col_ = 0;
+    }
+
+    std::size_t width_;
+    std::vector<Row> rows_{Row{}};
+    std::size_t row_ = 0;
+    std::size_t col_ = 0;
+};
+
+// A terminal narrowed below the line drawn has wrapped it onto more rows:
+// redrawn or erased, nothing of it stays on the screen.
+TEST(ProgressLine, LeavesNothingOnATerminalNarrowedBelowIt)
+{
+    for (const auto& [columns, redrawn] : {std::pair<unsigned short, bool>{20, false}, {12, false}, {20, true},
+                                           {12, true}, {1, false}}) {
+        SCOPED_TRACE(std::to_string(columns) + (redrawn ? " columns, redrawn" : " columns"));
+        int master = -1;
+        int slave = -1;
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        termios raw{};
+        ::tcgetattr(slave, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave, TCSANOW, &raw);
+        const auto drained = [master] {
+            std::string text;
+            char buffer[4096];
+            pollfd ready{master, POLLIN, 0};
+            while (::poll(&ready, 1, 0) == 1) {
+                const ssize_t got = ::read(master, buffer, sizeof buffer);
+                if (got <= 0) {
+                    break;
+                }
+                text.append(buffer, static_cast<std::size_t>(got));
+            }
+            return text;
+        };
+        ReflowingScreen screen(80);
+        {
+            const auto start = ProgressLine::Clock::now();
+            ProgressLine line(slave, start);
+            line.Show(0.34, start + std::chrono::seconds(1), "coin.wav: ");
+            screen.Feed(drained());
+            size.ws_col = columns;
+            ::ioctl(master, TIOCSWINSZ, &size);
+            screen.Resize(columns);
+            if (redrawn) {
+                line.Show(0.5, start + std::chrono::seconds(2), "coin.wav: ");
+            }
+            line.Erase();
+        }
+        ASSERT_EQ(::write(slave, "done\n", 5), 5);
+        screen.Feed(drained());
+        EXPECT_EQ(screen.Shown(), std::vector<std::string>{"done"});
+        ::close(slave);
+        ::close(master);
+    }
+}
+
 TEST(SideChannelWriter, WritesWholeLinesAtMostTenASecondNeverGoingBack)
 {
     Pipe pipe;

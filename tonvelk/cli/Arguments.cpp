@@ -162,7 +162,7 @@ bool SetJobs(Arguments& a, std::string_view count)
 // --quality, the last counts; so it is of --gain, --normalize and --loudness.
 constexpr Option kOptions[] = {
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
-                  "refuses a WAV, AIFF, FLAC, Ogg or MP3 file and text"},
+                  "refuses a WAV, AIFF, FLAC, Ogg or MP3 file (--force decodes it)"},
      Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
      Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
@@ -226,6 +226,11 @@ constexpr Option kOptions[] = {
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
      Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
+    {{"--force", "do what is refused to keep a mistake from costing data: replace\n"
+                 "an existing OUTPUT that is a sound file (or a link; a .bin is\n"
+                 "always replaced), decode a file that has a sound file's header,\n"
+                 "write 4-bit data to a terminal"},
+     Applies::Always, [](Arguments& a, std::string_view) { a.force = true; return true; }},
     {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
                  "a FILE that is a folder stands for the sound files in it;\n"
                  "comes first, and no argument after it is an output"},
@@ -363,8 +368,41 @@ void RefuseDetachedValue(std::span<const std::string> options, std::size_t i)
 // an option, "-" alone and everything after "--" is a file and goes there;
 // without, every argument must be an option, and "--" may only come last,
 // before INPUT and OUTPUT. Returns the options given, in order.
+// A path where an option should be, in a single run whose arguments from it
+// on (`rest`, INPUT and OUTPUT or --analyze's INPUT included) are all paths:
+// more of them than the run takes, rather than an option out of place.
+[[noreturn]] void RefuseExtraPaths(std::span<const std::string> rest, bool analysis)
+{
+    if (analysis) {
+        throw UsageError{"--analyze takes INPUT alone, no OUTPUT: it writes nothing ('" + Printable(rest.back()) +
+                         "' is one argument too many)"};
+    }
+    std::string given;
+    for (const std::string& path : rest) {
+        given += (given.empty() ? "'" : ", '") + Printable(path) + "'";
+    }
+    throw UsageError{"one INPUT and one OUTPUT, but " + std::to_string(rest.size()) + " paths were given (" + given +
+                     "); to convert many files, use --batch"};
+}
+
+bool IsPath(const std::string& argument)
+{
+    return !argument.starts_with('-') || argument == "-";
+}
+
+// "-loudness" for "--loudness": the option it most likely meant, or none.
+const Option* MeantOption(std::string_view argument)
+{
+    if (!argument.starts_with('-') || argument.starts_with("--")) {
+        return nullptr;
+    }
+    const std::string doubled = "-" + std::string(argument);
+    return FindOption(Split(doubled).name);
+}
+
 std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arguments& parsed,
-                                       std::vector<std::string>* files)
+                                       std::vector<std::string>* files, std::span<const std::string> paths = {},
+                                       bool analysis = false)
 {
     const std::string place = files != nullptr ? "" : "; options go before INPUT and OUTPUT";
     std::vector<const Option*> given;
@@ -394,9 +432,19 @@ std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arg
         const Option* option = FindOption(split.name);
         if (option == nullptr) {
             RefuseDetachedValue(options, i);
-            // "in.wav out.bin --report": the paths came first.
-            if (!argument.starts_with('-') || argument == "-") {
+            // "in.wav out.bin --report": the paths came first; "a b c": one
+            // too many.
+            if (IsPath(argument)) {
+                std::vector<std::string> rest(options.begin() + static_cast<std::ptrdiff_t>(i), options.end());
+                rest.insert(rest.end(), paths.begin(), paths.end());
+                if (files == nullptr && std::all_of(rest.begin(), rest.end(), IsPath)) {
+                    RefuseExtraPaths(rest, analysis);
+                }
                 throw UsageError{"'" + Printable(argument) + "' is not an option" + place};
+            }
+            if (const Option* meant = MeantOption(argument)) {
+                throw UsageError{"unknown option '" + Printable(argument) + "' (did you mean " +
+                                 std::string(meant->description.name) + "?)"};
             }
             throw UsageError{"unknown option '" + Printable(argument) + "'"};
         }
@@ -462,7 +510,7 @@ Arguments ParseAnalysis(std::span<const std::string> arguments)
     Arguments parsed;
     std::vector<const Option*> given;
     try {
-        given = ReadOptions(arguments.first(arguments.size() - 1), parsed, nullptr);
+        given = ReadOptions(arguments.first(arguments.size() - 1), parsed, nullptr, arguments.last(1), true);
     } catch (const UsageError&) {
         RefuseMisplacedBatch(arguments);
         throw;
@@ -475,6 +523,16 @@ Arguments ParseAnalysis(std::span<const std::string> arguments)
     CheckAnalysis(parsed, given);
     parsed.input = arguments.back();
     return parsed;
+}
+
+// A folder where a single run wanted INPUT: its files are for --batch.
+void RefuseFolderAlone(const std::string& path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(PathOf(path), ignored)) {
+        throw UsageError{"'" + Printable(path) + "' is a folder; to convert the files in it, use --batch: " +
+                         std::string(kConverterFileName) + " --batch [OPTION...] " + Printable(path)};
+    }
 }
 
 // [OPTION...] INPUT OUTPUT
@@ -492,13 +550,14 @@ Arguments ParseSingle(std::span<const std::string> arguments)
         if (arguments[0].starts_with('-') && arguments[0] != "-") {
             throw UsageError{"unknown option '" + only + "'"};
         }
+        RefuseFolderAlone(arguments[0]);
         throw UsageError{"OUTPUT is missing after '" + only + "'"};
     }
     const auto paths = arguments.last(2);
     const auto options = arguments.first(arguments.size() - 2);
     std::vector<const Option*> given;
     try {
-        given = ReadOptions(options, parsed, nullptr);
+        given = ReadOptions(options, parsed, nullptr, paths);
     } catch (const UsageError&) {
         RefuseMisplacedBatch(arguments);
         throw;
@@ -507,6 +566,7 @@ Arguments ParseSingle(std::span<const std::string> arguments)
     // that name, is an OUTPUT left out rather than an input to read.
     const bool pathsMarked = !options.empty() && options.back() == "--";
     if (!pathsMarked && IsOption(paths[0]) && !Exists(paths[0])) {
+        RefuseFolderAlone(paths[1]);
         throw UsageError{"OUTPUT is missing after '" + Printable(paths[1]) + "'; options go before INPUT and OUTPUT"};
     }
     for (const Option* option : given) {

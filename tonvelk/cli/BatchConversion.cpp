@@ -104,9 +104,10 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
         const Place place = PlaceOf(output);
         if (const auto [first, isNew] = outputs.emplace(place, i); !isNew) {
             const std::size_t other = first->second;
-            refuse(other, "would write " + files[other].output + ", as " + files[i].input +
-                              " would too; neither is converted");
-            refuse(i, "would write " + output + ", as " + files[other].input + " would too; neither is converted");
+            const std::string wayOut = "; neither is converted: convert one of them on its own, or give them "
+                                       "outputs of their own (--name, --into)";
+            refuse(other, "would write " + files[other].output + ", as " + files[i].input + " would too" + wayOut);
+            refuse(i, "would write " + output + ", as " + files[other].input + " would too" + wayOut);
         }
         auto reader = inputs.find(place);
         if (reader == inputs.end() && std::get<2>(place).size() > 0) {
@@ -117,8 +118,10 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
         }
         if (reader != inputs.end()) {
             const std::size_t other = reader->second;
-            refuse(i, "would write over " + files[other].input + ", which is to be converted too; neither is");
-            refuse(other, "would be written over by the output of " + files[i].input + "; neither is converted");
+            const std::string wayOut = "; write the outputs elsewhere with --into DIR";
+            refuse(i, "would write over " + files[other].input + ", which is to be converted too; neither is" + wayOut);
+            refuse(other, "would be written over by the output of " + files[i].input + "; neither is converted" +
+                              wayOut);
         }
     }
     return reasons;

@@ -35,48 +35,80 @@ bool Hidden(const fs::path& path)
     return NameOf(path.filename()).starts_with('.');
 }
 
-// The files in `folder` that the conversion takes, relative to it and in
-// the order of their names, and whether it has subfolders left unread.
+// What a walk found in a folder: the files the conversion takes, relative
+// to it, and those it had to leave out, each with why (an entry that cannot
+// be read, or vanished); in the order of their names. And whether it has
+// subfolders left unread.
 struct FolderFiles {
-    std::vector<fs::path> files;
+    std::vector<std::pair<fs::path, std::string>> files;  // with an empty reason when taken
     bool subfolders = false;
 };
 
-template <typename Iterator>
-FolderFiles Collect(const fs::path& folder, const BatchNaming& naming, std::error_code& error)
+std::string CannotRead(const std::error_code& error)
+{
+    return "cannot be read: " + error.message();
+}
+
+// Walks `relative` under `root`, into its subfolders too with `recursive`
+// (links to folders are not followed). A subfolder that cannot be read or
+// vanishes loses only itself, and is named; so is every entry that cannot
+// be told or read. False, with `error`, when `relative` itself cannot be
+// read.
+bool Walk(const fs::path& root, const fs::path& relative, const BatchNaming& naming, FolderFiles& found,
+          std::error_code& error)
 {
     const auto action = naming.decode ? ConversionRequest::Action::Decode : ConversionRequest::Action::Encode;
-    FolderFiles found;
-    Iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (; !error && it != Iterator(); it.increment(error)) {
+    fs::directory_iterator it(root / relative, error);
+    if (error) {
+        return false;
+    }
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const fs::directory_entry& entry = *it;
-        std::error_code ignored;
         if (Hidden(entry.path())) {
-            if constexpr (std::is_same_v<Iterator, fs::recursive_directory_iterator>) {
-                it.disable_recursion_pending();
+            continue;
+        }
+        const fs::path name = relative / entry.path().filename();
+        std::error_code told;
+        const fs::file_status own = entry.symlink_status(told);
+        if (told) {
+            found.files.emplace_back(name, CannotRead(told));
+            continue;
+        }
+        if (fs::is_directory(own) || (fs::is_symlink(own) && entry.is_directory(told))) {
+            found.subfolders = true;
+            std::error_code inner;
+            if (naming.recursive && !fs::is_symlink(own) && !Walk(root, name, naming, found, inner)) {
+                found.files.emplace_back(name, CannotRead(inner) + " (a folder)");
             }
             continue;
         }
-        if (entry.is_directory(ignored)) {
-            found.subfolders = true;
-        } else if (entry.is_regular_file(ignored) && TakesAsInput(NameOf(entry.path()), action)) {
-            found.files.push_back(entry.path().lexically_relative(folder));
+        // Anything but a folder is opened: a link to nothing or a FIFO is
+        // named as what cannot be read, a file no reader takes is left out.
+        std::string unreadable;
+        if (TakesAsInput(NameOf(entry.path()), action, &unreadable)) {
+            found.files.emplace_back(name, "");
+        } else if (!unreadable.empty()) {
+            found.files.emplace_back(name, unreadable);
         }
     }
-    std::sort(found.files.begin(), found.files.end());
-    return found;
+    if (error) {
+        // Part of the folder was read: what is missing is named by it.
+        found.files.emplace_back(relative.empty() ? fs::path(".") : relative, CannotRead(error) + " (a folder, read in part)");
+        error.clear();
+    }
+    return true;
 }
 
 // The entries a folder argument stands for, or one that says why none.
 void AddFolder(const std::string& folder, const BatchNaming& naming, std::vector<BatchEntry>& entries)
 {
     std::error_code error;
-    const FolderFiles found = naming.recursive ? Collect<fs::recursive_directory_iterator>(PathOf(folder), naming, error)
-                                               : Collect<fs::directory_iterator>(PathOf(folder), naming, error);
-    if (error) {
-        entries.push_back({{folder, {}}, Status(ExitStatus::InputUnreadable), "cannot be read: " + error.message()});
+    FolderFiles found;
+    if (!Walk(PathOf(folder), {}, naming, found, error)) {
+        entries.push_back({{folder, {}}, Status(ExitStatus::InputUnreadable), CannotRead(error) + " (a folder)"});
         return;
     }
+    std::sort(found.files.begin(), found.files.end());
     if (found.files.empty()) {
         const std::string hint = found.subfolders && !naming.recursive ? " (--recursive takes its subfolders too)" : "";
         entries.push_back({{folder, {}},
@@ -85,9 +117,14 @@ void AddFolder(const std::string& folder, const BatchNaming& naming, std::vector
                                hint});
         return;
     }
-    for (const fs::path& relative : found.files) {
+    for (const auto& [relative, reason] : found.files) {
         const fs::path input = PathOf(folder) / relative;
-        entries.push_back({{NameOf(input), OutputOf(input, relative, naming)}, 0, {}});
+        if (reason.empty()) {
+            entries.push_back({{NameOf(input), OutputOf(input, relative, naming)}, 0, {}});
+        } else {
+            // Left out, and said so: the count at the end and the status include it.
+            entries.push_back({{NameOf(input), {}}, Status(ExitStatus::InputUnreadable), reason});
+        }
     }
 }
 

@@ -12,10 +12,12 @@
 #include "contract/SideChannel.h"
 #include "conversion/Conversion.h"
 #include "conversion/ConversionReport.h"
+#include "system/Files.h"
 #include "system/SignalCleanup.h"
 #include "system/StandardStreams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -106,13 +108,32 @@ std::string RefusalOfChannel(const Arguments& arguments, int channel)
 
 // Runs one conversion of `input` into `output` as the options say, telling
 // `progress` how far it is: the one place the program starts a conversion.
+// `neverReplace`, when not empty, says why an existing output is not
+// replaced (see ConversionRequest).
 ConversionOutcome ConvertFile(const Arguments& arguments, const std::string& input, const std::string& output,
-                            const ConversionProgress& progress)
+                              const ConversionProgress& progress, const std::string& neverReplace = {})
 {
     const auto action = arguments.analyze                                ? ConversionRequest::Action::Analyze
                         : arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
                                                                         : ConversionRequest::Action::Encode;
-    return RunConversion({action, input, output, arguments.encode, arguments.failOnWarning}, progress);
+    return RunConversion(
+        {action, input, output, arguments.encode, arguments.failOnWarning, arguments.force, neverReplace}, progress);
+}
+
+// Why a batch's output is never replaced, when it is not: one that was not
+// there as the batch began is its own, and what appears there meanwhile (the
+// output of another run, a file made by hand) is not; with --decode
+// --name=replace none is, since coin.bin decodes to coin.wav.
+std::string NeverReplaceIn(const Arguments& arguments, const std::string& output)
+{
+    if (arguments.action == Arguments::Action::Decode && arguments.replaceExtension) {
+        return "--decode with --name=replace never replaces a file; remove it, or use --name=append";
+    }
+    FileFacts there;
+    if (output != "-" && !FactsAt(output, false, there) && errno == ENOENT) {
+        return "a batch never replaces a file that appears while it runs; convert that one again on its own";
+    }
+    return {};
 }
 
 // What a conversion prints: a failure its reason alone, a success what it
@@ -183,8 +204,10 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
         arguments.analyze ? std::vector<std::string>(files.size()) : BatchClashes(files, arguments.report);
     // --into's folders, for the files that will be converted.
     std::vector<std::string> folderFailures(files.size());
+    std::vector<std::string> neverReplace(files.size());
     for (std::size_t i = 0; i < files.size() && !arguments.analyze; ++i) {
         if (entries[i].refusal.empty() && clashes[i].empty()) {
+            neverReplace[i] = NeverReplaceIn(arguments, files[i].output);
             folderFailures[i] = MakeOutputFolder(files[i].output);
         }
     }
@@ -209,7 +232,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
             if (!folderFailures[i].empty()) {
                 return FileLines{StatusCode(ExitStatus::OutputFailed), MessageLine(input, folderFailures[i]), {}};
             }
-            return Lines(arguments, input, ConvertFile(arguments, input, files[i].output, progress));
+            return Lines(arguments, input, ConvertFile(arguments, input, files[i].output, progress, neverReplace[i]));
         },
         [&](std::size_t i, const FileLines& lines) {
             line.Erase();

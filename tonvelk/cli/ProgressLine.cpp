@@ -66,27 +66,48 @@ void ProgressLine::Show(double done, Clock::time_point now, std::string_view pre
     // terminal shows nothing).
     const std::size_t fits = Fits();
     text.resize(std::min(text.size(), fits));
-    // Spaces over what is longer than the new text.
-    const std::size_t width = std::min(std::max(text.size(), shown_), fits);
-    if (width == 0) {
+    if (fits == 0) {
+        Erase();
         return;
     }
+    // Spaces over what is longer than the new text.
+    const bool cleared = ClearWrapped();
+    const std::size_t width = std::min(std::max(text.size(), cleared ? 0 : shown_), fits);
     SetLineToClearOnSignals(terminal_, width);
     Write("\r" + text + std::string(width - text.size(), ' '));
     shown_ = text.size();
+    written_ = width;
 }
 
 void ProgressLine::Erase()
 {
     if (shown_ > 0) {
-        // Spaces work on every terminal, unlike an escape sequence; no more
-        // than fit, should the terminal have narrowed.
-        std::string clear = "\r";
-        clear.append(std::min(shown_, Fits()), ' ');
-        Write(clear + "\r");
+        if (!ClearWrapped()) {
+            // Spaces work on every terminal, unlike an escape sequence.
+            Write("\r" + std::string(std::min(shown_, Fits()), ' ') + "\r");
+        }
         shown_ = 0;
+        written_ = 0;
         SetLineToClearOnSignals(-1, 0);
     }
+}
+
+bool ProgressLine::ClearWrapped()
+{
+    const std::size_t columns = TerminalColumns(terminal_);
+    if (columns == 0 || written_ < columns) {
+        return false;
+    }
+    // Narrowed, a terminal wraps the line drawn onto as many rows as it now
+    // takes, the cursor on the last: each is cleared, from there up, and the
+    // cursor left at the start of the first.
+    std::string clear = "\r\x1b[K";
+    for (std::size_t rows = (written_ + columns - 1) / columns; rows > 1; --rows) {
+        clear += "\x1b[A\r\x1b[K";
+    }
+    Write(clear);
+    written_ = 0;
+    return true;
 }
 
 std::size_t ProgressLine::Fits() const

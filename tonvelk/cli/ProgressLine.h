@@ -39,11 +39,15 @@ private:
     void Write(const std::string& text);
     // How many characters fit on the line as the terminal is now.
     std::size_t Fits() const;
+    // Clears what was drawn when the terminal has narrowed below it since,
+    // and returns true; false when it still fits on one row.
+    bool ClearWrapped();
 
     int terminal_;
     Clock::time_point start_;
     Clock::time_point nextDraw_;
     std::size_t shown_ = 0;     // characters on the line now
+    std::size_t written_ = 0;   // characters written on it, the spaces after them included
 };
 
 }  // namespace tonvelk

@@ -1,6 +1,7 @@
 #include "common/ConversionError.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace tonvelk {
@@ -51,7 +52,9 @@ void ThrowOutputSystemError(const std::string& what, int error)
 
 void ThrowFolderError(const std::string& folder, int error)
 {
-    throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error));
+    // A folder that is not there is the one mistake with an obvious way out.
+    const std::string hint = error == ENOENT ? "; make the folder first, or name one that is there" : "";
+    throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder + ": " + std::strerror(error) + hint);
 }
 
 }  // namespace tonvelk

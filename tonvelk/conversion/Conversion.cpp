@@ -10,6 +10,7 @@
 #include "output/OpenOutputFile.h"
 #include "output/WavWriter.h"
 #include "stages/Blocks.h"
+#include "system/Files.h"
 #include "system/Paths.h"
 
 #include <algorithm>
@@ -61,12 +62,28 @@ std::string LowerCaseExtension(const std::string& path)
     return extension;
 }
 
+// Headerless 16-bit or 8-bit samples, by the names such files go by: no
+// reader can tell their rate or layout.
+bool NamedAsHeaderlessPcm(const std::string& path)
+{
+    const std::string extension = LowerCaseExtension(path);
+    return extension == ".raw" || extension == ".pcm" || extension == ".sln" || extension == ".s16" ||
+           extension == ".u8";
+}
+
 std::string WithDecodeHint(const std::string& input, const ConversionError& e)
 {
-    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile || LowerCaseExtension(input) != kOutputSuffix) {
+    if (e.Status() != ExitStatus::InputRefused || e.what() != kNotASoundFile) {
         return e.what();
     }
-    return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
+    if (LowerCaseExtension(input) == kOutputSuffix) {
+        return std::string(e.what()) + "; if it is 4-bit ADPCM data from this converter, use --decode";
+    }
+    if (NamedAsHeaderlessPcm(input)) {
+        return std::string(e.what()) + "; headerless PCM carries no mark of its rate, channels or sample size: "
+                                       "give it a WAV header first";
+    }
+    return e.what();
 }
 
 // An encoding's OUTPUT named like a WAV file gets headerless 4-bit ADPCM data
@@ -86,21 +103,84 @@ void CheckOutputName(const std::string& output, bool strict, const WarningSink& 
     warn(AsWarning(named + "gets headerless 4-bit ADPCM data; name it .bin (--decode makes WAV files)"));
 }
 
-// Refuses an input to --decode that is plainly not 4-bit ADPCM data, saying
-// what it is and what to do instead. Leaves `in` at its start.
-void RefuseOtherData(InputFile& in)
+// The first bytes of `in`, as far as OtherDataIn looks; leaves `in` at its
+// start.
+std::vector<std::uint8_t> HeadOf(InputFile& in)
 {
     std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(in.Size(), kOtherDataHead)));
     head.resize(in.Read(head));
     in.Seek(0);
-    const OtherData other = OtherDataIn(head, in.Size());
-    if (other.kind.empty()) {
+    return head;
+}
+
+// Refuses an input to --decode that carries a sound file's signature,
+// saying what it is and the ways on. Anything else is codes, text-like or
+// not: a rising ramp encodes to bytes that read as text.
+void RefuseOtherData(InputFile& in)
+{
+    const OtherData other = OtherDataIn(HeadOf(in));
+    if (!other.kind.empty()) {
+        throw ConversionError(ExitStatus::InputRefused, "is " + other.kind +
+                                                            ", not 4-bit ADPCM data; to convert it, leave out "
+                                                            "--decode; to decode its bytes all the same, add --force");
+    }
+}
+
+// Whether the file at `path` is a WAV file as --decode writes it: the plain
+// 44-byte header its size gives.
+bool IsDecodedWav(const std::string& path)
+{
+    try {
+        InputFile in(path);
+        if (in.Size() < kPcmWavHeaderSize || in.Size() - kPcmWavHeaderSize > kMaxPcmWavDataSize) {
+            return false;
+        }
+        const std::vector<std::uint8_t> head = HeadOf(in);
+        const auto expected = PcmWavHeader(static_cast<std::uint32_t>(in.Size() - kPcmWavHeaderSize));
+        return head.size() >= expected.size() && std::equal(expected.begin(), expected.end(), head.begin());
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+// An existing OUTPUT the new file would replace, when that most likely
+// destroys something: a sound file a reader takes (coin.flac victim.wav;
+// for --decode, other than a WAV file it writes itself), or a symbolic link,
+// which the output replaces rather than writes through. A name ending in
+// .bin, as the window names its outputs, is replaced as ever; --force
+// replaces anything.
+void RefuseToDestroy(const std::string& output, const ConversionRequest& request)
+{
+    const bool force = request.force;
+    FileFacts there;
+    if (force || LowerCaseExtension(output) == kOutputSuffix || !FactsAt(output, false, there)) {
         return;
     }
-    throw ConversionError(ExitStatus::InputRefused,
-                          "is " + other.kind + ", not 4-bit ADPCM data; " +
-                              (other.sound ? "to convert it, leave out --decode"
-                                           : "--decode takes what this converter wrote, a .bin file"));
+    std::string what;
+    if (there.kind == FileKind::Link) {
+        what = "a symbolic link, which the output would replace rather than write through";
+    } else if (there.kind == FileKind::Regular &&
+               !(request.action == ConversionRequest::Action::Decode && IsDecodedWav(output)) &&
+               TakesAsInput(output, ConversionRequest::Action::Encode)) {
+        what = "a sound file, which the output would replace";
+    }
+    if (!what.empty()) {
+        throw ConversionError(ExitStatus::OutputFailed, "cannot write " + output + ": it is " + what +
+                                                            "; add --force to replace it, or name another OUTPUT");
+    }
+}
+
+// The output of a conversion, refused before any audio is read when it
+// cannot be written or its replace would destroy something.
+std::unique_ptr<OutputFile> OpenOutput(const std::string& output, const InputFile& in, const ConversionRequest& request)
+{
+    std::unique_ptr<OutputFile> out =
+        OpenOutputFile(output, in.Identity(), {request.force, request.neverReplace});
+    // Only a file is replaced; a stream is written into.
+    if (out->Restartable()) {
+        RefuseToDestroy(output, request);
+    }
+    return out;
 }
 
 // The two actions RunConversion runs, throwing ConversionError (and
@@ -110,15 +190,18 @@ void RefuseOtherData(InputFile& in)
 
 // Mixes to mono and resamples to 8000 Hz as needed, gives problems it works
 // around to `warn`, and returns what came out.
-ConversionSummary EncodeSoundFile(const std::string& input, const std::string& output, const EncodeOptions& options,
-                                  const WarningSink& warn, const ConversionProgress& progress)
+ConversionSummary EncodeSoundFile(const ConversionRequest& request, const WarningSink& warn,
+                                  const ConversionProgress& progress)
 {
+    const std::string& input = request.input;
+    const std::string& output = request.output;
+    const EncodeOptions& options = request.options;
     CheckOutputName(output, options.strict, warn);
     ProgressShare share(progress);
     share.Tell(0.0);
     InputFile in(input);
     std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
-    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in.Identity());
+    const std::unique_ptr<OutputFile> out = OpenOutput(output, in, request);
     // Measuring the signal, when the options ask for it, reads the audio: it
     // comes after the output is known to be writable.
     const int reads = NeedsMeasuring(options) ? 2 : 1;
@@ -149,20 +232,22 @@ ConversionSummary EncodeSoundFile(const std::string& input, const std::string& o
     return summary;
 }
 
-void DecodeAdpcmFile(const std::string& input, const std::string& output, const ConversionProgress& progress)
+void DecodeAdpcmFile(const ConversionRequest& request, const ConversionProgress& progress)
 {
     ProgressShare share(progress);
     share.Tell(0.0);
-    InputFile in(input);
+    InputFile in(request.input);
     // Every byte holds two samples of two bytes each.
     if (in.Size() > kMaxPcmWavDataSize / 4) {
         throw ConversionError(ExitStatus::InputRefused,
                               "is too large to decode: its " + std::to_string(in.Size() * 2) +
                                   " samples do not fit in one WAV file");
     }
-    RefuseOtherData(in);
+    if (!request.force) {
+        RefuseOtherData(in);
+    }
 
-    const std::unique_ptr<OutputFile> out = OpenOutputFile(output, in.Identity());
+    const std::unique_ptr<OutputFile> out = OpenOutput(request.output, in, request);
     out->Write(PcmWavHeader(static_cast<std::uint32_t>(in.Size() * 4)));
     std::vector<std::uint8_t> bytes(kBlockSamples / 2);
     std::vector<std::int16_t> samples(kBlockSamples);
@@ -186,7 +271,7 @@ void DecodeAdpcmFile(const std::string& input, const std::string& output, const 
 
 }  // namespace
 
-bool TakesAsInput(const std::string& path, ConversionRequest::Action action)
+bool TakesAsInput(const std::string& path, ConversionRequest::Action action, std::string* whyUnreadable)
 {
     try {
         InputFile in(path);
@@ -196,6 +281,11 @@ bool TakesAsInput(const std::string& path, ConversionRequest::Action action)
             OpenAudioInput(in, false, [](const std::string&) {});
         }
         return true;
+    } catch (const ConversionError& e) {
+        if (whyUnreadable != nullptr && e.Status() == ExitStatus::InputUnreadable) {
+            *whyUnreadable = e.what();
+        }
+        return false;
     } catch (...) {
         return false;
     }
@@ -217,13 +307,13 @@ ConversionOutcome RunConversion(const ConversionRequest& request, const Conversi
             warnings.push_back(warning);
         };
         if (request.action == ConversionRequest::Action::Decode) {
-            DecodeAdpcmFile(request.input, request.output, progress);
+            DecodeAdpcmFile(request, progress);
         } else if (request.action == ConversionRequest::Action::Analyze) {
             ProgressShare share(progress);
             outcome.analysis = AnalyzeSoundFile(request.input, request.options, warn, share.Read(0, 1));
             share.Tell(1.0);
         } else {
-            outcome.summary = EncodeSoundFile(request.input, request.output, request.options, warn, progress);
+            outcome.summary = EncodeSoundFile(request, warn, progress);
         }
     } catch (const ConversionError& e) {
         const bool encodes = request.action != ConversionRequest::Action::Decode && !request.options.strict;

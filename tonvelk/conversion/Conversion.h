@@ -27,6 +27,13 @@ struct ConversionRequest {
     // A warning ends the conversion as a failure (ExitStatus::Warned)
     // before the output is committed.
     bool failOnWarning = false;
+    // Replace an existing OUTPUT that is a sound file or a link, decode a
+    // file with a sound file's header, write 4-bit data to a terminal: what
+    // is otherwise refused because it most likely destroys or garbles.
+    bool force = false;
+    // Not empty: an existing OUTPUT is never replaced, also one that appears
+    // while the conversion runs; why, in words that follow "and ".
+    std::string neverReplace;
 };
 
 // How a conversion ended.
@@ -56,9 +63,11 @@ using ConversionProgress = std::function<void(double done)>;
 ConversionOutcome RunConversion(const ConversionRequest& request, const ConversionProgress& progress = {});
 
 // Whether the conversion `action` would take the file at `path` as its input,
-// as far as its start tells: a reader opens it as sound (Encode), or it is
-// not plainly something other than 4-bit ADPCM data (Decode). Reads only
-// its header; never throws.
-bool TakesAsInput(const std::string& path, ConversionRequest::Action action);
+// as far as its start tells: a reader opens it as sound (Encode), or it
+// carries no sound file's signature (Decode). Reads only its header; never
+// throws. A file that cannot be read at all (no permission, gone) is not
+// taken either; `whyUnreadable`, when given, then says why ("cannot be
+// read: ...").
+bool TakesAsInput(const std::string& path, ConversionRequest::Action action, std::string* whyUnreadable = nullptr);
 
 }  // namespace tonvelk

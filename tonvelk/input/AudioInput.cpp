@@ -1,12 +1,15 @@
 #include "input/AudioInput.h"
 
+#include "common/ByteOrder.h"
 #include "common/FromPcm16.h"
 #include "common/GroupedDigits.h"
 #include "common/SoundLevels.h"
 #include "input/ByteSource.h"
+#include "input/PatchedSource.h"
 #include "input/SoundFileReader.h"
 #include "input/WavReader.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -48,6 +51,11 @@ private:
 class SoundFileInput final : public AudioInput {
 public:
     explicit SoundFileInput(ByteSource& source) : source_(source), reader_(source) {}
+    // Reads `source` through `patched`, which it keeps.
+    SoundFileInput(ByteSource& source, std::unique_ptr<ByteSource> patched)
+        : patched_(std::move(patched)), source_(source), reader_(*patched_)
+    {
+    }
 
     double Rate() const override { return reader_.Rate(); }
     std::size_t Channels() const override { return reader_.Channels(); }
@@ -64,9 +72,67 @@ public:
     const SoundFileReader& Reader() const { return reader_; }
 
 private:
+    std::unique_ptr<ByteSource> patched_;
     ByteSource& source_;
     SoundFileReader reader_;
 };
+
+std::vector<std::uint8_t> LittleEndianBytes(std::uint64_t value, std::size_t count)
+{
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return bytes;
+}
+
+// A data size a stream left unknown, as the size the data has: libsndfile
+// reads a size of 0 as no audio at all.
+std::unique_ptr<SoundFileInput> OpenSoundFile(ByteSource& source, const WavReader& walked)
+{
+    if (walked.UnknownSizeAt() == 0) {
+        return std::make_unique<SoundFileInput>(source);
+    }
+    const std::uint64_t size = std::min<std::uint64_t>(walked.AvailableDataSize(), 0xFFFFFFFFu);
+    return std::make_unique<SoundFileInput>(
+        source, std::make_unique<PatchedSource>(source, walked.UnknownSizeAt(), LittleEndianBytes(size, 4)));
+}
+
+// RF64 from a stream whose "ds64" chunk (first, as RF64 has it) left the
+// data size unknown (0 or all ones): where the data starts, found by walking
+// the chunks, or 0 when it is not such a file.
+std::uint64_t UnknownRf64DataStart(ByteSource& source)
+{
+    std::array<std::uint8_t, 36> head{};
+    source.Seek(0);
+    const bool ds64 = source.FromStream() && source.Read(head) == head.size() &&
+                      std::string_view(reinterpret_cast<const char*>(head.data()), 4) == "RF64" &&
+                      std::string_view(reinterpret_cast<const char*>(head.data() + 12), 4) == "ds64";
+    const std::uint64_t claimed = ds64 ? LittleEndian(head, 28, 8) : 1;
+    std::uint64_t at = 12;
+    for (int chunks = 0; (claimed == 0 || claimed == ~std::uint64_t{0}) && chunks < 64; ++chunks) {
+        std::array<std::uint8_t, 8> chunk{};
+        source.Seek(at);
+        if (source.Read(chunk) < chunk.size()) {
+            break;
+        }
+        if (std::string_view(reinterpret_cast<const char*>(chunk.data()), 4) == "data") {
+            source.Seek(0);
+            return at + chunk.size();
+        }
+        const std::uint64_t size = LittleEndian32(chunk, 4);
+        at += chunk.size() + size + (size & 1);
+    }
+    source.Seek(0);
+    return 0;
+}
+
+std::unique_ptr<AudioInput> OpenRf64FromStream(ByteSource& source, std::uint64_t dataStart)
+{
+    // 28: the data size's place in "ds64", after the RIFF size.
+    return std::make_unique<SoundFileInput>(
+        source, std::make_unique<PatchedSource>(source, 28, LittleEndianBytes(source.Size() - dataStart, 8)));
+}
 
 bool StartsWithRiff(ByteSource& source)
 {
@@ -101,7 +167,7 @@ std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& wa
     const std::uint64_t headerBytes = source.Position();
     std::unique_ptr<SoundFileInput> input;
     try {
-        input = std::make_unique<SoundFileInput>(source);
+        input = OpenSoundFile(source, walked);
     } catch (const ConversionError& e) {
         if (e.Status() != ExitStatus::InputRefused) {
             throw;
@@ -138,6 +204,9 @@ std::unique_ptr<AudioInput> OpenAudioInput(ByteSource& source, bool strict, cons
     }
     if (source.Size() == 0) {
         throw ConversionError(ExitStatus::InputRefused, "is empty");
+    }
+    if (const std::uint64_t dataStart = UnknownRf64DataStart(source); dataStart != 0) {
+        return OpenRf64FromStream(source, dataStart);
     }
     return std::make_unique<SoundFileInput>(source);
 }

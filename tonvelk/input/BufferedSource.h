@@ -19,6 +19,7 @@ public:
     void Seek(std::uint64_t offset) override;
     std::uint64_t Position() const override { return position_; }
     std::uint64_t Size() const override { return source_.Size(); }
+    bool FromStream() const override { return source_.FromStream(); }
 
 private:
     // Fills the buffer from position_; false at the end of the data.

@@ -25,6 +25,10 @@ public:
     virtual void Seek(std::uint64_t offset) = 0;
     virtual std::uint64_t Position() const = 0;
     virtual std::uint64_t Size() const = 0;
+    // Whether the bytes came from a stream (a pipe, a socket), whose writer
+    // could not go back to fill in the sizes its header left unknown: such
+    // sizes then mean "to the end", not a file cut off.
+    virtual bool FromStream() const { return false; }
 };
 
 class MemorySource final : public ByteSource {

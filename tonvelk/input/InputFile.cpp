@@ -27,11 +27,20 @@ const char* KindOfFile(FileKind kind)
     }
 }
 
+// Whether `path` is a name of the pipe or socket standard input reads
+// from: /dev/stdin, /proc/self/fd/0, a link to them. Told before opening,
+// since a socket cannot be opened by its name.
+bool NamesStandardInput(const std::string& path)
+{
+    FileFacts named;
+    return path == kStandardInputName || (FactsAt(path, true, named) && IsStandardInputPipe(named));
+}
+
 }  // namespace
 
 InputFile::InputFile(const std::string& path)
 {
-    fd_ = path == kStandardInputName ? OpenStandardInput() : OpenForReading(path);
+    fd_ = NamesStandardInput(path) ? OpenStandardInput(&fromStream_) : OpenForReading(path);
     if (fd_ < 0) {
         ThrowInputSystemError(errno);
     }
@@ -41,16 +50,12 @@ InputFile::InputFile(const std::string& path)
         CloseDescriptor(fd_);
         ThrowInputSystemError(error);
     }
-    // /dev/stdin, /proc/self/fd/0 and the like: read as "-" is.
-    if (IsStandardInputPipe(info)) {
-        CloseDescriptor(fd_);
-        fd_ = OpenStandardInput();
-        FactsOf(fd_, info);
-    }
     if (info.kind != FileKind::Regular) {
         CloseDescriptor(fd_);
+        // A folder given alone is most likely meant as its files.
+        const char* hint = info.kind == FileKind::Folder ? "; to convert the files in a folder, use --batch" : "";
         throw ConversionError(ExitStatus::InputUnreadable,
-                              std::string("is not a regular file (") + KindOfFile(info.kind) + ")");
+                              std::string("is not a regular file (") + KindOfFile(info.kind) + ")" + hint);
     }
     WillReadSequentially(fd_);
     size_ = info.size;

@@ -22,12 +22,14 @@ public:
     void Seek(std::uint64_t offset) override;
     std::uint64_t Position() const override;
     std::uint64_t Size() const override { return size_; }
+    bool FromStream() const override { return fromStream_; }
 
     // Which file it is, to tell it from the output.
     const FileIdentity& Identity() const { return identity_; }
 
 private:
     int fd_ = -1;
+    bool fromStream_ = false;
     std::uint64_t size_ = 0;
     FileIdentity identity_;
 };

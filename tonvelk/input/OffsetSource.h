@@ -19,6 +19,7 @@ public:
     void Seek(std::uint64_t offset) override { source_.Seek(offset_ + std::min(offset, Size())); }
     std::uint64_t Position() const override { return source_.Position() - offset_; }
     std::uint64_t Size() const override { return source_.Size() - offset_; }
+    bool FromStream() const override { return source_.FromStream(); }
 
 private:
     ByteSource& source_;

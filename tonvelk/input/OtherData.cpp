@@ -57,62 +57,25 @@ bool StartsWithMpegFrames(std::span<const std::uint8_t> head)
     return length != 0 && length < head.size() && MpegFrameLength(head.subspan(length)) != 0;
 }
 
-// Whether `bytes` read as text: valid UTF-8 (a sequence cut off at the end
-// of the head is all right), with no control characters but tab, line
-// feed, carriage return and form feed.
-bool IsText(std::span<const std::uint8_t> bytes, bool cutOff)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
-            if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f') || b == 0x7F) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (length == 0) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k == bytes.size()) {
-                return cutOff;
-            }
-            if ((bytes[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
-// Shorter than this, a run of codes could read as text by chance.
-constexpr std::size_t kShortestText = 16;
-
 }  // namespace
 
-OtherData OtherDataIn(std::span<const std::uint8_t> head, std::uint64_t size)
+OtherData OtherDataIn(std::span<const std::uint8_t> head)
 {
     const bool riff = StartsWith(head, 0, "RIFF") || StartsWith(head, 0, "RIFX") || StartsWith(head, 0, "RF64");
     if (riff && StartsWith(head, 8, "WAVE")) {
-        return {"a WAV file", true};
+        return {"a WAV file"};
     }
     if (StartsWith(head, 0, "FORM") && (StartsWith(head, 8, "AIFF") || StartsWith(head, 8, "AIFC"))) {
-        return {"an AIFF file", true};
+        return {"an AIFF file"};
     }
     if (StartsWith(head, 0, "fLaC")) {
-        return {"a FLAC file", true};
+        return {"a FLAC file"};
     }
     if (StartsWith(head, 0, "OggS")) {
-        return {"an Ogg file", true};
+        return {"an Ogg file"};
     }
     if (StartsWith(head, 0, "ID3") || StartsWithMpegFrames(head)) {
-        return {"an MP3 file", true};
-    }
-    if (head.size() >= kShortestText && IsText(head, size > head.size())) {
-        return {"text", false};
+        return {"an MP3 file"};
     }
     return {};
 }

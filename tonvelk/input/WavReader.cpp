@@ -72,6 +72,15 @@ std::string ChannelsName(std::uint16_t channels)
     throw ConversionError(ExitStatus::InputRefused, reason);
 }
 
+// Whether a data chunk's size is what a writer puts there when it cannot
+// go back to fill in the length (it writes to a pipe): all ones or 0, as
+// ffmpeg does, or sox's 0x7FFFF000 rounded down to whole frames.
+bool SaysUnknown(std::uint32_t size, std::uint16_t blockAlign)
+{
+    constexpr std::uint32_t kSoxUnknown = 0x7FFFF000;
+    return size == 0xFFFFFFFFu || size == 0 || (blockAlign != 0 && size == kSoxUnknown - kSoxUnknown % blockAlign);
+}
+
 }  // namespace
 
 WavReader::WavReader(ByteSource& source, Formats formats) : source_(source), formats_(formats)
@@ -114,8 +123,12 @@ void WavReader::ReadHeader()
             if (!haveFormat) {
                 Refuse("has its audio data before the format chunk");
             }
-            claimedDataSize_ = size;
-            availableDataSize_ = std::min<std::uint64_t>(size, left);
+            // From a stream, a size left unknown means the data runs to the
+            // end; in a file it is a claim the file must hold.
+            const bool toTheEnd = source_.FromStream() && SaysUnknown(size, blockAlign_);
+            claimedDataSize_ = toTheEnd ? left : size;
+            unknownSizeAt_ = toTheEnd ? position - 4 : 0;
+            availableDataSize_ = std::min<std::uint64_t>(claimedDataSize_, left);
             // A trailing odd byte is half a sample: it is left out.
             sampleCount_ = availableDataSize_ / 2;
             samplesLeft_ = sampleCount_;
@@ -154,6 +167,7 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
     const std::uint32_t rate = LittleEndian32(chunk, 4);
     const std::uint16_t blockAlign = LittleEndian16(chunk, 12);
     const std::uint16_t bits = LittleEndian16(chunk, 14);
+    blockAlign_ = blockAlign;
 
     // Faults in the chunk itself are refused whatever the format.
     if (channels == 0) {

@@ -32,9 +32,13 @@ public:
     std::uint64_t SampleCount() const { return sampleCount_; }
     std::uint64_t SamplesRead() const { return sampleCount_ - samplesLeft_; }
     // Whether the data chunk claims more bytes than the file holds; the reader
-    // then takes the whole samples that are there.
+    // then takes the whole samples that are there. A size a stream's writer
+    // left unknown (all ones, 0, sox's 0x7FFFF000) claims what is there.
     bool IsTrimmed() const { return claimedDataSize_ > availableDataSize_; }
     std::uint64_t ClaimedDataSize() const { return claimedDataSize_; }
+    // Where the data chunk's size field is, when the header left it unknown
+    // and the data runs to the end (from a stream only); 0 otherwise.
+    std::uint64_t UnknownSizeAt() const { return unknownSizeAt_; }
     std::uint64_t AvailableDataSize() const { return availableDataSize_; }
 
     // Fills `out` with the next samples; returns how many, 0 at the end.
@@ -49,7 +53,9 @@ private:
     std::string formatDescription_;  // empty for the exact format
     std::uint64_t sampleCount_ = 0;
     std::uint64_t samplesLeft_ = 0;
+    std::uint16_t blockAlign_ = 0;
     std::uint64_t claimedDataSize_ = 0;
+    std::uint64_t unknownSizeAt_ = 0;
     std::uint64_t availableDataSize_ = 0;
 };
 

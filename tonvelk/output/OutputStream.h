@@ -28,6 +28,7 @@ public:
 
     // The file written into.
     const FileFacts& Target() const { return target_; }
+    int Descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -32,9 +32,16 @@ std::string FolderOf(const std::string& path);
 // The rename replaces a symbolic link at the output instead of writing
 // through it. Until then an existing output stays untouched, and destroying
 // the object without Commit() leaves no file.
+//
+// With `neverReplace` (why, in words that follow "and "), Commit() puts the
+// file in place only where nothing is, in the one step that moves it there
+// (renameat2 with RENAME_NOREPLACE, or link and unlink where the file system
+// has no such rename; MoveFileExW without MOVEFILE_REPLACE_EXISTING), so a
+// file that appeared at the output meanwhile stays as it is and Commit()
+// fails (status 4) saying so.
 class AtomicOutputFile final : public OutputFile {
 public:
-    explicit AtomicOutputFile(std::string path);
+    explicit AtomicOutputFile(std::string path, std::string neverReplace = {});
     ~AtomicOutputFile() override;
 
     void Write(std::span<const std::uint8_t> bytes) override;
@@ -53,7 +60,11 @@ private:
     void CreateNamed();
     void Discard() noexcept;
 
+    [[noreturn]] void ThrowAppeared() const;
+    void PutInPlaceOfNothing();
+
     std::string path_;
+    std::string neverReplace_;
     std::string folder_;
     std::string name_;      // the output's name in its folder
     int fd_ = -1;

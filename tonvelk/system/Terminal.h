@@ -11,6 +11,10 @@ namespace tonvelk {
 // terminal. Kept from programs the converter might start.
 int TerminalDescriptor(int fd);
 
+// Whether `fd` is a terminal (on Windows, a console): where binary data
+// would garble the screen.
+bool IsTerminal(int fd);
+
 // How many columns the terminal at `fd` has now (it may change at any
 // time); 0 when it does not say.
 std::size_t TerminalColumns(int fd);

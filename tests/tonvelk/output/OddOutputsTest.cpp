@@ -18,6 +18,7 @@
 #include <linux/fs.h>
 #include <map>
 #include <poll.h>
+#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -369,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
         OddOutput{"current_folder", ".", {}, 4, "cannot write .: it is a folder", {}},
         OddOutput{"root_folder", "/", {}, 4, "cannot write /: it is a folder", {}},
         OddOutput{"empty_name", "", {}, 4, "cannot write the output: its name is empty", {}},
-        OddOutput{"missing_folder", "missing/out.bin", {}, 4, "cannot write in missing: No such file or directory",
+        OddOutput{"missing_folder", "missing/out.bin", {}, 4, "cannot write in missing: No such file or directory; make the folder first, or name one that is there",
                   {}},
         OddOutput{"file_as_folder", "file/out.bin", [](Scene& s) { WriteFile(s.dir / "file", kPrevious); }, 4,
                   "cannot write in file: Not a directory", {"file"}},
@@ -434,6 +435,40 @@ TEST(ConverterOutputStream, ReportsAReaderThatGoesAwayAsAWriteError)
 // stream is written into as ever, one that leads to a file or nowhere is
 // refused. Run in a mount namespace of its own over a /dev of its own, so a
 // fault cannot replace the system's /dev/stdin.
+// Binary data garbles a terminal: refused there, as standard output or by
+// its name, unless --force.
+TEST(ConverterOutputTerminal, IsRefusedWithoutForce)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    WriteFile(dir / "in.bin", kKnownBytes);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string terminal = ::ttyname(slave);
+    RunOptions onTerminal;
+    onTerminal.standardOutputPath = terminal;
+    const std::string garbled = ": it is a terminal, which binary data would garble; redirect it to a file or a "
+                                "pipe, or add --force";
+    const struct {
+        Names args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"--fast", dir / "in.wav", "-"}, 4, Line(dir / "in.wav", "cannot write standard output" + garbled)},
+        {{"--fast", dir / "in.wav", terminal}, 4, Line(dir / "in.wav", "cannot write " + terminal + garbled)},
+        {{"--decode", dir / "in.bin", "-"}, 4, Line(dir / "in.bin", "cannot write standard output" + garbled)},
+        {{"--fast", "--force", dir / "in.wav", "-"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunConverter(c.args, onTerminal);
+        EXPECT_EQ(r.exitStatus, c.status) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    ::close(slave);
+    ::close(master);
+}
+
 TEST(ConverterOutputInSystemFolder, IsWrittenIntoAsAStreamOrRefused)
 {
     if (!OnPath("unshare") || fixtures::Run("unshare", {"--mount", "true"}).exitStatus != 0) {

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,104 @@ TEST(Converter, ReplacesASymlinkAtTheOutputInsteadOfFollowingIt)
         EXPECT_EQ(ReadFile(dir / "victim"), kPrevious);
         EXPECT_EQ(ReadFile(dir / "in.wav"), PcmWav(kKnownSamples));
     }
+}
+
+// An existing OUTPUT that is a sound file or a link is most likely named by
+// mistake: refused unless --force. A .bin (what the window writes), a file
+// of any other bytes, and for --decode its own plain WAV, are replaced.
+TEST(Converter, ReplacesNoSoundFileOrLinkAtTheOutputWithoutForce)
+{
+    TempDir dir;
+    WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
+    WriteFile(dir / "in.bin", kKnownBytes);
+    const Bytes sound = PcmWav(SpeechLike(800));
+    // At 44100 Hz: not the plain 8000 Hz WAV --decode writes.
+    Bytes other = sound;
+    other[24] = 0x44, other[25] = 0xAC;
+    const Bytes decoded = [&] {
+        EXPECT_EQ(RunConverter({"--decode", dir / "in.bin", dir / "made.wav"}).exitStatus, 0);
+        return ReadFile(dir / "made.wav");
+    }();
+    const std::string refused = ", which the output would replace; add --force to replace it, or name another OUTPUT";
+    const struct {
+        Names options;
+        const char* output;
+        Bytes existing;  // empty: a link to in.wav
+        std::string reason;  // empty: replaced
+    } cases[] = {
+        {{"--fast"}, "victim.wav", sound, "it is a sound file" + refused},
+        {{"--fast"}, "victim", sound, "it is a sound file" + refused},
+        {{"--fast"}, "link.out", {}, "it is a symbolic link" + std::string(", which the output would replace rather than "
+                                                                           "write through; add --force to replace it, or "
+                                                                           "name another OUTPUT")},
+        {{"--decode"}, "victim.wav", other, "it is a sound file" + refused},
+        {{"--fast", "--force"}, "victim.wav", sound, ""},
+        {{"--fast", "--force"}, "link.out", {}, ""},
+        {{"--fast"}, "victim.bin", sound, ""},
+        {{"--fast"}, "victim.BIN", sound, ""},
+        {{"--fast"}, "notes", kPrevious, ""},
+        {{"--decode"}, "again.wav", decoded, ""},
+        {{"--decode"}, "short", kPrevious, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string output = dir / c.output;
+        if (c.existing.empty()) {
+            ASSERT_EQ(::symlink("in.wav", output.c_str()), 0);
+        } else {
+            WriteFile(output, c.existing);
+        }
+        Names args = c.options;
+        const bool decode = c.options[0] == "--decode";
+        const std::string input = decode ? dir / "in.bin" : dir / "in.wav";
+        args.insert(args.end(), {input, output});
+        const RunResult r = RunConverter(args);
+        struct stat info {};
+        ASSERT_EQ(::lstat(output.c_str(), &info), 0);
+        if (c.reason.empty()) {
+            EXPECT_EQ(r.exitStatus, 0) << r.err;
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(ReadFile(output), decode ? decoded : kKnownBytes);
+        } else {
+            EXPECT_EQ(r.exitStatus, 4);
+            EXPECT_EQ(r.err, Line(input, "cannot write " + output + ": " + c.reason));
+            EXPECT_EQ(S_ISLNK(info.st_mode), c.existing.empty());
+            EXPECT_EQ(ReadFile(output), c.existing.empty() ? PcmWav(kKnownSamples) : c.existing);
+        }
+        ::unlink(output.c_str());
+    }
+}
+
+// A batch's output that was not there when it began is its own: one that
+// appears while the batch runs is not replaced, however it came (checked at
+// the rename itself, not before the work).
+TEST(Converter, BatchReplacesNoOutputThatAppearedWhileItRan)
+{
+    TempDir dir;
+    // Long enough to fill a pipe: the first output waits for its reader.
+    WriteFile(dir / "a.wav", PcmWav(SpeechLike(8000 * 40)));
+    WriteFile(dir / "b.wav", PcmWav(kKnownSamples));
+    ASSERT_EQ(::mkfifo((dir / "a.wav.bin").c_str(), 0600), 0);
+    const int reader = ::open((dir / "a.wav.bin").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Child child = Start(ConverterPath(), {"--batch", "--fast", "--jobs", "1", dir / "a.wav", dir / "b.wav"});
+    // The first bytes in the pipe: the batch has begun, b.wav not yet.
+    pollfd ready{reader, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 60000), 1);
+    WriteFile(dir / "b.wav.bin", kPrevious);
+    std::array<char, 65536> block;
+    while (::poll(&ready, 1, 60000) == 1 && ::read(reader, block.data(), block.size()) > 0) {
+    }
+    ::close(reader);
+    const RunResult r = Wait(child);
+    EXPECT_EQ(r.exitStatus, 4);
+    EXPECT_EQ(r.err, Line(dir / "b.wav", "cannot write " + dir / "b.wav.bin" +
+                                             ": a file of that name appeared while it was written, and a batch never "
+                                             "replaces a file that appears while it runs; convert that one again on "
+                                             "its own") +
+                         "tonvelk.exe: 1 of 2 files were not converted\n");
+    EXPECT_EQ(ReadFile(dir / "b.wav.bin"), kPrevious);
+    EXPECT_EQ(dir.Entries(), (Names{"a.wav", "a.wav.bin", "b.wav", "b.wav.bin"}));
 }
 
 TEST(Converter, GivesANewOutputTheUsualPermissions)

@@ -8,6 +8,7 @@
 #include "system/linux/TemporaryFiles.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -73,8 +74,9 @@ std::string FolderOf(const std::string& path)
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-AtomicOutputFile::AtomicOutputFile(std::string path)
+AtomicOutputFile::AtomicOutputFile(std::string path, std::string neverReplace)
     : path_(std::move(path)),
+      neverReplace_(std::move(neverReplace)),
       folder_(FolderOf(path_)),
       name_(std::filesystem::path(path_).filename().string()),
       system_(std::make_unique<SystemState>())
@@ -207,8 +209,12 @@ void AtomicOutputFile::Commit()
     if (::close(fd) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
-    if (::renameat(system_->folderFd, tempName_.c_str(), system_->folderFd, name_.c_str()) != 0) {
-        ThrowOutputSystemError(path_, errno);
+    if (neverReplace_.empty()) {
+        if (::renameat(system_->folderFd, tempName_.c_str(), system_->folderFd, name_.c_str()) != 0) {
+            ThrowOutputSystemError(path_, errno);
+        }
+    } else {
+        PutInPlaceOfNothing();
     }
     {
         SignalsBlocked blocked;
@@ -221,6 +227,29 @@ void AtomicOutputFile::Commit()
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+// The rename that fails where a file is; where the file system has no such
+// rename, a link, which never replaces either, and the temporary name
+// removed.
+void AtomicOutputFile::PutInPlaceOfNothing()
+{
+    if (::renameat2(system_->folderFd, tempName_.c_str(), system_->folderFd, name_.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno == EEXIST) {
+        ThrowAppeared();
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        ThrowOutputSystemError(path_, errno);
+    }
+    if (::linkat(system_->folderFd, tempName_.c_str(), system_->folderFd, name_.c_str(), 0) != 0) {
+        if (errno == EEXIST) {
+            ThrowAppeared();
+        }
+        ThrowOutputSystemError(path_, errno);
+    }
+    ::unlinkat(system_->folderFd, tempName_.c_str(), 0);
 }
 
 void AtomicOutputFile::Discard() noexcept

@@ -89,10 +89,21 @@ bool IsStandardInputPipe(const FileFacts& file)
            input.identity.IsSameFileAs(file.identity);
 }
 
-int OpenStandardInput()
+bool IsStandardInput(const FileFacts& file)
+{
+    FileFacts input;
+    return (file.kind == FileKind::Fifo || file.kind == FileKind::Socket || file.kind == FileKind::Regular) &&
+           FactsOf(STDIN_FILENO, input) && input.kind == file.kind && input.identity.IsSameFileAs(file.identity);
+}
+
+int OpenStandardInput(bool* fromStream)
 {
     struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
+    const bool known = ::fstat(STDIN_FILENO, &info) == 0;
+    if (fromStream != nullptr) {
+        *fromStream = known && !S_ISREG(info.st_mode);
+    }
+    if (known && S_ISREG(info.st_mode) && ::lseek(STDIN_FILENO, 0, SEEK_CUR) == 0) {
         const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
         if (fd < 0) {
             ThrowInputSystemError(errno);

@@ -11,6 +11,11 @@ int TerminalDescriptor(int fd)
     return ::isatty(fd) == 1 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1;
 }
 
+bool IsTerminal(int fd)
+{
+    return ::isatty(fd) == 1;
+}
+
 std::size_t TerminalColumns(int fd)
 {
     winsize size{};

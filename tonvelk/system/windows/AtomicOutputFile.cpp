@@ -55,7 +55,8 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, IsRootPrefix(path, separator) ? separator + 1 : separator);
 }
 
-AtomicOutputFile::AtomicOutputFile(std::string path) : path_(std::move(path)), folder_(FolderOf(path_))
+AtomicOutputFile::AtomicOutputFile(std::string path, std::string neverReplace)
+    : path_(std::move(path)), neverReplace_(std::move(neverReplace)), folder_(FolderOf(path_))
 {
     const std::size_t separator = LastSeparator(path_);
     name_ = separator != std::string::npos ? path_.substr(separator + 1)
@@ -164,9 +165,14 @@ void AtomicOutputFile::Commit()
     if (::_close(fd) != 0) {
         ThrowOutputSystemError(path_, errno);
     }
-    if (!::MoveFileExW(Wide(tempName_).c_str(), Wide(path_).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        SetErrnoFrom(::GetLastError());
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where a file is.
+    const DWORD replace = neverReplace_.empty() ? MOVEFILE_REPLACE_EXISTING : 0;
+    if (!::MoveFileExW(Wide(tempName_).c_str(), Wide(path_).c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD failure = ::GetLastError();
+        if (!neverReplace_.empty() && (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)) {
+            ThrowAppeared();  // Discard() removes the temporary file
+        }
+        SetErrnoFrom(failure);
         const int error = errno;
         ThrowOutputSystemError(path_, error);  // Discard() removes the temporary file
     }

@@ -54,11 +54,22 @@ bool IsStandardInputPipe(const FileFacts&)
     return false;
 }
 
-int OpenStandardInput()
+bool IsStandardInput(const FileFacts& file)
+{
+    // Pipes have no identity here; a file redirected in (< FILE) has.
+    FileFacts input;
+    return file.kind == FileKind::Regular && FactsOf(0, input) && input.kind == FileKind::Regular &&
+           input.identity.IsSameFileAs(file.identity);
+}
+
+int OpenStandardInput(bool* fromStream)
 {
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
         Refuse("standard input is closed");
+    }
+    if (fromStream != nullptr) {
+        *fromStream = ::GetFileType(input) != FILE_TYPE_DISK;
     }
     DWORD mode = 0;
     // Nobody types a sound file; waiting for one would look like a hang.

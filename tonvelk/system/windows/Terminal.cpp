@@ -6,13 +6,18 @@
 
 namespace tonvelk {
 
-int TerminalDescriptor(int fd)
+bool IsTerminal(int fd)
 {
     // A console answers GetConsoleMode; NUL, which _isatty calls a device
     // too, does not.
     DWORD mode = 0;
-    const HANDLE handle = HandleOf(fd);
-    return handle != nullptr && ::GetConsoleMode(handle, &mode) ? ::_dup(fd) : -1;
+    const HANDLE handle = fd >= 0 ? HandleOf(fd) : nullptr;
+    return handle != nullptr && ::GetConsoleMode(handle, &mode);
+}
+
+int TerminalDescriptor(int fd)
+{
+    return IsTerminal(fd) ? ::_dup(fd) : -1;
 }
 
 std::size_t TerminalColumns(int fd)
