@@ -8,6 +8,17 @@ set(TONVELK_PRODUCT_NAME "GUI Tonvelk")
 set(TONVELK_VENDOR "Fjordlight Software")
 set(TONVELK_COPYRIGHT "Copyright (c) 2026 Fjordlight Software")
 
+# What the manifest (Program.manifest.in) declares, and leaves out:
+# - long paths: with the system's LongPathsEnabled set, names past 260
+#   characters work in every call (the converter also gives its own opens
+#   the \\?\ form, which needs no setting);
+# - Windows 10 and 11 as the systems supported (Qt 6 runs on no earlier one);
+# - asInvoker: no elevation, whatever the name;
+# - no DPI awareness: Qt 6 makes the window program per-monitor aware (v2)
+#   itself when it starts, and a declaration here would make that call fail;
+# - no UTF-8 code page: both programs hand Windows every name as UTF-16,
+#   and msvcrt, the C library mingw links, does not take UTF-8 as its
+#   multibyte code page.
 # tonvelk_windows_resources(TARGET DESCRIPTION [ICON FILE])
 function(tonvelk_windows_resources target description)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "ICON" "")
@@ -40,4 +51,4 @@ endif()
 # the programs; not installed.
 add_executable(probe ${PROJECT_SOURCE_DIR}/tests/windows/probe.cpp)
 target_compile_features(probe PRIVATE cxx_std_20)
-target_link_libraries(probe PRIVATE ole32 uuid)
+target_link_libraries(probe PRIVATE ole32 uuid version)
