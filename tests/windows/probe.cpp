@@ -1,9 +1,12 @@
 // What the Windows tests ask of Windows itself, run under wine beside the
 // programs:
-//   probe hold FILE READY STOP   opens FILE as another program would, not
-//                                letting others delete or rename it, makes
-//                                READY, and holds it until STOP exists (at
-//                                most a minute)
+//   probe hold FILE READY STOP [delete|none]
+//                                opens FILE as another program would, not
+//                                letting others delete or rename it (with
+//                                `delete`: letting them; with `none`: not
+//                                even read it), makes READY, and
+//                                holds it until STOP exists (at most a
+//                                minute)
 //   probe rect CAPTION           the outer and client rectangles of the
 //                                top-level window of that caption, in screen
 //                                coordinates: "outer X Y W H client X Y W H"
@@ -39,10 +42,13 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int Hold(const char* file, const char* ready, const char* stop)
+int Hold(const char* file, const char* ready, const char* stop, const std::string& sharing)
 {
-    const HANDLE handle = CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    const DWORD share = sharing == "none"     ? 0
+                        : sharing == "delete" ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                              : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE handle =
+        CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "probe: cannot open %s\n", file);
         return 1;
@@ -175,8 +181,8 @@ int Manifest(const char* file)
 int main(int argc, char* argv[])
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "hold" && argc == 5) {
-        return Hold(argv[2], argv[3], argv[4]);
+    if (command == "hold" && argc >= 5 && argc <= 6) {
+        return Hold(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
     }
     if (command == "rect" && argc == 3) {
         return Rect(argv[2]);
@@ -193,7 +199,7 @@ int main(int argc, char* argv[])
     if (command == "manifest" && argc == 3) {
         return Manifest(argv[2]);
     }
-    std::fprintf(stderr, "usage: probe hold FILE READY STOP | probe rect CAPTION | probe channel PROGRAM ARG... | "
+    std::fprintf(stderr, "usage: probe hold FILE READY STOP [delete|none] | probe rect CAPTION | probe channel PROGRAM ARG... | "
                          "probe shortcut LINK | probe version FILE | probe manifest FILE\n");
     return 2;
 }
