@@ -14,6 +14,8 @@
 //                                and named in TONVELK_PROGRESS_FD, as the
 //                                window does, and prints what comes through
 //                                it; its exit status is the program's
+//   probe dialog                 the caption of the system's dialog (window
+//                                class #32770) that is open, if one is
 //   probe shortcut LINK          the program a shortcut (.lnk) starts
 //   probe version FILE           the version resource's strings, as
 //                                Explorer's Properties show them: one
@@ -111,6 +113,20 @@ int Channel(int argc, char* argv[])
     return static_cast<int>(status);
 }
 
+int Dialog()
+{
+    const HWND window = FindWindowW(L"#32770", nullptr);
+    if (window == nullptr || !IsWindowVisible(window)) {
+        return 1;
+    }
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    char narrow[1024];
+    WideCharToMultiByte(CP_UTF8, 0, caption, -1, narrow, sizeof narrow, nullptr, nullptr);
+    std::printf("%s\n", narrow);
+    return 0;
+}
+
 int Shortcut(const char* link)
 {
     ::CoInitialize(nullptr);
@@ -190,6 +206,9 @@ int main(int argc, char* argv[])
     if (command == "channel" && argc >= 3) {
         return Channel(argc, argv);
     }
+    if (command == "dialog" && argc == 2) {
+        return Dialog();
+    }
     if (command == "shortcut" && argc == 3) {
         return Shortcut(argv[2]);
     }
@@ -200,6 +219,6 @@ int main(int argc, char* argv[])
         return Manifest(argv[2]);
     }
     std::fprintf(stderr, "usage: probe hold FILE READY STOP [delete|none] | probe rect CAPTION | probe channel PROGRAM ARG... | "
-                         "probe shortcut LINK | probe version FILE | probe manifest FILE\n");
+                         "probe dialog | probe shortcut LINK | probe version FILE | probe manifest FILE\n");
     return 2;
 }
