@@ -130,7 +130,11 @@ bool IsUnreachableShare(const std::string& path)
 
 std::wstring ExtendedPath(const std::string& path)
 {
-    const std::wstring wide = Wide(path);
+    return ExtendedPath(Wide(path));
+}
+
+std::wstring ExtendedPath(const std::wstring& wide)
+{
     if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
         return wide;
     }

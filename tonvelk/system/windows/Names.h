@@ -15,6 +15,7 @@ namespace tonvelk {
 // so do paths already in the \\?\ or \\.\ form; a file of such a name inside
 // a folder (walk\nul.wav) is that file.
 std::wstring ExtendedPath(const std::string& path);
+std::wstring ExtendedPath(const std::wstring& path);
 
 // Whether `path` is the console's name (CON, CONOUT$, con.txt).
 bool IsConsoleName(const std::string& path);
