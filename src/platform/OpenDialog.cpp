@@ -17,11 +17,14 @@ TOpenDialog::TOpenDialog(QWidget *ownerWindow) : QObject(ownerWindow), owner(own
 void TOpenDialog::Build()
 {
     dialog = new QFileDialog(owner);
-    // Qt's own dialog behaves the same on every system and under test.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setWindowModality(Qt::ApplicationModal);
+#ifndef Q_OS_WIN
+    // Qt's own dialog behaves the same on every desktop and under test. On
+    // Windows the system's own is used, the one its users know; Windows
+    // places and sizes it, and with no filter it lists every file.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setSizeGripEnabled(true);
     // No filter means no type list. Qt still shows one, holding only
     // "All Files (*)"; it has no option to leave it out, so it is hidden by
@@ -32,6 +35,7 @@ void TOpenDialog::Build()
     }
     frame = new TWindowFrame(dialog, WindowFrame::TKeep::ClientSize);
     frame->Foresee();
+#endif
 }
 
 bool TOpenDialog::Execute()
@@ -45,7 +49,8 @@ bool TOpenDialog::Execute()
     CloseItsPopups();
     if (answer != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
-    FileName = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath();
+    // As the system spells paths (C:\Music\bell.wav on Windows).
+    FileName = QDir::toNativeSeparators(QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath());
     QDir::setCurrent(QFileInfo(FileName).absolutePath());
     return true;
 }
@@ -68,7 +73,7 @@ void TOpenDialog::CloseItsPopups()
 
 void TOpenDialog::Place()
 {
-    if (!owner)
+    if (!owner || !frame)
         return;
     dialog->adjustSize();
     const Placement::TArea area = Placement::AreaOf(TWindowFrame::OuterRectOf(owner));

@@ -1,9 +1,12 @@
 // What the Windows tests ask of Windows itself, run under wine beside the
 // programs:
-//   probe hold FILE READY STOP   opens FILE as another program would, not
-//                                letting others delete or rename it, makes
-//                                READY, and holds it until STOP exists (at
-//                                most a minute)
+//   probe hold FILE READY STOP [delete|none]
+//                                opens FILE as another program would, not
+//                                letting others delete or rename it (with
+//                                `delete`: letting them; with `none`: not
+//                                even read it), makes READY, and
+//                                holds it until STOP exists (at most a
+//                                minute)
 //   probe rect CAPTION           the outer and client rectangles of the
 //                                top-level window of that caption, in screen
 //                                coordinates: "outer X Y W H client X Y W H"
@@ -11,7 +14,15 @@
 //                                and named in TONVELK_PROGRESS_FD, as the
 //                                window does, and prints what comes through
 //                                it; its exit status is the program's
+//   probe dialog                 the caption of the system's dialog (window
+//                                class #32770) that is open, if one is
+//   probe shortcut LINK          the program a shortcut (.lnk) starts
+//   probe version FILE           the version resource's strings, as
+//                                Explorer's Properties show them: one
+//                                "Name: value" line each
+//   probe manifest FILE          the manifest built into FILE
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -33,10 +44,13 @@ bool Exists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-int Hold(const char* file, const char* ready, const char* stop)
+int Hold(const char* file, const char* ready, const char* stop, const std::string& sharing)
 {
-    const HANDLE handle = CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    const DWORD share = sharing == "none"     ? 0
+                        : sharing == "delete" ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                              : FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE handle =
+        CreateFileW(Wide(file).c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         std::fprintf(stderr, "probe: cannot open %s\n", file);
         return 1;
@@ -99,13 +113,92 @@ int Channel(int argc, char* argv[])
     return static_cast<int>(status);
 }
 
+int Dialog()
+{
+    const HWND window = FindWindowW(L"#32770", nullptr);
+    if (window == nullptr || !IsWindowVisible(window)) {
+        return 1;
+    }
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    char narrow[1024];
+    WideCharToMultiByte(CP_UTF8, 0, caption, -1, narrow, sizeof narrow, nullptr, nullptr);
+    std::printf("%s\n", narrow);
+    return 0;
+}
+
+int Shortcut(const char* link)
+{
+    ::CoInitialize(nullptr);
+    IShellLinkW* shell = nullptr;
+    if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                  reinterpret_cast<void**>(&shell)))) {
+        return 1;
+    }
+    IPersistFile* file = nullptr;
+    wchar_t target[MAX_PATH] = {};
+    const bool read = SUCCEEDED(shell->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                      SUCCEEDED(file->Load(Wide(link).c_str(), STGM_READ)) &&
+                      SUCCEEDED(shell->GetPath(target, MAX_PATH, nullptr, 0));
+    if (file != nullptr) {
+        file->Release();
+    }
+    shell->Release();
+    if (!read) {
+        std::fprintf(stderr, "probe: cannot read the shortcut %s\n", link);
+        return 1;
+    }
+    char narrow[4 * MAX_PATH];
+    WideCharToMultiByte(CP_UTF8, 0, target, -1, narrow, sizeof narrow, nullptr, nullptr);
+    std::printf("%s\n", narrow);
+    return 0;
+}
+
+int Version(const char* file)
+{
+    const std::wstring name = Wide(file);
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(name.c_str(), &ignored);
+    std::string data(size, '\0');
+    if (size == 0 || !GetFileVersionInfoW(name.c_str(), 0, size, data.data())) {
+        std::fprintf(stderr, "probe: no version resource in %s\n", file);
+        return 1;
+    }
+    for (const char* field : {"ProductName", "ProductVersion", "FileVersion", "FileDescription", "CompanyName",
+                              "LegalCopyright", "OriginalFilename"}) {
+        const std::wstring path = L"\\StringFileInfo\\040904B0\\" + Wide(field);
+        wchar_t* value = nullptr;
+        UINT length = 0;
+        if (VerQueryValueW(data.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) && length > 0) {
+            char narrow[1024];
+            WideCharToMultiByte(CP_UTF8, 0, value, -1, narrow, sizeof narrow, nullptr, nullptr);
+            std::printf("%s: %s\n", field, narrow);
+        }
+    }
+    return 0;
+}
+
+int Manifest(const char* file)
+{
+    const HMODULE module = LoadLibraryExW(Wide(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HRSRC resource = module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))
+                                             : nullptr;
+    const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+    if (loaded == nullptr) {
+        std::fprintf(stderr, "probe: no manifest in %s\n", file);
+        return 1;
+    }
+    std::fwrite(LockResource(loaded), 1, SizeofResource(module, resource), stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "hold" && argc == 5) {
-        return Hold(argv[2], argv[3], argv[4]);
+    if (command == "hold" && argc >= 5 && argc <= 6) {
+        return Hold(argv[2], argv[3], argv[4], argc == 6 ? argv[5] : "");
     }
     if (command == "rect" && argc == 3) {
         return Rect(argv[2]);
@@ -113,6 +206,19 @@ int main(int argc, char* argv[])
     if (command == "channel" && argc >= 3) {
         return Channel(argc, argv);
     }
-    std::fprintf(stderr, "usage: probe hold FILE READY STOP | probe rect CAPTION | probe channel PROGRAM ARG...\n");
+    if (command == "dialog" && argc == 2) {
+        return Dialog();
+    }
+    if (command == "shortcut" && argc == 3) {
+        return Shortcut(argv[2]);
+    }
+    if (command == "version" && argc == 3) {
+        return Version(argv[2]);
+    }
+    if (command == "manifest" && argc == 3) {
+        return Manifest(argv[2]);
+    }
+    std::fprintf(stderr, "usage: probe hold FILE READY STOP [delete|none] | probe rect CAPTION | probe channel PROGRAM ARG... | "
+                         "probe dialog | probe shortcut LINK | probe version FILE | probe manifest FILE\n");
     return 2;
 }

@@ -5,6 +5,7 @@
 #include "system/TemporaryName.h"
 #include "system/ReplaceChecks.h"
 #include "system/SignalCleanup.h"
+#include "system/windows/Names.h"
 #include "system/windows/Text.h"
 
 #include <cerrno>
@@ -75,9 +76,13 @@ AtomicOutputFile::AtomicOutputFile(std::string path, std::string neverReplace)
 
 void AtomicOutputFile::OpenFolder()
 {
-    const DWORD attributes = ::GetFileAttributesW(Wide(folder_).c_str());
+    const DWORD attributes = ::GetFileAttributesW(ExtendedPath(folder_).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        SetErrnoFrom(::GetLastError());
+        const DWORD error = ::GetLastError();
+        if (const std::string problem = AccessProblem(folder_, error); !problem.empty() && error != ERROR_SHARING_VIOLATION) {
+            throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder_ + ": " + problem);
+        }
+        SetErrnoFrom(error);
         ThrowFolderError(folder_, errno);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
@@ -87,6 +92,10 @@ void AtomicOutputFile::OpenFolder()
 
 void AtomicOutputFile::CheckNameLength()
 {
+    // The name's characters first: Windows would call them an I/O error.
+    if (const std::string problem = NameProblem(name_, false); !problem.empty()) {
+        throw ConversionError(ExitStatus::OutputFailed, "cannot write " + path_ + ": " + problem);
+    }
     if (name_.empty() || Wide(name_).size() > kNameMax) {
         ThrowOutputSystemError(path_, name_.empty() ? EISDIR : ENAMETOOLONG);
     }
@@ -99,7 +108,7 @@ void AtomicOutputFile::CreateNamed()
     DWORD error = 0;
     const bool made = TryTemporaryNames(kNameLetters, [&](const std::string& name) {
         const std::string temporary = folder_ + (folder_.back() == '\\' || folder_.back() == '/' ? "" : "\\") + name;
-        const HANDLE handle = ::CreateFileW(Wide(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+        const HANDLE handle = ::CreateFileW(ExtendedPath(temporary).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
                                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
@@ -108,7 +117,7 @@ void AtomicOutputFile::CreateNamed()
         if (!MarkForDeletion(handle, true)) {
             error = ::GetLastError();
             ::CloseHandle(handle);
-            ::DeleteFileW(Wide(temporary).c_str());
+            ::DeleteFileW(ExtendedPath(temporary).c_str());
             return NameAttempt::Failed;
         }
         fd_ = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -167,7 +176,7 @@ void AtomicOutputFile::Commit()
     }
     // Without MOVEFILE_REPLACE_EXISTING the move fails where a file is.
     const DWORD replace = neverReplace_.empty() ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (!::MoveFileExW(Wide(tempName_).c_str(), Wide(path_).c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(ExtendedPath(tempName_).c_str(), ExtendedPath(path_).c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
         const DWORD failure = ::GetLastError();
         if (!neverReplace_.empty() && (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)) {
             ThrowAppeared();  // Discard() removes the temporary file
@@ -187,7 +196,7 @@ void AtomicOutputFile::Discard() noexcept
         tempName_.clear();
     }
     if (!tempName_.empty()) {
-        ::DeleteFileW(Wide(tempName_).c_str());
+        ::DeleteFileW(ExtendedPath(tempName_).c_str());
         tempName_.clear();
     }
 }

@@ -1,5 +1,7 @@
 #include "system/Files.h"
 
+#include "common/ConversionError.h"
+#include "system/windows/Names.h"
 #include "system/windows/Text.h"
 
 #include <cerrno>
@@ -75,11 +77,22 @@ bool FactsAt(const std::string& path, bool followLink, FileFacts& facts)
 {
     // No access asked for: only the facts. BACKUP_SEMANTICS opens folders.
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+    const std::wstring name = ExtendedPath(path);
+    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        SetErrnoFrom(::GetLastError());
+        const DWORD error = ::GetLastError();
+        // A device by its name (CON with no console to open, say) is still
+        // the device: writing into it says what is missing.
+        if (!name.empty() && name == Wide(path) && !name.starts_with(L"\\")) {
+            facts = {};
+            facts.kind = FileKind::CharacterDevice;
+            return true;
+        }
+        // A name Windows cannot hold names no file: nothing is there, and
+        // opening or making it says why.
+        SetErrnoFrom(error == ERROR_INVALID_NAME ? ERROR_FILE_NOT_FOUND : error);
         return false;
     }
     const bool known = FactsOfHandle(handle, facts);
@@ -91,11 +104,20 @@ int OpenForReading(const std::string& path)
 {
     // Others may go on writing, renaming or deleting it, as on Linux: the
     // output may be this very file, which is then refused as the same file.
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
+    const HANDLE handle = ::CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        SetErrnoFrom(::GetLastError());
+        const DWORD error = ::GetLastError();
+        // Where the C library's words would blame the wrong thing.
+        std::string problem = NameProblem(path, true);
+        if (problem.empty()) {
+            problem = AccessProblem(path, error);
+        }
+        if (!problem.empty()) {
+            throw ConversionError(ExitStatus::InputUnreadable, "cannot be read: " + problem);
+        }
+        SetErrnoFrom(error);
         return -1;
     }
     return DescriptorFor(handle, _O_RDONLY);
@@ -103,10 +125,17 @@ int OpenForReading(const std::string& path)
 
 int OpenStreamForWriting(const std::string& path, FileKind)
 {
-    const HANDLE handle = ::CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE handle = ::CreateFileW(ExtendedPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        SetErrnoFrom(::GetLastError());
+        const DWORD error = ::GetLastError();
+        if (IsConsoleName(path) && ::GetConsoleWindow() == nullptr) {
+            throw ConversionError(ExitStatus::OutputFailed,
+                                  "cannot write " + path + ": there is no console to write to (the converter was "
+                                  "started without one, as from a window or a service); name a file, or - for "
+                                  "standard output");
+        }
+        SetErrnoFrom(error);
         return -1;
     }
     return DescriptorFor(handle, _O_WRONLY);
