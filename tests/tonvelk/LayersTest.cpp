@@ -200,7 +200,7 @@ const std::set<std::string> kStandardLibrary = {
 const std::map<std::string, std::set<std::string>> kOutsideHeaders = {
     {"tonvelk/system/linux",
      {"fcntl.h", "unistd.h", "poll.h", "pthread.h", "sched.h", "malloc.h", "sys/*", "linux/*"}},
-    {"tonvelk/system/windows", {"windows.h", "shellapi.h", "io.h", "fcntl.h", "process.h"}},
+    {"tonvelk/system/windows", {"windows.h", "shellapi.h", "io.h", "fcntl.h", "process.h", "dirent.h"}},
     {"tonvelk/input", {"sndfile.h"}},
     {"tonvelk/stages/Resampler", {"soxr.h"}},
     {"tonvelk/stages/Loudness", {"ebur128.h"}},
