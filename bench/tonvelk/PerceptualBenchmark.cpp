@@ -364,7 +364,6 @@ Samples Dithered(const Samples& samples, int seed)
 struct Coded {
     Samples decoded;
     double snrDb;
-    double weightedSnrDb;
     double maskingDb;  // the noise-to-mask ratio (MaskingRatio.h)
 };
 
@@ -379,7 +378,7 @@ Coded Code(const Samples& samples, std::size_t paths, NoiseShaping noise)
     }
     const auto db = [signal](double noise) { return 10.0 * std::log10(std::max(signal, 1.0) / std::max(noise, 1.0)); };
     const double masking = NoiseToMaskRatioDb(samples, decoded);
-    return {std::move(decoded), db(static_cast<double>(encoder.SquaredError())), db(encoder.WeightedNoise()), masking};
+    return {std::move(decoded), db(static_cast<double>(encoder.SquaredError())), masking};
 }
 
 // The 8 kHz samples as a 48 kHz WAV file, as PEAQ wants them.
@@ -496,7 +495,7 @@ struct Figures {
     double meanOdg = 0.0, spread = 0.0;  // spread: max - min over the seeds
     double noiseLoudness = 0.0;          // PEAQ's RmsNoiseLoudAsymA, mean
     double meanMasking = 0.0, maskingSpread = 0.0;  // the noise-to-mask ratio, dB
-    double snrDb = 0.0, weightedSnrDb = 0.0;        // of the first seed
+    double snrDb = 0.0;                             // of the first seed
     // The output variable farthest past its maximum over the seeds, as a
     // multiple of it (0: none past).
     std::size_t beyond = 0;
@@ -532,7 +531,6 @@ Figures Summarise(const std::vector<Grade>& grades, const std::vector<double>& m
     std::tie(f.meanOdg, f.spread) = MeanAndSpread(odg);
     std::tie(f.meanMasking, f.maskingSpread) = MeanAndSpread(masking);
     f.snrDb = first.snrDb;
-    f.weightedSnrDb = first.weightedSnrDb;
     return f;
 }
 
@@ -594,7 +592,7 @@ bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
     std::array<bool, 2> realMusicMaskingBetter = {true, true};
     const std::array<Setting, 2> settings = {{{"high", SearchEncoder::kHighPaths}, {"best", SearchEncoder::kBestPaths}}};
     std::printf("| material | setting | ODG flat → shaped | change (spread) | noise loudness flat → shaped | "
-                "NMR flat → shaped | change (spread) | verdict |\n|---|---|---|---|---|---|---|---|\n");
+                "NMR flat → shaped | change (spread) | verdict | SNR flat → shaped |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const Material& m : Materials(work)) {
         if (!options.materials.empty() && m.name.find(options.materials) == std::string::npos) {
             continue;
@@ -653,11 +651,11 @@ bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
             const Verdict byPeaq = m.judges == Judges::MaskingOnly || !inRange ? Verdict::None : Judge(change, noise);
             const Verdict byMasking = Judge(maskingGain, maskingNoise);
             const char* verdict = Together(byPeaq, byMasking);
-            std::printf("| %s | %s | %.2f → %.2f | %+.2f (%.2f)%s | %.2f → %.2f | %.1f → %.1f dB | %+.1f (%.1f) | %s |\n",
+            std::printf("| %s | %s | %.2f → %.2f | %+.2f (%.2f)%s | %.2f → %.2f | %.1f → %.1f dB | %+.1f (%.1f) | %s | %.1f → %.1f dB |\n",
                         m.name.c_str(), s.name, flat.meanOdg, shaped.meanOdg, change, noise,
                         m.judges == Judges::MaskingOnly ? ", not its material" : !inRange ? ", out of range" : "",
                         flat.noiseLoudness, shaped.noiseLoudness, flat.meanMasking, shaped.meanMasking, -maskingGain,
-                        maskingNoise, verdict);
+                        maskingNoise, verdict, flat.snrDb, shaped.snrDb);
             std::fflush(stdout);
             if (!inRange && m.judges == Judges::Both) {
                 const OutputVariable& v = kOutputVariables[past.beyond];
