@@ -26,10 +26,14 @@ using Names = std::vector<std::string>;
 
 // Long enough a conversion for the line to show (about a second), also in
 // the sanitizer build, where the search runs many times slower.
+// (15 seconds at best took 0.7 s on a 15-core machine, under the 0.75 s
+// after which the line shows.)
 #if defined(__SANITIZE_ADDRESS__)
 constexpr const char* kLongQuality = "high";
+constexpr std::size_t kLongSeconds = 15;
 #else
 constexpr const char* kLongQuality = "best";
+constexpr std::size_t kLongSeconds = 60;
 #endif
 
 // Runs the converter as a shell runs a job: in a session whose controlling
@@ -100,7 +104,7 @@ std::pair<std::string, int> RunAsJob(const Names& arguments, bool background)
 TEST(ProgressLineOfAJob, NamesItsFileInTheForegroundAndShowsNothingInTheBackground)
 {
     TempDir dir;
-    WriteFile(dir / "coin.wav", PcmWav(SpeechLike(8000 * 15)));
+    WriteFile(dir / "coin.wav", PcmWav(SpeechLike(8000 * kLongSeconds)));
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "in the background" : "in the foreground");
         const auto [err, status] =
