@@ -19,6 +19,9 @@
 //
 // Usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N] [--peaq-script PATH]
 //                      [--only encoders|exact|resampled|shaping|batch|perceptual] [--without-ffmpeg]
+//                      [--peaq-plugins FOLDER] [--materials TEXT] [--setting high|best]
+// (the last three for the perceptual benchmark: a GstPEAQ built before, and
+// a part of its materials or settings)
 
 #include "BatchBenchmark.h"
 #include "EncoderQuality.h"
@@ -220,7 +223,7 @@ int main(int argc, char* argv[])
     fs::path base = fs::temp_directory_path();
     int runs = 3;
     std::string only;
-    std::string peaqScript = TONVELK_PEAQ_BUILD_SCRIPT;
+    tonvelk::bench::PerceptualOptions perceptual{TONVELK_PEAQ_BUILD_SCRIPT, {}, {}, {}};
     bool ffmpeg = tonvelk::fixtures::OnPath("ffmpeg");
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -232,7 +235,13 @@ int main(int argc, char* argv[])
         } else if (option == "--runs" && hasValue) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (option == "--peaq-script" && hasValue) {
-            peaqScript = argv[++i];
+            perceptual.buildScript = argv[++i];
+        } else if (option == "--peaq-plugins" && hasValue) {
+            perceptual.peaqPlugins = argv[++i];
+        } else if (option == "--materials" && hasValue) {
+            perceptual.materials = argv[++i];
+        } else if (option == "--setting" && hasValue) {
+            perceptual.setting = argv[++i];
         } else if (option == "--only" && hasValue) {
             only = argv[++i];
         } else if (option == "--without-ffmpeg") {
@@ -240,7 +249,8 @@ int main(int argc, char* argv[])
         } else {
             std::cerr << "usage: tonvelk_bench [--converter PATH] [--dir DIRECTORY] [--runs N] [--peaq-script PATH]\n"
                          "                     [--only encoders|exact|resampled|shaping|batch|perceptual]"
-                         " [--without-ffmpeg]\n";
+                         " [--without-ffmpeg]\n"
+                         "                     [--peaq-plugins FOLDER] [--materials TEXT] [--setting high|best]\n";
             return 2;
         }
     }
@@ -278,7 +288,7 @@ int main(int argc, char* argv[])
         ok &= tonvelk::bench::BenchmarkBatch(setup);
     }
     if (only.empty() || only == "perceptual") {
-        ok &= tonvelk::bench::BenchmarkPerceptual(dir, peaqScript);
+        ok &= tonvelk::bench::BenchmarkPerceptual(dir, perceptual);
     }
     fs::remove_all(dir);
     return ok ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "PerceptualBenchmark.h"
 
 #include "EncoderQuality.h"
+#include "MaskingRatio.h"
 #include "codec/SearchEncoder.h"
 #include "support/Decoding.h"
 #include "support/Encoding.h"
@@ -43,11 +44,17 @@ constexpr int kSeeds = 5;
 // PEAQ runs at once (each is one process on one core).
 constexpr std::size_t kParallel = 4;
 
+// Who judges a material: both judges, or the masking ratio alone (tones
+// and hum, which PEAQ's model was not made for).
+enum class Judges { Both, MaskingOnly };
+
 struct Material {
     std::string name;
     Samples samples;
     bool speech = false;
     bool steadyMusic = false;
+    bool realMusic = false;  // recorded music, not made here
+    Judges judges = Judges::Both;
 };
 
 // Voices from espeak-ng, if installed, resampled to 8 kHz by sox.
@@ -66,6 +73,98 @@ std::optional<Samples> Voice(const fs::path& dir, const std::string& voice, int 
     Samples out(kLength, 0);
     for (std::size_t i = 0; i < std::min(kLength, sound.frames.size()); ++i) {
         out[i] = ToSample(sound.frames[i] * 32768.0);
+    }
+    return out;
+}
+
+// The first kSeconds of prompts recorded by one speaker, one after another
+// in the order of their names: the prompts of asterisk-core-sounds-*-wav
+// (8 kHz recordings, CC-BY-SA 3.0; see bench/README.md).
+std::optional<Samples> RecordedVoice(const fs::path& folder)
+{
+    if (!fs::is_directory(folder)) {
+        return std::nullopt;
+    }
+    std::vector<fs::path> prompts;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".wav") {
+            prompts.push_back(entry.path());
+        }
+    }
+    std::sort(prompts.begin(), prompts.end());
+    Samples out;
+    for (const fs::path& prompt : prompts) {
+        const fixtures::Sound sound = fixtures::ReadSound(prompt.string());
+        if (sound.rate != 8000 || sound.channels != 1) {
+            continue;
+        }
+        for (const float v : sound.frames) {
+            out.push_back(ToSample(v * 32768.0));
+        }
+        if (out.size() >= kLength) {
+            out.resize(kLength);
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+// kSeconds of a recording from one minute in (the music of
+// asterisk-moh-opsound-wav, 8 kHz, CC-BY-SA 3.0).
+std::optional<Samples> RecordedMusic(const fs::path& file)
+{
+    if (!fs::exists(file)) {
+        return std::nullopt;
+    }
+    const fixtures::Sound sound = fixtures::ReadSound(file.string());
+    const std::size_t from = 60 * 8000;
+    if (sound.rate != 8000 || sound.channels != 1 || sound.frames.size() < from + kLength) {
+        return std::nullopt;
+    }
+    Samples out(kLength);
+    for (std::size_t i = 0; i < kLength; ++i) {
+        out[i] = ToSample(sound.frames[from + i] * 32768.0);
+    }
+    return out;
+}
+
+// A pure tone at `dbfs`.
+Samples Tone(double hz, double dbfs)
+{
+    Samples out(kLength);
+    const double amplitude = 32767.0 * std::pow(10.0, dbfs / 20.0);
+    for (std::size_t i = 0; i < kLength; ++i) {
+        out[i] = ToSample(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+    }
+    return out;
+}
+
+// Mains hum: 50 Hz and its odd harmonics up to 750 Hz, falling by 6 dB each.
+Samples Hum()
+{
+    Samples out(kLength);
+    for (std::size_t i = 0; i < kLength; ++i) {
+        double v = 0.0;
+        for (int h = 1; h <= 15; h += 2) {
+            v += std::sin(2 * std::numbers::pi * 50.0 * h * static_cast<double>(i) / kRate) / std::pow(2.0, (h - 1) / 2);
+        }
+        out[i] = ToSample(8000.0 * v);
+    }
+    return out;
+}
+
+// Tones gated to digital silence: a note of 300 ms every half second, each
+// starting and stopping at once (as game effects are cut), the pitch moving.
+Samples GatedTones()
+{
+    Samples out(kLength, 0);
+    constexpr std::array<double, 4> pitches = {262.0, 392.0, 523.0, 880.0};
+    for (std::size_t note = 0; (note + 1) * 4000 <= kLength; ++note) {
+        const double hz = pitches[note % pitches.size()];
+        for (std::size_t i = 0; i < 2400; ++i) {
+            out[note * 4000 + 600 + i] =
+                ToSample(10000.0 * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / kRate));
+        }
     }
     return out;
 }
@@ -192,6 +291,33 @@ Samples SilenceWithClicks()
 std::vector<Material> Materials(const fs::path& dir)
 {
     std::vector<Material> all;
+    const fs::path sounds = "/usr/share/asterisk/sounds";
+    const std::array<std::pair<const char*, const char*>, 4> recorded = {{{"en_US_f_Allison", "recorded prompts, English, female"},
+                                                                         {"fr_CA_f_June", "recorded prompts, French, female"},
+                                                                         {"it_IT_m_Carlo", "recorded prompts, Italian, male"},
+                                                                         {"ru_RU_f_IvrvoiceRU", "recorded prompts, Russian, female"}}};
+    for (const auto& [folder, name] : recorded) {
+        if (auto samples = RecordedVoice(sounds / folder)) {
+            all.push_back({name, std::move(*samples), true});
+        } else {
+            std::printf("(no %s: install asterisk-core-sounds-*-wav, see bench/README.md)\n", name);
+        }
+    }
+    const fs::path moh = "/usr/share/asterisk/moh";
+    const std::array<std::pair<const char*, const char*>, 5> music = {{{"macroform-cold_day", "recorded music: ambient"},
+                                                                      {"macroform-robot_dity", "recorded music: electronic"},
+                                                                      {"macroform-the_simplicity", "recorded music: piano"},
+                                                                      {"manolo_camp-morning_coffee", "recorded music: guitar"},
+                                                                      {"reno_project-system", "recorded music: beat"}}};
+    for (const auto& [file, name] : music) {
+        if (auto samples = RecordedMusic(moh / (std::string(file) + ".wav"))) {
+            Material m{name, std::move(*samples)};
+            m.realMusic = true;
+            all.push_back(std::move(m));
+        } else {
+            std::printf("(no %s: install asterisk-moh-opsound-wav, see bench/README.md)\n", name);
+        }
+    }
     const std::array<std::pair<const char*, int>, 3> voices = {{{"en", 170}, {"en-us+f3", 130}, {"de", 220}}};
     for (const auto& [voice, rate] : voices) {
         if (auto samples = Voice(dir, voice, rate)) {
@@ -211,6 +337,16 @@ std::vector<Material> Materials(const fs::path& dir)
     all.push_back({"sustained vowels", Vowels(), false, false});
     all.push_back({"steady pink noise", PinkNoise(kLength), false, false});
     all.push_back({"silence with clicks", SilenceWithClicks(), false, false});
+    all.push_back({"tones gated to silence", GatedTones(), false, false});
+    const auto byMasking = [&all](std::string name, Samples samples) {
+        Material m{std::move(name), std::move(samples)};
+        m.judges = Judges::MaskingOnly;
+        all.push_back(std::move(m));
+    };
+    byMasking("tone 200 Hz, -20 dBFS", Tone(200.0, -20.0));
+    byMasking("tone 3400 Hz, -20 dBFS", Tone(3400.0, -20.0));
+    byMasking("tone 3400 Hz, -1 dBFS", Tone(3400.0, -1.0));
+    byMasking("hum 50 Hz", Hum());
     return all;
 }
 
@@ -228,7 +364,7 @@ Samples Dithered(const Samples& samples, int seed)
 struct Coded {
     Samples decoded;
     double snrDb;
-    double weightedSnrDb;
+    double maskingDb;  // the noise-to-mask ratio (MaskingRatio.h)
 };
 
 Coded Code(const Samples& samples, std::size_t paths, NoiseShaping noise)
@@ -241,7 +377,8 @@ Coded Code(const Samples& samples, std::size_t paths, NoiseShaping noise)
         signal += static_cast<double>(s) * s;
     }
     const auto db = [signal](double noise) { return 10.0 * std::log10(std::max(signal, 1.0) / std::max(noise, 1.0)); };
-    return {std::move(decoded), db(static_cast<double>(encoder.SquaredError())), db(encoder.WeightedNoise())};
+    const double masking = NoiseToMaskRatioDb(samples, decoded);
+    return {std::move(decoded), db(static_cast<double>(encoder.SquaredError())), masking};
 }
 
 // The 8 kHz samples as a 48 kHz WAV file, as PEAQ wants them.
@@ -324,12 +461,17 @@ struct Peaq {
     }
 };
 
-std::optional<Peaq> BuildPeaq(const fs::path& dir, const fs::path& buildScript)
+// GstPEAQ built into `dir` by `buildScript`, or, given, the plugin folder
+// of one built before.
+std::optional<Peaq> FindPeaq(const fs::path& dir, const PerceptualOptions& options)
 {
+    if (!options.peaqPlugins.empty()) {
+        return Peaq{options.peaqPlugins.string()};
+    }
     const fs::path out = dir / "gstpeaq";
-    std::printf("Building GstPEAQ with %s ...\n", buildScript.c_str());
+    std::printf("Building GstPEAQ with %s ...\n", options.buildScript.c_str());
     std::fflush(stdout);
-    if (Run("bash", {buildScript.string(), out.string()}).exitStatus != 0 ||
+    if (Run("bash", {options.buildScript.string(), out.string()}).exitStatus != 0 ||
         !fs::exists(out / "src" / ".libs" / "libgstpeaq.so")) {
         return std::nullopt;
     }
@@ -348,23 +490,35 @@ struct Setting {
     std::size_t paths;
 };
 
+// One coding's figures over the seeds.
 struct Figures {
     double meanOdg = 0.0, spread = 0.0;  // spread: max - min over the seeds
-    double snrDb = 0.0, weightedSnrDb = 0.0;
+    double noiseLoudness = 0.0;          // PEAQ's RmsNoiseLoudAsymA, mean
+    double meanMasking = 0.0, maskingSpread = 0.0;  // the noise-to-mask ratio, dB
+    double snrDb = 0.0;                             // of the first seed
     // The output variable farthest past its maximum over the seeds, as a
     // multiple of it (0: none past).
     std::size_t beyond = 0;
     double beyondValue = 0.0, beyondTimes = 0.0;
 };
 
-Figures Summarise(const std::vector<Grade>& grades, const Coded& first)
+std::pair<double, double> MeanAndSpread(const std::vector<double>& values)
+{
+    double mean = 0.0;
+    for (const double v : values) {
+        mean += v / static_cast<double>(values.size());
+    }
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {mean, *high - *low};
+}
+
+Figures Summarise(const std::vector<Grade>& grades, const std::vector<double>& masking, const Coded& first)
 {
     Figures f;
-    double low = grades.front().odg, high = low;
+    std::vector<double> odg;
     for (const Grade& g : grades) {
-        f.meanOdg += g.odg / static_cast<double>(grades.size());
-        low = std::min(low, g.odg);
-        high = std::max(high, g.odg);
+        odg.push_back(g.odg);
+        f.noiseLoudness += g.variables[1] / static_cast<double>(grades.size());
         for (std::size_t v = 0; v < kOutputVariables.size(); ++v) {
             const double times = g.variables[v] / kOutputVariables[v].maximum;
             if (times > 1.0 && times > f.beyondTimes) {
@@ -374,19 +528,57 @@ Figures Summarise(const std::vector<Grade>& grades, const Coded& first)
             }
         }
     }
-    f.spread = high - low;
+    std::tie(f.meanOdg, f.spread) = MeanAndSpread(odg);
+    std::tie(f.meanMasking, f.maskingSpread) = MeanAndSpread(masking);
     f.snrDb = first.snrDb;
-    f.weightedSnrDb = first.weightedSnrDb;
     return f;
+}
+
+// What one judge says of shaped against flat: better or worse beyond the
+// seeds' spread, level within it, or nothing (out of its range or not its
+// material).
+enum class Verdict { Better, Level, Worse, None };
+
+Verdict Judge(double gain, double spread)
+{
+    return gain > spread ? Verdict::Better : gain < -spread ? Verdict::Worse : Verdict::Level;
+}
+
+// Both judges together: a material has regressed only when both say worse,
+// or the one that judges it alone does.
+const char* Together(Verdict peaq, Verdict masking)
+{
+    if (peaq == Verdict::None) {
+        return masking == Verdict::Worse ? "WORSE (masking alone)" : masking == Verdict::Better ? "better (masking alone)"
+                                                                                               : "level (masking alone)";
+    }
+    if (peaq == masking) {
+        return peaq == Verdict::Worse ? "WORSE (both)" : peaq == Verdict::Better ? "better (both)" : "level (both)";
+    }
+    if (peaq == Verdict::Worse || masking == Verdict::Worse) {
+        return peaq == Verdict::Worse ? "split: PEAQ worse, masking not" : "split: masking worse, PEAQ not";
+    }
+    return "better (one judge), level (other)";
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 }  // namespace
 
-bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
+bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
 {
-    std::printf("Flat and shaped noise, PEAQ advanced ODG (mean of %d inputs dithered by +-1 LSB; spread = max - min)\n",
+    std::printf("Flat and shaped noise by two judges, PEAQ advanced ODG and a noise-to-mask ratio (means of %d inputs "
+                "dithered by +-1 LSB; spread = max - min)\n",
                 kSeeds);
-    const std::optional<Peaq> peaq = BuildPeaq(dir, buildScript);
+    const std::optional<Peaq> peaq = FindPeaq(dir, options);
     if (!peaq) {
         std::printf("  MISSED: GstPEAQ could not be built\n");
         return false;
@@ -395,12 +587,23 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
     fs::create_directories(work);
     bool ok = true;
     std::vector<std::string> unjudged;  // grades with an output variable past its range
+    std::vector<std::string> regressed;
+    std::array<std::vector<double>, 2> realMusicOdg, realMusicMasking;  // changes, by setting
+    std::array<bool, 2> realMusicMaskingBetter = {true, true};
     const std::array<Setting, 2> settings = {{{"high", SearchEncoder::kHighPaths}, {"best", SearchEncoder::kBestPaths}}};
-    std::printf("| material | setting | flat ODG | shaped ODG | change | spread flat / shaped | SNR flat → shaped | "
-                "weighted SNR flat → shaped |\n|---|---|---|---|---|---|---|---|\n");
+    std::printf("| material | setting | ODG flat → shaped | change (spread) | noise loudness flat → shaped | "
+                "NMR flat → shaped | change (spread) | verdict | SNR flat → shaped |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const Material& m : Materials(work)) {
-        for (const Setting& s : settings) {
+        if (!options.materials.empty() && m.name.find(options.materials) == std::string::npos) {
+            continue;
+        }
+        for (std::size_t si = 0; si < settings.size(); ++si) {
+            const Setting& s = settings[si];
+            if (!options.setting.empty() && options.setting != s.name) {
+                continue;
+            }
             std::array<std::vector<Grade>, 2> grades;
+            std::array<std::vector<double>, 2> masking;
             std::array<std::optional<Coded>, 2> first;
             std::vector<std::future<std::optional<Grade>>> pending;
             std::vector<std::size_t> of;
@@ -410,6 +613,7 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
                 const fs::path reference = At48k(work, tag + "-ref", input);
                 for (std::size_t n = 0; n < 2; ++n) {
                     Coded coded = Code(input, s.paths, n == 0 ? NoiseShaping::Flat : NoiseShaping::Shaped);
+                    masking[n].push_back(coded.maskingDb);
                     const fs::path test = At48k(work, tag + (n == 0 ? "-flat" : "-shaped"), coded.decoded);
                     if (!first[n]) {
                         first[n] = std::move(coded);
@@ -436,32 +640,61 @@ bool BenchmarkPerceptual(const fs::path& dir, const fs::path& buildScript)
                 ok = false;
                 continue;
             }
-            const Figures flat = Summarise(grades[0], *first[0]);
-            const Figures shaped = Summarise(grades[1], *first[1]);
+            const Figures flat = Summarise(grades[0], masking[0], *first[0]);
+            const Figures shaped = Summarise(grades[1], masking[1], *first[1]);
             const double change = shaped.meanOdg - flat.meanOdg;
             const double noise = std::max(flat.spread, shaped.spread);
-            std::printf("| %s | %s | %.2f | %.2f | %+.2f | %.2f / %.2f | %.1f → %.1f dB | %.1f → %.1f dB |\n",
-                        m.name.c_str(), s.name, flat.meanOdg, shaped.meanOdg, change, flat.spread, shaped.spread,
-                        flat.snrDb, shaped.snrDb, flat.weightedSnrDb, shaped.weightedSnrDb);
+            const double maskingGain = flat.meanMasking - shaped.meanMasking;  // less noise past the mask is better
+            const double maskingNoise = std::max(flat.maskingSpread, shaped.maskingSpread);
             const Figures& past = flat.beyondTimes >= shaped.beyondTimes ? flat : shaped;
-            if (past.beyondTimes > 0.0) {
-                const OutputVariable& v = kOutputVariables[past.beyond];
-                unjudged.push_back(m.name + " (" + s.name + "): " + v.name + " " + Fixed(past.beyondValue, 1) +
-                                   " (" + (&past == &flat ? "flat" : "shaped") + "), past the network's " +
-                                   Fixed(v.maximum, 1));
-            } else {
-                ok &= change >= -noise;
-            }
+            const bool inRange = past.beyondTimes == 0.0;
+            const Verdict byPeaq = m.judges == Judges::MaskingOnly || !inRange ? Verdict::None : Judge(change, noise);
+            const Verdict byMasking = Judge(maskingGain, maskingNoise);
+            const char* verdict = Together(byPeaq, byMasking);
+            std::printf("| %s | %s | %.2f → %.2f | %+.2f (%.2f)%s | %.2f → %.2f | %.1f → %.1f dB | %+.1f (%.1f) | %s | %.1f → %.1f dB |\n",
+                        m.name.c_str(), s.name, flat.meanOdg, shaped.meanOdg, change, noise,
+                        m.judges == Judges::MaskingOnly ? ", not its material" : !inRange ? ", out of range" : "",
+                        flat.noiseLoudness, shaped.noiseLoudness, flat.meanMasking, shaped.meanMasking, -maskingGain,
+                        maskingNoise, verdict, flat.snrDb, shaped.snrDb);
             std::fflush(stdout);
+            if (!inRange && m.judges == Judges::Both) {
+                const OutputVariable& v = kOutputVariables[past.beyond];
+                unjudged.push_back(m.name + " (" + s.name + "): " + v.name + " " + Fixed(past.beyondValue, 1) + " (" +
+                                   (&past == &flat ? "flat" : "shaped") + "), past the network's " +
+                                   Fixed(v.maximum, 1));
+            }
+            const bool worse = byMasking == Verdict::Worse && (byPeaq == Verdict::None || byPeaq == Verdict::Worse);
+            if (worse) {
+                regressed.push_back(m.name + " (" + s.name + ")");
+            }
+            if (m.realMusic) {
+                realMusicOdg[si].push_back(change);
+                realMusicMasking[si].push_back(-maskingGain);
+                realMusicMaskingBetter[si] = realMusicMaskingBetter[si] && maskingGain > 0.0;
+            }
+            ok &= !worse;
             ok &= !m.steadyMusic || change >= 1.0;
             ok &= !m.speech || shaped.snrDb >= flat.snrDb - 1.0;
         }
     }
     for (const std::string& line : unjudged) {
-        std::printf("Not judged, PEAQ outside its range: %s\n", line.c_str());
+        std::printf("PEAQ outside its range (the masking ratio judges alone): %s\n", line.c_str());
     }
-    std::printf("Goals (shaped at or above flat beyond the spread where PEAQ is in its range, +1.0 on steady music, speech SNR "
-                "within 1 dB): %s\n",
+    for (std::size_t si = 0; si < settings.size(); ++si) {
+        if (!realMusicOdg[si].empty()) {
+            const double median = Median(realMusicOdg[si]);
+            std::printf("Recorded music at %s: median ODG change %+.2f (goal at least +0.35), median NMR change %+.1f dB, "
+                        "%s\n",
+                        settings[si].name, median, Median(realMusicMasking[si]),
+                        realMusicMaskingBetter[si] ? "less noise past the mask on every piece" : "NOT better on every piece by the masking ratio");
+            ok &= median >= 0.35 && realMusicMaskingBetter[si];
+        }
+    }
+    for (const std::string& name : regressed) {
+        std::printf("Regressed: %s\n", name.c_str());
+    }
+    std::printf("Goals (no material worse by both judges, or by the masking ratio where it judges alone; +1.0 on steady "
+                "music; recorded music's median at least +0.35 and better by the masking ratio; speech's SNR within 1 dB): %s\n",
                 ok ? "ok" : "MISSED");
     return ok;
 }

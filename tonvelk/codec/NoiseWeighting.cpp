@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <tuple>
 
 namespace tonvelk {
 namespace {
@@ -29,6 +30,12 @@ constexpr double kQuietBelowDb = 30.0;   // frame energy (dB of the mean square)
 constexpr double kQuietFluxDb = 8.0;     // the flux a quiet frame counts as
 constexpr double kBandFloor = 1e4;       // added to each band's energy: silence is no change
 constexpr std::size_t kBurstSamples = 16;  // 2 ms
+constexpr int kSilentSample = 8;         // |sample| at most this is silence: the coder's idle pattern's size
+constexpr double kLoudWithinDb = 6.0;    // of the loudest frame lately, that makes a frame loud
+constexpr double kLoudestFallDb = 0.3;   // how fast the loudest lately falls, per frame (15 dB a second)
+constexpr double kLoudFluxDb = 3.0;      // a loud frame's own flux past which it changes fast
+constexpr double kToneShare = 0.95;      // of a frame's energy in its strongest line that makes it a pure tone
+constexpr double kHighLineHz = 1500.0;   // a pure tone from which on the frame is not weighted
 constexpr double kBurstShare = 0.9;      // of a frame's energy within kBurstSamples that makes it a burst
 
 struct Tables {
@@ -117,8 +124,15 @@ Prediction Predict(std::span<const std::int16_t, FrameAnalysis::kWindow> window)
     return p;
 }
 
-// The energy of each band of the Hann-windowed spectrum.
-std::array<double, kBands> BandEnergies(std::span<const std::int16_t, FrameAnalysis::kWindow> window)
+// The Hann-windowed spectrum's energy by band, and how much of it lies in
+// its strongest line (three neighbouring bins).
+struct Spectrum {
+    std::array<double, kBands> band{};
+    double lineShare = 0.0;
+    double lineHz = 0.0;  // the strongest line's frequency
+};
+
+Spectrum Analyse(std::span<const std::int16_t, FrameAnalysis::kWindow> window)
 {
     const Tables& t = TheTables();
     std::array<std::complex<double>, kFftSize> x;
@@ -145,11 +159,37 @@ std::array<double, kBands> BandEnergies(std::span<const std::int16_t, FrameAnaly
             }
         }
     }
-    std::array<double, kBands> energy{};
+    Spectrum spectrum;
+    double total = 0.0, line = 0.0;
     for (std::size_t k = 1; k < kFftSize / 2; ++k) {
-        energy[t.band[k]] += std::norm(x[k]);
+        spectrum.band[t.band[k]] += std::norm(x[k]);
+        total += std::norm(x[k]);
+        if (k >= 2 && k + 1 < kFftSize / 2) {
+            const double here = std::norm(x[k - 1]) + std::norm(x[k]) + std::norm(x[k + 1]);
+            if (here > line) {
+                line = here;
+                spectrum.lineHz = static_cast<double>(k) * 8000.0 / kFftSize;
+            }
+        }
     }
-    return energy;
+    spectrum.lineShare = total > 0.0 ? line / total : 0.0;
+    return spectrum;
+}
+
+// The part of the frame to weigh, [begin, end): from its first sound on,
+// when all before it in the window is silence (an onset), and up to its
+// last, when all after it is (an offset).
+std::pair<std::uint16_t, std::uint16_t> Sounding(std::span<const std::int16_t, FrameAnalysis::kWindow> window)
+{
+    const auto sounds = [](std::int16_t v) { return std::abs(static_cast<int>(v)) > kSilentSample; };
+    const auto first = std::find_if(window.begin(), window.end(), sounds);
+    const auto lastAfter = std::find_if(window.rbegin(), window.rend(), sounds).base();
+    // A sample's place in the frame, held to 0..kFrameSamples.
+    const auto inFrame = [&window](auto it) {
+        const std::ptrdiff_t at = (it - window.begin()) - static_cast<std::ptrdiff_t>(FrameAnalysis::kBefore);
+        return static_cast<std::uint16_t>(std::clamp<std::ptrdiff_t>(at, 0, kFrameSamples));
+    };
+    return {inFrame(first), inFrame(lastAfter)};
 }
 
 // Whether nearly all of the frame's energy lies within kBurstSamples: a
@@ -195,10 +235,21 @@ std::array<float, kWeightingTaps + 1> Response(const std::array<double, kOrder +
 
 }  // namespace
 
+const WeightingFilter& Unweighted()
+{
+    static const WeightingFilter unweighted = [] {
+        WeightingFilter f;
+        f.whiteGain = std::sqrt(1.0 + kPlainShare);
+        return f;
+    }();
+    return unweighted;
+}
+
 WeightingFilter FrameAnalysis::Next(std::span<const std::int16_t, kWindow> window)
 {
     const Prediction prediction = Predict(window);
-    const std::array<double, kBands> energy = BandEnergies(window);
+    const Spectrum spectrum = Analyse(window);
+    const std::array<double, kBands>& energy = spectrum.band;
     double flux = 0.0;
     for (std::size_t b = 0; b < kBands; ++b) {
         const double level = 10 * std::log10(energy[b] + kBandFloor);
@@ -210,11 +261,23 @@ WeightingFilter FrameAnalysis::Next(std::span<const std::int16_t, kWindow> windo
     steadiness_ = frames_ == 0 ? counted : kSmoothing * steadiness_ + (1 - kSmoothing) * counted;
     ++frames_;
 
+    loudestDb_ = std::max(prediction.energyDb, loudestDb_ - kLoudestFallDb);
+
+    // Not weighted: a click or a short burst; a loud frame whose spectrum
+    // changes fast (a changing frame, not a steady one, within kLoudWithinDb
+    // of the loudest lately and its own flux above kLoudFluxDb): in speech
+    // the shaped noise of the loudest syllables is what a listener hears
+    // most; a frame that is nearly one pure tone above kHighLineHz, whose
+    // level the search would otherwise trade for noise elsewhere. (See
+    // NoiseWeighting.h and bench/README.md.)
+    const bool steady = steadiness_ < kSteadyBelowDb;
+    const bool loudAndChanging = !steady && flux > kLoudFluxDb && prediction.energyDb > loudestDb_ - kLoudWithinDb;
+    const bool highTone = spectrum.lineShare >= kToneShare && spectrum.lineHz >= kHighLineHz;
     WeightingFilter filter;
-    if (!IsBurst(window.subspan<kBefore, kFrameSamples>())) {
-        filter.strong = steadiness_ < kSteadyBelowDb;
-        filter.response = filter.strong ? Response(prediction.a, kStrongG1, kStrongG2)
-                                        : Response(prediction.a, kMildG1, kMildG2);
+    if (!IsBurst(window.subspan<kBefore, kFrameSamples>()) && !loudAndChanging && !highTone) {
+        filter.strong = steady;
+        filter.response = steady ? Response(prediction.a, kStrongG1, kStrongG2) : Response(prediction.a, kMildG1, kMildG2);
+        std::tie(filter.begin, filter.end) = Sounding(window);
     }
     double power = kPlainShare;  // see Weighting
     for (const float h : filter.response) {

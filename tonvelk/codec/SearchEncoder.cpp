@@ -177,7 +177,8 @@ void SearchEncoder::Analyse(bool finishing)
 void SearchEncoder::Search(std::int16_t sample, int ahead)
 {
     const std::int16_t next[2] = {input_[(searched_ + 1) % kInputRing], input_[(searched_ + 2) % kInputRing]};
-    const WeightingFilter& filter = filters_[searched_ / kFrameSamples % kFilterRing];
+    const WeightingFilter& filter =
+        FilterAt(filters_[searched_ / kFrameSamples % kFilterRing], searched_ % kFrameSamples);
     const bool shaped = shaping_ == NoiseShaping::Shaped;
     // The paths are padded with copies of the first to a whole number of
     // vectors, so the expansion has no leftover lanes to do one by one; the
@@ -400,7 +401,7 @@ void SearchEncoder::Measure(std::uint8_t code)
     squaredError_ += static_cast<std::uint64_t>(error * error);
     // The same filter as the search's, in double precision: the error's
     // echoes over the next kWeightingTaps samples.
-    const WeightingFilter& filter = filters_[decided_ / kFrameSamples % kFilterRing];
+    const WeightingFilter& filter = FilterAt(filters_[decided_ / kFrameSamples % kFilterRing], decided_ % kFrameSamples);
     const double value = static_cast<double>(error) / filter.whiteGain;
     const double here = value + noiseEcho_[0];
     for (std::size_t u = 0; u + 1 < kWeightingTaps; ++u) {

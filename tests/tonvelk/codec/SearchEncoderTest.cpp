@@ -55,17 +55,21 @@ std::vector<WeightingFilter> Filters(const std::vector<std::int16_t>& samples)
 }
 
 // The shaped search's score of `decoded`, independently: every error
-// through the truncated filter of its own frame, each weighted error's
-// square plus the plain share of the plain one's.
+// through the truncated filter of its own sample (its frame's, or none
+// outside the part the frame weighs), each weighted error's square plus
+// the plain share of the plain one's.
 double WeightedScore(const std::vector<std::int16_t>& samples, const std::vector<std::int16_t>& decoded)
 {
     const std::vector<WeightingFilter> filters = Filters(samples);
+    const auto filterOf = [&filters](std::size_t t) -> const WeightingFilter& {
+        return FilterAt(filters[t / kFrameSamples], t % kFrameSamples);
+    };
     double score = 0.0;
     for (std::size_t t = 0; t < samples.size(); ++t) {
         double weighted = 0.0;
         for (std::size_t u = 0; u <= kWeightingTaps && u <= t; ++u) {
             const double error = static_cast<double>(samples[t - u]) - decoded[t - u];
-            weighted += filters[(t - u) / kFrameSamples].response[u] * error;
+            weighted += filterOf(t - u).response[u] * error;
         }
         const double error = static_cast<double>(samples[t]) - decoded[t];
         score += weighted * weighted + kPlainShare * error * error;
