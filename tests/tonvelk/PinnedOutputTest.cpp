@@ -172,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x7e70bbbaf267c61c, Way::Batch},
                     Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream},
                     Pinned{"short_loudness", kShort, {"--loudness=-16"}, 0x088118a40633e967},
-                    Pinned{"stereo_analyze_json", kStereo, {"--trim=-40", "--loudness=-16", "--format=json", "--analyze"}, 0x46bdb814e13f7e87, Way::Analyze}),
+                    // Recorded anew once the true peak was measured at 192 kHz
+                    // (24 times the rate, not 4): it reads a little higher.
+                    Pinned{"stereo_analyze_json", kStereo, {"--trim=-40", "--loudness=-16", "--format=json", "--analyze"}, 0xb86cdcb10f703c2e, Way::Analyze}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -15,7 +15,7 @@ Analysis AnalyzeSoundFile(const std::string& input, const EncodeOptions& options
 {
     InputFile in(input);
     const std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
-    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), true, true, options.trimRelative);
+    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), Metering::Range, options.trimRelative);
     Measure(*audio, scan, progress);
     if (const std::string shortfall = audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));
@@ -38,6 +38,7 @@ Analysis AnalyzeSoundFile(const std::string& input, const EncodeOptions& options
     analysis.silentEnd = scan.Samples() - sound.end;
     if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
         analysis.gainDb = FactorToDb(LevelFor(options, scan));
+        analysis.leftSilent = LeftSilent(options, scan);
     }
     return analysis;
 }

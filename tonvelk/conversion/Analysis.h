@@ -36,6 +36,8 @@ struct Analysis {
     // With --gain, --normalize or --loudness: the level a conversion would
     // apply before it checks the peak the device plays, in dB.
     std::optional<double> gainDb;
+    // With --normalize or --loudness: silent, so a conversion leaves it as it is.
+    bool leftSilent = false;
 };
 
 // Opens `input` (as a conversion would, with `options.strict`) and measures

@@ -72,6 +72,10 @@ std::string JsonString(const std::string& text)
     return json + "\"";
 }
 
+// What --report and --analyze add to the gain of a level that leaves a
+// silent input as it is.
+constexpr const char* kLeftSilent = ", silent (no 400 ms reaches -70 LUFS): left as it is";
+
 }  // namespace
 
 std::string AnalysisLine(const std::string& input, const Analysis& analysis)
@@ -87,6 +91,9 @@ std::string AnalysisLine(const std::string& input, const Analysis& analysis)
             " at the end (below " + Threshold(analysis) + ")";
     if (analysis.gainDb) {
         line += "; gain " + Figure("%+.1f dB", std::round(*analysis.gainDb * 10.0) / 10.0, "?");
+        if (analysis.leftSilent) {
+            line += kLeftSilent;
+        }
     }
     return line;
 }
@@ -137,17 +144,16 @@ std::string ReportLine(const std::string& input, const ConversionSummary& summar
         // "+0.0", never "-0.0": a level that changed nothing.
         std::snprintf(gain, sizeof gain, "%+.1f dB", std::round(*summary.gainDb * 10.0) / 10.0 + 0.0);
         line += std::string("; gain ") + gain;
+        if (summary.leftSilent) {
+            line += kLeftSilent;
+        }
     }
     if (summary.achieved) {
-        char loudness[96];
-        const double truePeak = std::max(summary.achieved->truePeakDb, -999.9);
-        if (summary.achieved->lufs) {
-            std::snprintf(loudness, sizeof loudness, "; loudness %.1f LUFS, true peak %.1f dBTP",
-                          *summary.achieved->lufs, truePeak);
-        } else {
-            std::snprintf(loudness, sizeof loudness, "; loudness silent, true peak %.1f dBTP", truePeak);
-        }
-        line += loudness;
+        line += "; loudness " + Figure("%.1f LUFS", summary.achieved->lufs, "silent");
+        // Nothing played has no peak to put a figure on.
+        line += std::isfinite(summary.achieved->truePeakDb)
+                    ? Figure(", true peak %.1f dBTP", summary.achieved->truePeakDb, "")
+                    : ", no peak";
     }
     if (const std::optional<double> weighted = WeightedSignalToNoiseDb(summary); snr && weighted) {
         line += "; weighted SNR " + Decibels(*weighted);

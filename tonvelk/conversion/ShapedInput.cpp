@@ -35,7 +35,7 @@ std::string Tenths(double decibels)
 
 // What --report tells of the shaping: what trimming cut at either end, and
 // the level applied (when one was asked for).
-ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& shaping)
+ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& shaping, bool leftSilent)
 {
     ConversionSummary summary;
     if (options.trim) {
@@ -46,6 +46,7 @@ ConversionSummary ShapingSummary(const EncodeOptions& options, const Shaping& sh
     if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
         summary.gainDb = FactorToDb(static_cast<double>(shaping.level));
     }
+    summary.leftSilent = leftSilent;
     return summary;
 }
 
@@ -136,8 +137,24 @@ double CeilingMagnitude()
 
 }  // namespace
 
+bool LeftSilent(const EncodeOptions& options, const SignalScan& scan)
+{
+    return (options.normalize || options.loudnessLufs) && scan.Silent();
+}
+
+Metering MeteringFor(const EncodeOptions& options)
+{
+    if (options.loudnessLufs) {
+        return Metering::TruePeak;
+    }
+    return options.normalize ? Metering::Loudness : Metering::None;
+}
+
 float LevelFor(const EncodeOptions& options, const SignalScan& scan)
 {
+    if (LeftSilent(options, scan)) {
+        return 1.0f;
+    }
     if (options.normalize) {
         return NormalizingFactor(scan.Peak());
     }
@@ -176,14 +193,13 @@ float PeakCeiling::Lowered(float level, double peak)
 ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
                        const WarningSink& warn, const ReadProgress& progress)
 {
-    ShapedInput input{std::move(audio), {}, {}, {}, {}, {}, {}};
+    ShapedInput input{std::move(audio), {}, {}, {}, {}, {}, {}, {}};
     if (!NeedsMeasuring(options)) {
         input.shaping.level = GainFactor(options.gainDb);
         return input;
     }
     // Exact for the absolute threshold as given, the common case.
-    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), options.loudnessLufs.has_value(), false,
-                    options.trimRelative);
+    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), MeteringFor(options), options.trimRelative);
     input.shaping.firstRead = Measure(*input.audio, scan, progress);
     if (const std::string shortfall = input.audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));
@@ -208,11 +224,13 @@ ShapedInput ShapeInput(std::unique_ptr<AudioInput> audio, ByteSource& source, co
             warn(AsWarning("it is silent throughout (" + threshold + "); the output is empty"));
         }
     }
-    const bool aimsAtAPeak = options.normalize || options.loudnessLufs;
-    if (aimsAtAPeak && scan.Peak() != 0.0f) {
+    // Silence stays as it is: no level to settle, no loudness to aim at.
+    input.leftSilent = LeftSilent(options, scan);
+    const bool aimsAtAPeak = (options.normalize || options.loudnessLufs) && !input.leftSilent;
+    if (aimsAtAPeak) {
         input.ceiling.emplace(options.loudnessLufs.has_value());
     }
-    if (options.loudnessLufs && scan.Peak() != 0.0f) {
+    if (aimsAtAPeak && options.loudnessLufs) {
         const LoudnessMeter& meter = *scan.Loudness();
         input.aim = LoudnessAim{*options.loudnessLufs, LimitedPeakFactor(meter.TruePeak())};
         input.shaping.limit = LimiterSetting{static_cast<float>(CeilingMagnitude())};
@@ -225,7 +243,7 @@ ConversionSummary EncodeWithinCeiling(ShapedInput& input, const EncodeOptions& o
 {
     LoudnessTries tries;
     for (;;) {
-        ConversionSummary summary = ShapingSummary(options, input.shaping);
+        ConversionSummary summary = ShapingSummary(options, input.shaping, input.leftSilent);
         summary.achieved = input.achieved;
         std::optional<PlayedPeak> played;
         if (input.ceiling) {

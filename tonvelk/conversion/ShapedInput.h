@@ -59,14 +59,26 @@ struct ShapedInput {
     // reached, and a warning when that misses the target by more than 1 LU.
     std::optional<ConversionSummary::Loudness> achieved;
     std::string shortfall;
+    // With --normalize or --loudness: silent (see LeftSilent), so left at
+    // its own level.
+    bool leftSilent = false;
 };
 
 // The magnitude (full scale at 1) below which --trim cuts, of a signal that
 // `scan` measured: the threshold asked for, absolute or below the peak.
 float TrimSilence(const EncodeOptions& options, const SignalScan& scan);
 
+// Whether a level `options` ask for (--normalize, --loudness) leaves the
+// signal `scan` measured as it is: the one rule of silence,
+// LoudnessMeter::Silent, at its own level before any gain.
+bool LeftSilent(const EncodeOptions& options, const SignalScan& scan);
+
+// What the first read measures of the loudness for `options`: enough for
+// LeftSilent and LevelFor.
+Metering MeteringFor(const EncodeOptions& options);
+
 // The level the options ask for, from what the first read measured (before
-// any ceiling brings it down).
+// any ceiling brings it down); 1 for what they leave silent.
 float LevelFor(const EncodeOptions& options, const SignalScan& scan);
 
 // Whether `options` need the whole signal measured before the first sample
