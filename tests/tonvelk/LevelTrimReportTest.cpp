@@ -391,6 +391,28 @@ INSTANTIATE_TEST_SUITE_P(
                     LevelCase{"GainResampled", {"--gain", "-6"}, 0.25, -18.04, true}),
     [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
 
+// One infinite sample (and one NaN) in a float file is a broken sample, not
+// a level: taken as full scale (NaN as silence) with a warning, it leaves
+// the tone around it at the level asked for, not at -400 dB.
+TEST(NonFiniteSamples, AreTakenAsFullScaleWithAWarning)
+{
+    TempDir dir;
+    Sound tone{kRate, 1, Made({{1.0, 0.25}}, kRate)};
+    tone.frames[kRate / 2] = std::numeric_limits<float>::infinity();
+    tone.frames[kRate / 4] = std::numeric_limits<float>::quiet_NaN();
+    WriteSound(dir / "inf.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, tone);
+    for (const char* option : {"--normalize", "--loudness=-16"}) {
+        RunResult run;
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "inf.wav", {"--report", option}, &run);
+        EXPECT_NE(run.err.find("warning: 2 samples are not a number (infinite or NaN): taken as full scale"),
+                  std::string::npos)
+            << run.err;
+        // The tone's own peak, a quarter of a second from the broken ones.
+        const std::vector<std::int16_t> quarter(decoded.begin() + kRate / 2 + 400, decoded.end() - 400);
+        EXPECT_GT(PeakDbfs(quarter), -20.0) << option << ": " << run.out;
+    }
+}
+
 // A square wave's steep edges make the codes overshoot: the samples' peak at
 // -1 dBFS once decoded to full scale. What the device plays is what counts,
 // with every encoder, straight from the file or resampled.
