@@ -55,8 +55,8 @@ std::string Figure(const char* format, std::optional<double> value, const char* 
 // "-60 dBFS", "50 dB below the peak".
 std::string Threshold(const Analysis& analysis)
 {
-    const std::string decibels = Figure("%g", analysis.trimDb, "");
-    return analysis.trimRelative ? Figure("%g", -analysis.trimDb, "") + " dB below the peak" : decibels + " dBFS";
+    const std::string decibels = Figure("%g", analysis.trim.db, "");
+    return analysis.trim.belowPeak ? Figure("%g", -analysis.trim.db, "") + " dB below the peak" : decibels + " dBFS";
 }
 
 // `text` as a JSON string, made printable first.
@@ -109,8 +109,8 @@ std::string AnalysisJson(const std::string& input, const Analysis& analysis)
            ",\"loudness_range_lu\":" + Figure("%.2f", analysis.rangeLu, "null") +
            ",\"silent_start_seconds\":" + seconds(analysis.silentStart) +
            ",\"silent_end_seconds\":" + seconds(analysis.silentEnd) +
-           ",\"trim_threshold_db\":" + Figure("%g", analysis.trimDb, "null") +
-           ",\"trim_below_peak\":" + (analysis.trimRelative ? "true" : "false") +
+           ",\"trim_threshold_db\":" + Figure("%g", analysis.trim.db, "null") +
+           ",\"trim_below_peak\":" + (analysis.trim.belowPeak ? "true" : "false") +
            ",\"gain_db\":" + Figure("%.2f", analysis.gainDb, "null") + "}";
 }
 
