@@ -486,8 +486,8 @@ double TruePeakAt192kHz(const TempDir& dir, const std::vector<std::int16_t>& dec
 
 // --loudness brings each kind of sound to the same loudness, measured on what
 // the device plays: libebur128 on the decoded output, within 1 LU of the
-// target, its true peak never past -1 dBFS. A target the peaks do not allow
-// stops at that ceiling.
+// target, its true peak at 192 kHz never past -1 dBTP. A target the peaks do
+// not allow stops at that ceiling.
 TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
 {
     const auto measured = MeasuredLoudness;
@@ -514,14 +514,17 @@ TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
     for (const char* file : {"tone.wav", "burst.wav", "speech.wav", "quiet.wav"}) {
         for (const double target : {-16.0, -23.0}) {
             const std::string option = "--loudness=" + std::to_string(target);
-            const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", option}));
-            EXPECT_NEAR(lufs, target, 1.0) << file << " " << option;
-            EXPECT_LE(peak, -1.0) << file << " " << option;
+            const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / file, {"--quality=high", option});
+            EXPECT_NEAR(measured(decoded).first, target, 1.0) << file << " " << option;
+            EXPECT_LE(TruePeakAt192kHz(dir, decoded), -1.0) << file << " " << option;
         }
-        const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", "--loudness=0"}));
+        const std::vector<std::int16_t> loudest = ConvertAndDecode(dir, dir / file, {"--quality=high", "--loudness=0"});
+        const double peak = TruePeakAt192kHz(dir, loudest);
         EXPECT_LE(peak, -1.0) << file << " at 0 LUFS";
-        EXPECT_GE(peak, -2.5) << file << " at 0 LUFS";
-        EXPECT_LT(lufs, -1.0) << file << " at 0 LUFS";
+        // Held 0.5 dB below the ceiling by the converter's own meter, and
+        // at most 1.5 dB below that by the tries that bring it down.
+        EXPECT_GE(peak, -3.0) << file << " at 0 LUFS";
+        EXPECT_LT(measured(loudest).first, -1.0) << file << " at 0 LUFS";
     }
 }
 

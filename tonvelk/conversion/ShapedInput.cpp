@@ -91,9 +91,17 @@ float GivenGain(const LevelChoice& level)
     return gain != nullptr ? GainFactor(gain->db) : 1.0f;
 }
 
-double CeilingMagnitude()
+// Meters of the true peak disagree by a few tenths of a dB where a sound
+// reaches the top of the band: how much of it each keeps changes the wave's
+// shape between the samples (a resampler flat to 3.8 kHz finds 0.3 dB more
+// in a noise burst than one flat to 3.99). Held this far below the ceiling
+// by the converter's own meter, which keeps all of it, a true peak stays
+// within the ceiling by any of them.
+constexpr double kTruePeakMarginDb = 0.5;
+
+double CeilingMagnitude(bool truePeak = false)
 {
-    return DbToFactor(kNormalPeakDb);
+    return DbToFactor(kNormalPeakDb - (truePeak ? kTruePeakMarginDb : 0.0));
 }
 
 }  // namespace
@@ -135,7 +143,7 @@ float TrimSilence(const EncodeOptions& options, const SignalScan& scan)
 
 bool PeakCeiling::Holds(double peak) const
 {
-    return peak <= CeilingMagnitude();
+    return peak <= CeilingMagnitude(truePeak_);
 }
 
 float PeakCeiling::Lowered(float level, double peak)
@@ -143,7 +151,7 @@ float PeakCeiling::Lowered(float level, double peak)
     // The played peak does not follow the level exactly (other codes win at
     // another level), hence the margin, 2% at first and doubling.
     const double margin = std::max(0.5, 1.0 - 0.02 * std::pow(2.0, tries_++));
-    return level * static_cast<float>(std::min(CeilingMagnitude() / peak, 1.0) * margin);
+    return level * static_cast<float>(std::min(CeilingMagnitude(truePeak_) / peak, 1.0) * margin);
 }
 
 ShapedInput::ShapedInput(std::unique_ptr<AudioInput> audio, ByteSource& source, const EncodeOptions& options,
