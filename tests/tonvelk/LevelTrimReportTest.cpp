@@ -642,6 +642,14 @@ std::vector<std::int16_t> CrackInHiss()
     return hiss;
 }
 
+// The searches many times slower in the sanitizer build, where the best
+// one would take minutes here.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kTruePeakQualities[] = {"--quality=fast", "--quality=high"};
+#else
+constexpr const char* kTruePeakQualities[] = {"--quality=fast", "--quality=high", "--quality=best"};
+#endif
+
 // What the device plays stays below -1 dBTP by a 192 kHz meter, at every
 // quality, for the sounds whose peaks fall between the samples: a crack in
 // hiss, loud speech and the effects above.
@@ -655,7 +663,7 @@ TEST(LoudnessTruePeak, StaysBelowTheCeilingAt192kHz)
                   {"spike", QuietWithSpike(3000)}};
     for (const auto& sound : sounds) {
         WriteFile(dir / "in.wav", PcmWav(sound.samples));
-        for (const char* quality : {"--quality=fast", "--quality=high", "--quality=best"}) {
+        for (const char* quality : kTruePeakQualities) {
             for (const char* target : {"--loudness=-16", "--loudness=-10"}) {
                 const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", {quality, target});
                 EXPECT_LE(TruePeakAt192kHz(dir, decoded), -1.0) << sound.name << " " << quality << " " << target;
