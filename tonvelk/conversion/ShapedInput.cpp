@@ -224,7 +224,7 @@ void ShapedInput::Measure(const ReadProgress& progress)
         ceiling_.emplace(loudness != nullptr);
         if (loudness != nullptr) {
             aim_ = LoudnessAim{loudness->lufs, LimitedPeakFactor(scan.Loudness()->TruePeak())};
-            shaping_.limit = LimiterSetting{static_cast<float>(CeilingMagnitude())};
+            shaping_.limit = LimiterSetting{static_cast<float>(CeilingMagnitude(true))};
         }
     }
 }
