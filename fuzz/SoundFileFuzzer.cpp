@@ -57,11 +57,13 @@ tonvelk::EncodeOptions ShapingOptions(std::span<const std::uint8_t> data)
 {
     tonvelk::EncodeOptions options;
     const std::uint8_t last = data.empty() ? 0 : data.back();
-    options.trim = (last & 1) != 0;
-    options.normalize = (last & 2) != 0;
+    if ((last & 1) != 0) {
+        options.trim = tonvelk::TrimChoice{};
+    }
     if ((last & 4) != 0) {
-        options.normalize = false;
-        options.gainDb = ((last >> 3) - 16) * 6.0;
+        options.level = tonvelk::GainLevel{((last >> 3) - 16) * 6.0};
+    } else if ((last & 2) != 0) {
+        options.level = tonvelk::NormalizeLevel{};
     }
     return options;
 }
@@ -75,10 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tonvelk::WarningSink ignore = [](const std::string&) {};
         auto input = tonvelk::OpenAudioInput(source, false, ignore);
         const tonvelk::EncodeOptions options = ShapingOptions(std::span(data, size));
-        tonvelk::ShapedInput shaped = tonvelk::ShapeInput(std::move(input), source, options, ignore);
-        tonvelk::SettleLevel(shaped, options);
+        tonvelk::ShapedInput shaped(std::move(input), source, options, ignore);
+        shaped.Settle();
         CountingStage stage;
-        tonvelk::ConvertInto(*shaped.audio, shaped.shaping, stage);
+        tonvelk::ConvertInto(shaped.Audio(), shaped.Shape(), stage);
         if (stage.Bytes() != (stage.Samples() + 1) / 2) {
             std::abort();
         }

@@ -42,10 +42,10 @@ double DecodedSnrDb(const fs::path& input, const EncodeOptions& options, const f
 {
     InputFile in(input.string());
     const WarningSink ignore = [](const std::string&) {};
-    ShapedInput shaped = ShapeInput(OpenAudioInput(in, options.strict, ignore), in, options, ignore);
-    SettleLevel(shaped, options);
+    ShapedInput shaped(OpenAudioInput(in, options.strict, ignore), in, options, ignore);
+    shaped.Settle();
     Keeping keeping;
-    ConvertInto(*shaped.audio, shaped.shaping, keeping);
+    ConvertInto(shaped.Audio(), shaped.Shape(), keeping);
     std::ifstream file(encoded, std::ios::binary);
     const std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
     return fixtures::SignalToNoiseDb(keeping.kept, fixtures::DecodeAdpcm(bytes));
@@ -104,7 +104,7 @@ bool BenchmarkShaping(const Setup& setup)
         EncodeOptions encode;
     };
     EncodeOptions normalize;
-    normalize.normalize = true;
+    normalize.level = NormalizeLevel{};
     EncodeOptions fast;
     fast.encoder = EncoderKind::Fast;
     const Check checks[] = {{"default, --normalize", {"--normalize"}, normalize}, {"--fast", {"--fast"}, fast}};

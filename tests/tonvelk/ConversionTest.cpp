@@ -39,8 +39,11 @@ TEST(TwoReads, RefuseAFileThatChangedBetweenThem)
             ConversionRequest request;
             request.input = input;
             request.output = dir / "out.raw";
-            request.options.normalize = option == "--normalize";
-            request.options.trim = option == "--trim";
+            if (option == "--normalize") {
+                request.options.level = NormalizeLevel{};
+            } else {
+                request.options.trim = TrimChoice{};
+            }
             bool changed = false;
             const ConversionOutcome outcome = RunConversion(request, [&](double done) {
                 if (done >= 0.5 && !changed) {
@@ -73,7 +76,9 @@ TEST(Progress, RisesToOneThroughEveryRead)
             ConversionRequest request;
             request.input = dir / name;
             request.output = dir / "out.raw";
-            request.options.normalize = normalize;
+            if (normalize) {
+                request.options.level = NormalizeLevel{};
+            }
             std::vector<double> told;
             const ConversionOutcome outcome = RunConversion(request, [&told](double done) { told.push_back(done); });
             ASSERT_EQ(outcome.status, ExitStatus::Success) << outcome.reason;
@@ -100,7 +105,9 @@ TEST(Conversions, RunSideBySideOnThreads)
         WriteFile(dir / (name + ".wav"), PcmWav(SpeechLike(20000, static_cast<unsigned>(i + 1))));
         requests[static_cast<std::size_t>(i)].input = dir / (name + ".wav");
         requests[static_cast<std::size_t>(i)].output = dir / (name + ".alone");
-        requests[static_cast<std::size_t>(i)].options.trim = i % 2 != 0;
+        if (i % 2 != 0) {
+            requests[static_cast<std::size_t>(i)].options.trim = TrimChoice{};
+        }
         ASSERT_EQ(RunConversion(requests[static_cast<std::size_t>(i)]).status, ExitStatus::Success);
     }
     std::vector<ConversionOutcome> outcomes(kCount);

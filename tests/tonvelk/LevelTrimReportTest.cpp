@@ -23,8 +23,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ebur128.h>
+#include <limits>
 #include <numbers>
 #include <sndfile.h>
 #include <string>
@@ -386,10 +388,30 @@ INSTANTIATE_TEST_SUITE_P(
                     // A float file may peak above full scale: measured before
                     // rounding, it is brought down instead of clipped.
                     LevelCase{"NormalizeAFloatFileBeyondFullScale", {"--normalize"}, 2.0, -1.0, true},
-                    // ... and a whisper far below 16 bits raised by 100 dB at most.
-                    LevelCase{"NormalizeRaisesByAtMost100Db", {"--normalize"}, 1e-6, -20.0, true},
                     LevelCase{"GainResampled", {"--gain", "-6"}, 0.25, -18.04, true}),
     [](const testing::TestParamInfo<LevelCase>& p) { return std::string(p.param.name); });
+
+// One infinite sample (and one NaN) in a float file is a broken sample, not
+// a level: taken as full scale (NaN as silence) with a warning, it leaves
+// the tone around it at the level asked for, not at -400 dB.
+TEST(NonFiniteSamples, AreTakenAsFullScaleWithAWarning)
+{
+    TempDir dir;
+    Sound tone{kRate, 1, Made({{1.0, 0.25}}, kRate)};
+    tone.frames[kRate / 2] = std::numeric_limits<float>::infinity();
+    tone.frames[kRate / 4] = std::numeric_limits<float>::quiet_NaN();
+    WriteSound(dir / "inf.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, tone);
+    for (const char* option : {"--normalize", "--loudness=-16"}) {
+        RunResult run;
+        const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "inf.wav", {"--report", option}, &run);
+        EXPECT_NE(run.err.find("warning: 2 samples are not a number (infinite or NaN): taken as full scale"),
+                  std::string::npos)
+            << run.err;
+        // The tone's own peak, a quarter of a second from the broken ones.
+        const std::vector<std::int16_t> quarter(decoded.begin() + kRate / 2 + 400, decoded.end() - 400);
+        EXPECT_GT(PeakDbfs(quarter), -20.0) << option << ": " << run.out;
+    }
+}
 
 // A square wave's steep edges make the codes overshoot: the samples' peak at
 // -1 dBFS once decoded to full scale. What the device plays is what counts,
@@ -440,10 +462,32 @@ std::pair<double, double> MeasuredLoudness(const std::vector<std::int16_t>& deco
     return std::pair{lufs, 20.0 * std::log10(peak)};
 }
 
+// The true peak of decoded samples as a meter that resamples to 192 kHz
+// finds it, in dBTP: sox's very-high-quality resampler, independent of the
+// converter's own interpolator, and the highest sample it gives.
+double TruePeakAt192kHz(const TempDir& dir, const std::vector<std::int16_t>& decoded)
+{
+    Bytes pcm(decoded.size() * 2);
+    std::memcpy(pcm.data(), decoded.data(), pcm.size());
+    WriteFile(dir / "played.raw", pcm);
+    const RunResult r = Run(TONVELK_SOX, {"-D", "-t", "raw", "-r", "8000", "-e", "signed-integer", "-b", "16", "-c",
+                                          "1", dir / "played.raw", "-t", "raw", "-e", "floating-point", "-b", "32",
+                                          dir / "192k.raw", "rate", "-v", "192000"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    const Bytes upsampled = ReadFile(dir / "192k.raw");
+    float peak = 0.0f;
+    for (std::size_t i = 0; i + 4 <= upsampled.size(); i += 4) {
+        float v = 0.0f;
+        std::memcpy(&v, upsampled.data() + i, 4);
+        peak = std::max(peak, std::abs(v));
+    }
+    return 20.0 * std::log10(peak);
+}
+
 // --loudness brings each kind of sound to the same loudness, measured on what
 // the device plays: libebur128 on the decoded output, within 1 LU of the
-// target, its true peak never past -1 dBFS. A target the peaks do not allow
-// stops at that ceiling.
+// target, its true peak at 192 kHz never past -1 dBTP. A target the peaks do
+// not allow stops at that ceiling.
 TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
 {
     const auto measured = MeasuredLoudness;
@@ -470,14 +514,17 @@ TEST(LoudnessTarget, ComesOutWithinOneLuAfterDecoding)
     for (const char* file : {"tone.wav", "burst.wav", "speech.wav", "quiet.wav"}) {
         for (const double target : {-16.0, -23.0}) {
             const std::string option = "--loudness=" + std::to_string(target);
-            const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", option}));
-            EXPECT_NEAR(lufs, target, 1.0) << file << " " << option;
-            EXPECT_LE(peak, -1.0) << file << " " << option;
+            const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / file, {"--quality=high", option});
+            EXPECT_NEAR(measured(decoded).first, target, 1.0) << file << " " << option;
+            EXPECT_LE(TruePeakAt192kHz(dir, decoded), -1.0) << file << " " << option;
         }
-        const auto [lufs, peak] = measured(ConvertAndDecode(dir, dir / file, {"--quality=high", "--loudness=0"}));
+        const std::vector<std::int16_t> loudest = ConvertAndDecode(dir, dir / file, {"--quality=high", "--loudness=0"});
+        const double peak = TruePeakAt192kHz(dir, loudest);
         EXPECT_LE(peak, -1.0) << file << " at 0 LUFS";
-        EXPECT_GE(peak, -2.5) << file << " at 0 LUFS";
-        EXPECT_LT(lufs, -1.0) << file << " at 0 LUFS";
+        // Held 0.5 dB below the ceiling by the converter's own meter, and
+        // at most 1.5 dB below that by the tries that bring it down.
+        EXPECT_GE(peak, -3.0) << file << " at 0 LUFS";
+        EXPECT_LT(measured(loudest).first, -1.0) << file << " at 0 LUFS";
     }
 }
 
@@ -557,10 +604,12 @@ TEST_P(LoudnessLimiter, ReachesTheTargetWithoutPassingTheCeiling)
     for (const double target : {-16.0, -14.0}) {
         RunResult run;
         const std::string option = "--loudness=" + std::to_string(target);
-        const auto [lufs, peak] = MeasuredLoudness(
-            ConvertAndDecode(dir, dir / "in.wav", {"--quality=high", "--fail-on-warning", "--report", option}, &run));
+        const std::vector<std::int16_t> decoded =
+            ConvertAndDecode(dir, dir / "in.wav", {"--quality=high", "--fail-on-warning", "--report", option}, &run);
+        const auto [lufs, peak] = MeasuredLoudness(decoded);
         EXPECT_NEAR(lufs, target, 1.0) << option;
         EXPECT_LE(peak, -1.0) << option;
+        EXPECT_LE(TruePeakAt192kHz(dir, decoded), -1.0) << option;
         // The level alone would have stopped short: the peaks were in the way.
         if (target == -14.0) {
             EXPECT_GT(target - before, -1.0 - beforePeak) << option;
@@ -577,6 +626,51 @@ INSTANTIATE_TEST_SUITE_P(Sounds, LoudnessLimiter,
                                          LimitedCase{"SpeechLine", SpeechLine()},
                                          LimitedCase{"QuietEffectWithOneSpike", QuietWithSpike(3000)}),
                          [](const testing::TestParamInfo<LimitedCase>& p) { return std::string(p.param.name); });
+
+// 2 s of hiss at about -50 dBFS with a crack in the middle: a few
+// milliseconds of full-scale noise that rings at the band's edge.
+std::vector<std::int16_t> CrackInHiss()
+{
+    std::vector<std::int16_t> hiss = FullScaleNoise(2 * kRate, 13);
+    for (std::int16_t& s : hiss) {
+        s = static_cast<std::int16_t>(s / 300);
+    }
+    const std::vector<std::int16_t> crack = FullScaleNoise(kRate / 250, 17);
+    for (std::size_t i = 0; i < crack.size(); ++i) {
+        hiss[static_cast<std::size_t>(kRate) + i] = static_cast<std::int16_t>(crack[i] * (i % 2 == 0 ? 1 : -1) / 2);
+    }
+    return hiss;
+}
+
+// The searches many times slower in the sanitizer build, where the best
+// one would take minutes here.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kTruePeakQualities[] = {"--quality=fast", "--quality=high"};
+#else
+constexpr const char* kTruePeakQualities[] = {"--quality=fast", "--quality=high", "--quality=best"};
+#endif
+
+// What the device plays stays below -1 dBTP by a 192 kHz meter, at every
+// quality, for the sounds whose peaks fall between the samples: a crack in
+// hiss, loud speech and the effects above.
+TEST(LoudnessTruePeak, StaysBelowTheCeilingAt192kHz)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        std::vector<std::int16_t> samples;
+    } sounds[] = {{"crack", CrackInHiss()}, {"speech", SpeechLine()}, {"click", LoudShortClick()}, {"drum", DrumHit()},
+                  {"spike", QuietWithSpike(3000)}};
+    for (const auto& sound : sounds) {
+        WriteFile(dir / "in.wav", PcmWav(sound.samples));
+        for (const char* quality : kTruePeakQualities) {
+            for (const char* target : {"--loudness=-16", "--loudness=-10"}) {
+                const std::vector<std::int16_t> decoded = ConvertAndDecode(dir, dir / "in.wav", {quality, target});
+                EXPECT_LE(TruePeakAt192kHz(dir, decoded), -1.0) << sound.name << " " << quality << " " << target;
+            }
+        }
+    }
+}
 
 // A spike the limiter could bring under the ceiling only by flattening it
 // audibly: the file comes out at the loudest level within the limit, and a
@@ -617,6 +711,39 @@ TEST(LevelUnchanged, LeavesSilenceAndZeroGainByteForByte)
         args.insert(args.end(), {dir / name, dir / "shaped.bin"});
         ASSERT_EQ(RunConverter(args).exitStatus, 0);
         EXPECT_EQ(ReadFile(dir / "shaped.bin"), ReadFile(dir / "plain.bin")) << name;
+    }
+}
+
+// Quiet that no 400 ms of reaches -70 LUFS at its own level is silence to
+// every level option and to --analyze: dither, or a tone far below the gate,
+// comes out exactly as it went in, never raised into loud noise, and the
+// report and the analysis say so.
+TEST(QuietBelowTheGate, StaysAsItIsWithEveryLevelOption)
+{
+    TempDir dir;
+    std::vector<std::int16_t> dither = FullScaleNoise(kRate, 11);  // +-2 steps: -96 dBFS RMS
+    for (std::int16_t& s : dither) {
+        s = static_cast<std::int16_t>(s / 6554);
+    }
+    WriteFile(dir / "dither.wav", PcmWav(dither));
+    std::vector<std::int16_t> tone(2 * kRate);  // 1 kHz at -78 dBFS
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = ToSample(32768.0 * std::pow(10.0, -78.0 / 20.0) * std::sin(std::numbers::pi * static_cast<double>(i) / 4.0));
+    }
+    WriteFile(dir / "tone.wav", PcmWav(tone));
+    const std::string said = "; gain +0.0 dB, silent (no 400 ms reaches -70 LUFS): left as it is";
+    for (const char* name : {"dither.wav", "tone.wav"}) {
+        ASSERT_EQ(RunConverter({dir / name, dir / "plain.bin"}).exitStatus, 0);
+        for (const char* option : {"--loudness=-16", "--loudness=-23", "--loudness=-10", "--normalize"}) {
+            const RunResult run = RunConverter({"--report", option, dir / name, dir / "level.bin"});
+            ASSERT_EQ(run.exitStatus, 0) << run.err;
+            EXPECT_EQ(ReadFile(dir / "level.bin"), ReadFile(dir / "plain.bin")) << name << " " << option;
+            EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+            const RunResult analyzed = RunConverter({option, "--analyze", dir / name});
+            EXPECT_TRUE(analyzed.out.ends_with(said + "\n")) << analyzed.out;
+            const RunResult json = RunConverter({option, "--format=json", "--analyze", dir / name});
+            EXPECT_TRUE(json.out.ends_with("\"gain_db\":0.00}\n")) << json.out;
+        }
     }
 }
 
@@ -715,6 +842,13 @@ TEST(ReportLine, WritesLongDurationsGroupedSizesAndSilence)
          "a: 0:00.10 of sound, 400 bytes, 20.0 dB; gain +3.0 dB; loudness -16.0 LUFS, true peak -1.3 dBTP"},
         {{800, 400, 0.0, 0, std::nullopt, 0.0, std::nullopt, ConversionSummary::Loudness{std::nullopt, -99.0}},
          "a: 0:00.10 of sound, 400 bytes, silent; gain +0.0 dB; loudness silent, true peak -99.0 dBTP"},
+        // Nothing played (all of it trimmed): no peak, in words.
+        {{0, 0, 0.0, 0, std::nullopt, 12.0, std::nullopt,
+          ConversionSummary::Loudness{std::nullopt, -std::numeric_limits<double>::infinity()}},
+         "a: 0:00.00 of sound, 0 bytes, silent; gain +12.0 dB; loudness silent, no peak"},
+        // A level that leaves silence as it is says so.
+        {{800, 400, 1.0, 4, std::nullopt, 0.0, std::nullopt, std::nullopt, true},
+         "a: 0:00.10 of sound, 400 bytes, -6.0 dB; gain +0.0 dB, silent (no 400 ms reaches -70 LUFS): left as it is"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReportLine("a", c.summary), c.line);

@@ -76,8 +76,9 @@ constexpr Input kLoudFloat{"loud.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1,
 constexpr Input kShort{"short.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 0.25, 0.8};
 
 // How the converter is asked: INPUT OUTPUT, --batch (OUTPUT named after
-// INPUT) or OUTPUT - (the bytes on standard output of the built program).
-enum class Way { File, Batch, Stream };
+// INPUT), OUTPUT - (the bytes on standard output of the built program) or
+// --analyze INPUT (its line on standard output, the input's path as INPUT).
+enum class Way { File, Batch, Stream, Analyze };
 
 struct Pinned {
     const char* name;
@@ -97,6 +98,17 @@ std::vector<std::uint8_t> Converted(const Pinned& c, const TempDir& dir, const s
         const fixtures::RunResult run = fixtures::RunConverter(arguments);
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         return {run.out.begin(), run.out.end()};
+    }
+    if (c.way == Way::Analyze) {
+        arguments.push_back(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunConverterProgram(arguments, out, err), 0) << err.str();
+        std::string text = out.str();
+        for (std::size_t at = text.find(input); at != std::string::npos; at = text.find(input)) {
+            text.replace(at, input.size(), "INPUT");
+        }
+        return {text.begin(), text.end()};
     }
     std::string output = dir / "out.raw";
     if (c.way == Way::Batch) {
@@ -158,7 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
                     Pinned{"stereo_gain", kStereo, {"--noise=flat", "--gain", "3.5"}, 0x54cca123b5076550},
                     Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x7e70bbbaf267c61c, Way::Batch},
-                    Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream}),
+                    Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream},
+                    Pinned{"short_loudness", kShort, {"--noise=flat", "--loudness=-16"}, 0xfdef49012dfefd38},
+                    // Recorded anew once the true peak was measured at 192 kHz
+                    // (24 times the rate, not 4): it reads a little higher.
+                    Pinned{"stereo_analyze_json", kStereo, {"--trim=-40", "--loudness=-16", "--format=json", "--analyze"}, 0xb86cdcb10f703c2e, Way::Analyze}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 
 }  // namespace

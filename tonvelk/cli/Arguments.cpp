@@ -88,19 +88,12 @@ static_assert(kMaxLevelDb == 100.0);
 static_assert(kSilenceDb == -60 && kTrimMarginMs == 10 && kNormalPeakDb == -1 && kTrimFadeMs == 5 &&
               kMaxLimitingDb == 12);
 
-// Of --gain, --normalize and --loudness the last counts: each clears the others.
-void SetLevel(Arguments& a, double gainDb, bool normalize, std::optional<double> loudnessLufs)
-{
-    a.encode.gainDb = gainDb;
-    a.encode.normalize = normalize;
-    a.encode.loudnessLufs = loudnessLufs;
-}
-
+// Of --gain, --normalize and --loudness the last counts: it replaces the level.
 bool SetGain(Arguments& a, std::string_view decibels)
 {
     const std::optional<double> value = NumberIn(decibels, -kMaxLevelDb, kMaxLevelDb);
     if (value) {
-        SetLevel(a, *value, false, std::nullopt);
+        a.encode.level = GainLevel{*value};
     }
     return value.has_value();
 }
@@ -112,7 +105,7 @@ bool SetLoudness(Arguments& a, std::string_view lufs)
 {
     const std::optional<double> value = NumberIn(lufs, kQuietestLufs, 0.0);
     if (value) {
-        SetLevel(a, 0.0, false, *value);
+        a.encode.level = LoudnessLevel{*value};
     }
     return value.has_value();
 }
@@ -124,9 +117,7 @@ bool SetTrim(Arguments& a, std::string_view decibels)
     const bool relative = decibels.starts_with(kPeak) && decibels.size() > kPeak.size() && decibels[kPeak.size()] == '-';
     const std::optional<double> value = NumberIn(relative ? decibels.substr(kPeak.size()) : decibels, -kMaxLevelDb, 0.0);
     if (value) {
-        a.encode.trim = true;
-        a.encode.trimDb = *value;
-        a.encode.trimRelative = relative;
+        a.encode.trim = TrimChoice{*value, relative};
     }
     return value.has_value();
 }
@@ -190,7 +181,7 @@ constexpr Option kOptions[] = {
      Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0, or peak-DB", "-60"},
     {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
                      "(silence stays as it is); reads the input more than once"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { SetLevel(a, 0.0, true, std::nullopt); return true; }},
+     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.level = NormalizeLevel{}; return true; }},
     {{"--loudness", "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
                     "a set of files sounds equally loud; never past a true peak\n"
                     "of -1 dBTP of what the device plays: a limiter takes the few\n"
@@ -219,7 +210,7 @@ constexpr Option kOptions[] = {
                    "without); with --gain, --normalize or --loudness the gain a\n"
                    "conversion would apply. Takes no OUTPUT and writes nothing:\n"
                    "[OPTION...] --analyze INPUT, or --batch --analyze FILE..."},
-     Applies::Always, [](Arguments& a, std::string_view) { a.analyze = true; return true; }},
+     Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Analyze; return true; }},
     {{"--format", "with --analyze: text, the default, or json, one JSON object\n"
                   "a line for tools", kFormatWords},
      Applies::Always, SetFormat},
@@ -464,13 +455,16 @@ std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arg
 void CheckAnalysis(const Arguments& parsed, const std::vector<const Option*>& given)
 {
     constexpr std::string_view kNotWithAnalysis[] = {"--decode", "--report", "--quality", "--fast", "--into", "--name"};
+    const bool analyze = parsed.action == Arguments::Action::Analyze ||
+                         std::any_of(given.begin(), given.end(),
+                                     [](const Option* option) { return option->description.name == "--analyze"; });
     for (const Option* option : given) {
         const std::string_view name = option->description.name;
-        if (parsed.analyze && std::find(std::begin(kNotWithAnalysis), std::end(kNotWithAnalysis), name) !=
-                                  std::end(kNotWithAnalysis)) {
+        if (analyze && std::find(std::begin(kNotWithAnalysis), std::end(kNotWithAnalysis), name) !=
+                           std::end(kNotWithAnalysis)) {
             throw UsageError{std::string(name) + " does not go with --analyze"};
         }
-        if (!parsed.analyze && name == "--format") {
+        if (!analyze && name == "--format") {
             throw UsageError{"--format goes only with --analyze"};
         }
     }

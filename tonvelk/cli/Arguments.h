@@ -11,14 +11,13 @@ namespace tonvelk {
 
 // What a command line asks for.
 struct Arguments {
-    enum class Action { Encode, Decode, Help, Version };
+    // Analyze: measure the input (each FILE) and print one line on it, in
+    // JSON with `json`; no output.
+    enum class Action { Encode, Decode, Analyze, Help, Version };
 
     Action action = Action::Encode;
     EncodeOptions encode;
     bool report = false;  // print one line on what came out
-    // Measure the input (each FILE) and print one line on it, in JSON with
-    // `json`: no output.
-    bool analyze = false;
     bool json = false;
     bool failOnWarning = false;  // a warning fails the conversion
     bool force = false;          // what is refused to keep a file from harm is done all the same

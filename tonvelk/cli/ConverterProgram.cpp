@@ -64,7 +64,7 @@ int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, 
 // nowhere to print it. Empty when they may.
 std::string RefusalOfEveryFile(const Arguments& arguments)
 {
-    return (arguments.report || arguments.analyze) && StandardOutputClosed() ? "standard output is closed" : "";
+    return (arguments.report || arguments.action == Arguments::Action::Analyze) && StandardOutputClosed() ? "standard output is closed" : "";
 }
 
 // The files of a batch and their outputs, as its options name them.
@@ -89,7 +89,7 @@ std::string RefusalOfChannel(const Arguments& arguments, int channel)
                ", where its lines would land among what the converter writes there" + instead;
     }
     std::vector<std::string> outputs = {arguments.output};
-    if (arguments.analyze) {
+    if (arguments.action == Arguments::Action::Analyze) {
         outputs.clear();  // nothing written
     } else if (arguments.batch) {
         outputs.clear();
@@ -113,7 +113,7 @@ std::string RefusalOfChannel(const Arguments& arguments, int channel)
 ConversionOutcome ConvertFile(const Arguments& arguments, const std::string& input, const std::string& output,
                               const ConversionProgress& progress, const std::string& neverReplace = {})
 {
-    const auto action = arguments.analyze                                ? ConversionRequest::Action::Analyze
+    const auto action = arguments.action == Arguments::Action::Analyze  ? ConversionRequest::Action::Analyze
                         : arguments.action == Arguments::Action::Decode ? ConversionRequest::Action::Decode
                                                                         : ConversionRequest::Action::Encode;
     return RunConversion(
@@ -181,7 +181,7 @@ int ConvertSingle(const Arguments& arguments, std::ostream& out, std::ostream& e
         for (const std::string& warning : outcome.warnings) {
             channel.Warning(warning);
         }
-        if (arguments.action == Arguments::Action::Encode && !arguments.analyze) {
+        if (arguments.action == Arguments::Action::Encode) {
             channel.Report(outcome.summary.samples, outcome.summary.bytes, SignalToNoiseDb(outcome.summary));
         }
     }
@@ -200,12 +200,13 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
         files.push_back(entry.file);
     }
     // An analysis writes nothing: its outputs' names do not matter.
+    const bool analyze = arguments.action == Arguments::Action::Analyze;
     const std::vector<std::string> clashes =
-        arguments.analyze ? std::vector<std::string>(files.size()) : BatchClashes(files, arguments.report);
+        analyze ? std::vector<std::string>(files.size()) : BatchClashes(files, arguments.report);
     // --into's folders, for the files that will be converted.
     std::vector<std::string> folderFailures(files.size());
     std::vector<std::string> neverReplace(files.size());
-    for (std::size_t i = 0; i < files.size() && !arguments.analyze; ++i) {
+    for (std::size_t i = 0; i < files.size() && !analyze; ++i) {
         if (entries[i].refusal.empty() && clashes[i].empty()) {
             neverReplace[i] = NeverReplaceIn(arguments, files[i].output);
             folderFailures[i] = MakeOutputFolder(files[i].output);
@@ -250,7 +251,7 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
     line.Erase();
     if (outcome.failed > 0) {
         err << kConverterFileName << ": " << outcome.failed << " of " << total << " files were not "
-            << (arguments.analyze ? "analyzed" : "converted") << std::endl;
+            << (analyze ? "analyzed" : "converted") << std::endl;
     }
     return std::max(outcome.status, printStatus);
 }
@@ -275,6 +276,7 @@ int RunConverterProgram(std::span<const std::string> arguments, std::ostream& ou
             return Print(out, err, VersionText());
         case Arguments::Action::Encode:
         case Arguments::Action::Decode:
+        case Arguments::Action::Analyze:
             break;
         }
         if (const std::string refusal = RefusalOfChannel(parsed, progress.channel); !refusal.empty()) {

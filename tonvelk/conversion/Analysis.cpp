@@ -15,7 +15,8 @@ Analysis AnalyzeSoundFile(const std::string& input, const EncodeOptions& options
 {
     InputFile in(input);
     const std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
-    SignalScan scan(static_cast<float>(DbToFactor(options.trimDb)), true, true, options.trimRelative);
+    const TrimChoice trim = options.trim.value_or(TrimChoice{});
+    SignalScan scan(static_cast<float>(DbToFactor(trim.db)), Metering::Range, trim.belowPeak);
     Measure(*audio, scan, progress);
     if (const std::string shortfall = audio->Shortfall(); !shortfall.empty()) {
         warn(AsWarning(shortfall));
@@ -30,14 +31,14 @@ Analysis AnalyzeSoundFile(const std::string& input, const EncodeOptions& options
     analysis.truePeakDb = FactorToDb(meter.TruePeak());
     analysis.lufs = meter.IntegratedLufs();
     analysis.rangeLu = meter.RangeLu().value_or(0.0);
-    analysis.trimDb = options.trimDb;
-    analysis.trimRelative = options.trimRelative;
+    analysis.trim = trim;
     // Silent throughout: all of it is quiet at the start.
     const SampleRange sound = scan.SoundAbove(TrimSilence(options, scan)).value_or(SampleRange{scan.Samples(), scan.Samples()});
     analysis.silentStart = sound.begin;
     analysis.silentEnd = scan.Samples() - sound.end;
-    if (options.normalize || options.loudnessLufs || options.gainDb != 0.0) {
+    if (ChangesLevel(options.level)) {
         analysis.gainDb = FactorToDb(LevelFor(options, scan));
+        analysis.leftSilent = LeftSilent(options, scan);
     }
     return analysis;
 }

@@ -30,12 +30,13 @@ struct Analysis {
     // -60 dBFS without --trim), in 8000 Hz samples, and that threshold.
     std::uint64_t silentStart = 0;
     std::uint64_t silentEnd = 0;
-    double trimDb = 0.0;
-    bool trimRelative = false;  // trimDb below the peak
+    TrimChoice trim;
     std::uint64_t samples = 0;  // at 8000 Hz
     // With --gain, --normalize or --loudness: the level a conversion would
     // apply before it checks the peak the device plays, in dB.
     std::optional<double> gainDb;
+    // With --normalize or --loudness: silent, so a conversion leaves it as it is.
+    bool leftSilent = false;
 };
 
 // Opens `input` (as a conversion would, with `options.strict`) and measures

@@ -200,33 +200,12 @@ ConversionSummary EncodeSoundFile(const ConversionRequest& request, const Warnin
     ProgressShare share(progress);
     share.Tell(0.0);
     InputFile in(input);
-    std::unique_ptr<AudioInput> audio = OpenAudioInput(in, options.strict, warn);
+    ShapedInput shaped(OpenAudioInput(in, options.strict, warn), in, options, warn);
     const std::unique_ptr<OutputFile> out = OpenOutput(output, in, request);
     // Measuring the signal, when the options ask for it, reads the audio: it
     // comes after the output is known to be writable.
-    const int reads = NeedsMeasuring(options) ? 2 : 1;
-    ShapedInput shaped = ShapeInput(std::move(audio), in, options, warn, share.Read(0, reads));
-    // A stream cannot start over: a level that aims at a peak is tried out
-    // first, to nowhere. A file starts over itself when it must.
-    // A loudness that falls short is said before a stream gets its first byte.
-    if (!out->Restartable()) {
-        SettleLevel(shaped, options);
-        if (!shaped.shortfall.empty()) {
-            warn(AsWarning(shaped.shortfall));
-        }
-    }
-    const ConversionSummary summary = EncodeWithinCeiling(
-        shaped, options, [&out](std::span<const std::uint8_t> bytes) { out->Write(bytes); },
-        [&out] { out->Restart(); }, share.Read(reads - 1, reads));
-    if (out->Restartable() && !shaped.shortfall.empty()) {
-        warn(AsWarning(shaped.shortfall));
-    }
-    // A measuring pass has told of a shortfall already.
-    if (reads == 1) {
-        if (const std::string shortfall = shaped.audio->Shortfall(); !shortfall.empty()) {
-            warn(AsWarning(shortfall));
-        }
-    }
+    const int reads = shaped.Reads();
+    const ConversionSummary summary = shaped.EncodeInto(*out, share.Read(0, reads), share.Read(reads - 1, reads));
     out->Commit();
     share.Tell(1.0);
     return summary;

@@ -13,7 +13,7 @@ namespace tonvelk {
 
 // Where a conversion's stages are put in line: from an opened input through
 // the stages that bring its sound to what the device plays, to a sink (the
-// encoder, which the unit picks and wraps: see EncodeWithinCeiling). The
+// encoder, which the unit picks and wraps: see ShapedInput::EncodeInto). The
 // conversion and the measuring pass of --normalize and --trim both run
 // through it, for the exact 16-bit mono 8000 Hz WAV as for any other input:
 //

@@ -56,8 +56,8 @@ std::string Figure(const char* format, std::optional<double> value, const char* 
 // "-60 dBFS", "50 dB below the peak".
 std::string Threshold(const Analysis& analysis)
 {
-    const std::string decibels = Figure("%g", analysis.trimDb, "");
-    return analysis.trimRelative ? Figure("%g", -analysis.trimDb, "") + " dB below the peak" : decibels + " dBFS";
+    const std::string decibels = Figure("%g", analysis.trim.db, "");
+    return analysis.trim.belowPeak ? Figure("%g", -analysis.trim.db, "") + " dB below the peak" : decibels + " dBFS";
 }
 
 // `text` as a JSON string, made printable first.
@@ -72,6 +72,10 @@ std::string JsonString(const std::string& text)
     }
     return json + "\"";
 }
+
+// What --report and --analyze add to the gain of a level that leaves a
+// silent input as it is.
+constexpr const char* kLeftSilent = ", silent (no 400 ms reaches -70 LUFS): left as it is";
 
 }  // namespace
 
@@ -88,6 +92,9 @@ std::string AnalysisLine(const std::string& input, const Analysis& analysis)
             " at the end (below " + Threshold(analysis) + ")";
     if (analysis.gainDb) {
         line += "; gain " + Figure("%+.1f dB", std::round(*analysis.gainDb * 10.0) / 10.0, "?");
+        if (analysis.leftSilent) {
+            line += kLeftSilent;
+        }
     }
     return line;
 }
@@ -103,8 +110,8 @@ std::string AnalysisJson(const std::string& input, const Analysis& analysis)
            ",\"loudness_range_lu\":" + Figure("%.2f", analysis.rangeLu, "null") +
            ",\"silent_start_seconds\":" + seconds(analysis.silentStart) +
            ",\"silent_end_seconds\":" + seconds(analysis.silentEnd) +
-           ",\"trim_threshold_db\":" + Figure("%g", analysis.trimDb, "null") +
-           ",\"trim_below_peak\":" + (analysis.trimRelative ? "true" : "false") +
+           ",\"trim_threshold_db\":" + Figure("%g", analysis.trim.db, "null") +
+           ",\"trim_below_peak\":" + (analysis.trim.belowPeak ? "true" : "false") +
            ",\"gain_db\":" + Figure("%.2f", analysis.gainDb, "null") + "}";
 }
 
@@ -138,17 +145,16 @@ std::string ReportLine(const std::string& input, const ConversionSummary& summar
         // "+0.0", never "-0.0": a level that changed nothing.
         std::snprintf(gain, sizeof gain, "%+.1f dB", std::round(*summary.gainDb * 10.0) / 10.0 + 0.0);
         line += std::string("; gain ") + gain;
+        if (summary.leftSilent) {
+            line += kLeftSilent;
+        }
     }
     if (summary.achieved) {
-        char loudness[96];
-        const double truePeak = std::max(summary.achieved->truePeakDb, -999.9);
-        if (summary.achieved->lufs) {
-            std::snprintf(loudness, sizeof loudness, "; loudness %.1f LUFS, true peak %.1f dBTP",
-                          *summary.achieved->lufs, truePeak);
-        } else {
-            std::snprintf(loudness, sizeof loudness, "; loudness silent, true peak %.1f dBTP", truePeak);
-        }
-        line += loudness;
+        line += "; loudness " + Figure("%.1f LUFS", summary.achieved->lufs, "silent");
+        // Nothing played has no peak to put a figure on.
+        line += std::isfinite(summary.achieved->truePeakDb)
+                    ? Figure(", true peak %.1f dBTP", summary.achieved->truePeakDb, "")
+                    : ", no peak";
     }
     if (const std::optional<double> weighted = WeightedSignalToNoiseDb(summary); snr && weighted) {
         line += "; weighted SNR " + Decibels(*weighted);

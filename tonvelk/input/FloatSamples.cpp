@@ -5,12 +5,19 @@
 
 namespace tonvelk {
 
-void TameFloats(std::span<float> samples)
+std::size_t TameFloats(std::span<float> samples)
 {
     constexpr float kLimit = 1e20f;
+    std::size_t nonFinite = 0;
     for (float& value : samples) {
-        value = std::isnan(value) ? 0.0f : std::clamp(value, -kLimit, kLimit);
+        if (std::isfinite(value)) {
+            value = std::clamp(value, -kLimit, kLimit);
+        } else {
+            ++nonFinite;
+            value = std::isnan(value) ? 0.0f : std::copysign(1.0f, value);
+        }
     }
+    return nonFinite;
 }
 
 }  // namespace tonvelk

@@ -212,7 +212,7 @@ std::size_t SoundFileReader::ReadFrames(std::span<float> out)
     const auto count = static_cast<std::size_t>(frames);
     framesRead_ += count;
     if (mayHoldFloats_) {
-        TameFloats(out.first(count * channels_));
+        nonFinite_ += TameFloats(out.first(count * channels_));
     }
     return count;
 }
@@ -220,14 +220,22 @@ std::size_t SoundFileReader::ReadFrames(std::span<float> out)
 std::string SoundFileReader::Shortfall() const
 {
     const std::string present = "; converting the " + std::to_string(framesRead_) + " samples present";
+    std::string shortfall;
     if (claimedFrames_ >= 0 && framesRead_ < static_cast<std::uint64_t>(claimedFrames_)) {
-        return "the file claims " + std::to_string(claimedFrames_) + " samples but holds only " +
-               std::to_string(framesRead_) + present;
+        shortfall = "the file claims " + std::to_string(claimedFrames_) + " samples but holds only " +
+                    std::to_string(framesRead_) + present;
+    } else if (endsPartWay_) {
+        shortfall = "the file ends part-way through its audio, as if cut off" + present;
     }
-    if (endsPartWay_) {
-        return "the file ends part-way through its audio, as if cut off" + present;
+    if (nonFinite_ != 0) {
+        if (!shortfall.empty()) {
+            shortfall += "; ";
+        }
+        shortfall += std::to_string(nonFinite_);
+        shortfall += nonFinite_ == 1 ? " sample is" : " samples are";
+        shortfall += " not a number (infinite or NaN): taken as full scale (NaN as silence)";
     }
-    return {};
+    return shortfall;
 }
 
 }  // namespace tonvelk

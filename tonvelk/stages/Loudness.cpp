@@ -23,9 +23,9 @@ void Check(int error)
 }  // namespace
 
 struct LoudnessMeter::State {
-    // The momentary loudness (the last 400 ms) and the true peak: libebur128
-    // keeps no block list for these, unlike for its own integrated loudness.
-    explicit State(int mode = EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK) : st(ebur128_init(1, kDeviceRate, mode))
+    // The momentary loudness (the last 400 ms): libebur128 keeps no block
+    // list for it, unlike for its own integrated loudness.
+    explicit State(int mode = EBUR128_MODE_M) : st(ebur128_init(1, kDeviceRate, mode))
     {
         if (st == nullptr) {
             throw std::bad_alloc();
@@ -75,13 +75,15 @@ std::size_t BinOf(double lufs)
 
 }  // namespace
 
-LoudnessMeter::LoudnessMeter(bool range)
-    : state_(std::make_unique<State>(range ? EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_LRA |
-                                                 EBUR128_MODE_HISTOGRAM
-                                           : EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK)),
+LoudnessMeter::LoudnessMeter(bool range, bool truePeak)
+    : state_(std::make_unique<State>(range ? EBUR128_MODE_M | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM
+                                           : EBUR128_MODE_M)),
       range_(range),
       bins_(kBins)
 {
+    if (truePeak) {
+        truePeak_.emplace();
+    }
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
@@ -95,6 +97,9 @@ void LoudnessMeter::Add(std::span<const float> samples)
         start_.insert(start_.end(), first.begin(), first.end());
     }
     AddInSteps(samples);
+    if (truePeak_) {
+        truePeak_->Add(samples);
+    }
 }
 
 void LoudnessMeter::Add(std::span<const std::int16_t> samples)
@@ -103,6 +108,9 @@ void LoudnessMeter::Add(std::span<const std::int16_t> samples)
         start_.push_back(static_cast<float>(samples[i]) / 32768.0f);
     }
     AddInSteps(samples);
+    if (truePeak_) {
+        truePeak_->Add(samples);
+    }
 }
 
 // Hands libebur128 the samples up to each 100 ms step, where a block ends.
@@ -202,9 +210,7 @@ std::optional<double> LoudnessMeter::IntegratedLufsAimingAt(double targetLufs) c
 
 double LoudnessMeter::TruePeak() const
 {
-    double peak = 0.0;
-    Check(ebur128_true_peak(state_->st, 0, &peak));
-    return peak;
+    return truePeak_ ? truePeak_->Peak() : 0.0;
 }
 
 std::optional<double> LoudnessMeter::RangeLu() const

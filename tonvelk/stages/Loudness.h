@@ -1,5 +1,7 @@
 #pragma once
 
+#include "stages/TruePeak.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,7 +12,7 @@ namespace tonvelk {
 
 // Measures a mono 8000 Hz signal as EBU R128 does (through libebur128): its
 // integrated loudness, and its true peak, the highest the wave reaches
-// between the samples as well as on them (a 4 times oversampled peak).
+// between the samples as well as on them (at 192 kHz: see TruePeakMeter).
 //
 // In constant memory, whatever the length: libebur128 gives the loudness of
 // each 400 ms block (every 100 ms), and the meter keeps only how many blocks
@@ -20,8 +22,8 @@ namespace tonvelk {
 class LoudnessMeter {
 public:
     // `range`: measure the loudness range too (from a histogram of the 3 s
-    // blocks, in constant memory as well).
-    explicit LoudnessMeter(bool range = false);
+    // blocks, in constant memory as well); `truePeak`: the true peak too.
+    explicit LoudnessMeter(bool range = false, bool truePeak = true);
     ~LoudnessMeter();
     LoudnessMeter(LoudnessMeter&&) noexcept;
     LoudnessMeter& operator=(LoudnessMeter&&) noexcept;
@@ -35,13 +37,18 @@ public:
     // block below -70 LUFS). A sound shorter than one such block, as many
     // effects are, is measured as if repeated to that length.
     std::optional<double> IntegratedLufs() const;
+    // Silence as every level option and --analyze take it: no 400 ms block
+    // reaches the absolute gate, -70 LUFS, at the signal's own level (a
+    // sound shorter than a block repeated, as above). Dither, a hiss floor
+    // or a tone that quiet stays as it is: no level can tell it from noise.
+    bool Silent() const { return !IntegratedLufs(); }
     // The loudness to start from for a gain that brings the signal to
     // `targetLufs`: the integrated loudness with the -70 LUFS gate applied
     // at the level after that gain, so that target - this is the gain, also
     // for a quiet signal whose blocks the gate drops at its own level.
     // Nothing for silence, as IntegratedLufs().
     std::optional<double> IntegratedLufsAimingAt(double targetLufs) const;
-    // The true peak, full scale at 1.
+    // The true peak, full scale at 1 (0 when not asked for).
     double TruePeak() const;
     // The loudness range in LU (EBU Tech 3342), when asked for; 0 for a
     // sound too short or too even to have one.
@@ -63,6 +70,7 @@ private:
 
     std::unique_ptr<State> state_;
     bool range_ = false;
+    std::optional<TruePeakMeter> truePeak_;
     std::vector<Bin> bins_;
     // The samples so far while they are fewer than a block.
     std::vector<float> start_;

@@ -32,11 +32,11 @@ constexpr SampleRange kNeverHeard{1, 0};
 
 }  // namespace
 
-SignalScan::SignalScan(float silence, bool loudness, bool range, bool otherSilences)
+SignalScan::SignalScan(float silence, Metering metering, bool otherSilences)
     : silence_(silence), steps_(otherSilences ? kSteps : 0, kNeverHeard)
 {
-    if (loudness || range) {
-        loudness_.emplace(range);
+    if (metering != Metering::None) {
+        loudness_.emplace(metering == Metering::Range, metering >= Metering::TruePeak);
     }
 }
 

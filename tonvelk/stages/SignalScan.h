@@ -21,6 +21,14 @@ struct SampleRange {
     bool operator==(const SampleRange&) const = default;
 };
 
+// What SignalScan measures of the loudness, each also all before it.
+enum class Metering {
+    None,
+    Loudness,  // the loudness meter's blocks: whether it is silent (Silent())
+    TruePeak,  // its true peak as well
+    Range,     // and its loudness range
+};
+
 // What a first read of the input learns of its 8000 Hz mono signal, before
 // any change of level: its length, its highest peak, and where sound louder
 // than silence starts and ends. --normalize and --trim decide from it how
@@ -28,12 +36,10 @@ struct SampleRange {
 class SignalScan {
 public:
     // `silence`: the magnitude below which a sample counts as silence
-    // (kSilence, -60 dBFS, unless --trim says otherwise); `loudness`:
-    // whether to measure the loudness and true peak too, and `range` the
-    // loudness range as well; `otherSilences`: whether SoundAbove will be
-    // asked of another silence (a little more work for every sample).
-    explicit SignalScan(float silence = kSilence, bool loudness = false, bool range = false,
-                        bool otherSilences = false);
+    // (kSilence, -60 dBFS, unless --trim says otherwise); `metering`: what
+    // to measure of its loudness; `otherSilences`: whether SoundAbove will
+    // be asked of another silence (a little more work for every sample).
+    explicit SignalScan(float silence = kSilence, Metering metering = Metering::None, bool otherSilences = false);
 
     // Takes the next samples, full scale at +-1 (as the resampler gives them).
     void Add(std::span<const float> samples);
@@ -53,6 +59,9 @@ public:
     std::optional<SampleRange> SoundAbove(float silence) const;
     // The loudness meter, when asked for.
     const LoudnessMeter* Loudness() const { return loudness_ ? &*loudness_ : nullptr; }
+    // Whether the signal is silence to a level (LoudnessMeter::Silent), when
+    // its loudness was measured.
+    bool Silent() const { return loudness_->Silent(); }
 
 private:
     void Heard(std::uint64_t at);
