@@ -148,12 +148,15 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
     std::condition_variable changed;
     // A file that ran out of memory while others were being converted waits
     // for one of them to end, then is tried again; each end lets one waiting
-    // file try, so they do not all run out again together, and with none
-    // left under way one waiting file tries alone. Only a file that runs out
-    // of memory alone fails. All under `mutex`.
+    // file try, so they do not all run out again together. One that runs out
+    // with none under way is left for the end: once every thread has ended
+    // (their stacks and what they hold given back), the calling thread
+    // converts those left one by one. Only a file that runs out of memory
+    // there, alone, fails. All under `mutex`.
     std::size_t converting = 0;  // files under way
     std::size_t waiting = 0;     // files waiting to be tried again
     std::size_t turns = 0;       // of them, how many may be tried again now
+    std::size_t running = 0;     // threads still taking files
     const auto retryAfterAnother = [&](std::unique_lock<std::mutex>& lock) {
         if (converting == 0) {
             return false;
@@ -164,41 +167,65 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
         turns -= turns > 0 ? 1 : 0;
         return true;
     };
+    const auto convertOne = [&](std::size_t i) {
+        return convert(i, [&shares, i](double done) { shares[i].store(done, std::memory_order_relaxed); });
+    };
+    const auto finish = [&](std::size_t i, FileLines lines) {
+        shares[i].store(1.0, std::memory_order_relaxed);
+        results[i] = std::move(lines);
+        finished[i] = true;
+    };
+    const std::thread::id caller = std::this_thread::get_id();
     std::atomic<std::size_t> next = 0;
     const std::function<void()> work = [&] {
+        std::unique_lock lock(mutex);
         for (std::size_t i; (i = next++) < count;) {
-            std::unique_lock lock(mutex);
             FileLines lines;
             do {
                 ++converting;
                 lock.unlock();
-                lines = convert(i, [&shares, i](double done) { shares[i].store(done, std::memory_order_relaxed); });
+                lines = convertOne(i);
                 lock.lock();
                 --converting;
             } while (lines.status == static_cast<int>(ExitStatus::OutOfMemory) && retryAfterAnother(lock));
-            shares[i].store(1.0, std::memory_order_relaxed);
-            results[i] = std::move(lines);
-            finished[i] = true;
+            if (lines.status != static_cast<int>(ExitStatus::OutOfMemory) ||
+                std::this_thread::get_id() == caller) {
+                finish(i, std::move(lines));
+            }
             turns += waiting > turns ? 1 : 0;
             changed.notify_all();
         }
+        --running;
+        changed.notify_all();
     };
 
-    ShareOneAllocatorArena();
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(std::max(jobs, 1u), count));
+    SizeAllocatorArenas(threads);
     Workers workers;
-    for (unsigned j = 0; j < std::max(jobs, 1u) && j < count; ++j) {
-        if (!workers.Start(work)) {
-            break;  // as many at once as the system allows
+    {
+        const std::lock_guard lock(mutex);
+        for (unsigned j = 0; j < threads && workers.Start(work); ++j) {
+            ++running;  // as many at once as the system allows
         }
     }
     if (workers.Empty()) {
+        running = 1;
         work();
     }
 
     BatchOutcome outcome;
     std::unique_lock lock(mutex);
     for (std::size_t printed = 0; printed < count;) {
-        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished[printed]; });
+        changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished[printed] || running == 0; });
+        if (!finished[printed] && running == 0) {
+            // Left for the end: every thread has ended, and its stack is gone.
+            lock.unlock();
+            workers.JoinAll();
+            ReturnFreeMemory();
+            FileLines lines = convertOne(printed);
+            lock.lock();
+            finish(printed, std::move(lines));
+        }
         for (; printed < count && finished[printed]; ++printed) {
             FileLines lines = std::move(results[printed]);
             lock.unlock();
