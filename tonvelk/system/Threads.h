@@ -34,10 +34,11 @@ private:
 };
 
 // Sizes the allocator for `jobs` threads. Each thread allocating from an
-// arena of its own is what keeps their buffers apart (one shared arena made
-// a batch of seven jobs take 1.2 times as long: the threads' small, busy
-// allocations lay side by side in the same cache lines); but each arena
-// reserves 64 MiB of address space. So the threads get arenas of their own
+// arena of its own keeps their buffers apart (with one shared arena seven
+// jobs took 1.2 times the CPU time, in the encoder's loops, not waiting for
+// the arena's lock: most likely the threads' small, busy buffers side by
+// side in the same cache lines); but each arena reserves 64 MiB of address
+// space. So the threads get arenas of their own
 // only as far as a limit on memory (ulimit -v, ulimit -d) leaves room for
 // them beside what every job may need, and share one otherwise.
 // (Windows has one heap with per-thread caches anyway.)
