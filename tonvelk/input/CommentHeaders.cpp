@@ -21,14 +21,13 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text)
            std::string_view(reinterpret_cast<const char*>(bytes.data()), text.size()) == text;
 }
 
-std::uint32_t RefuseCount(std::uint32_t count)
+void RefuseCount(std::uint32_t count)
 {
     if (count > kMaxComments) {
         throw ConversionError(ExitStatus::InputRefused,
                               "its comment header holds " + GroupedDigits(count) + " comments, more than the " +
                                   GroupedDigits(kMaxComments) + " it reads");
     }
-    return count;
 }
 
 // The comment count in a Vorbis comment structure starting at `at`: vendor
@@ -98,7 +97,11 @@ std::uint32_t RefuseOggCommentFlood(ByteSource& source)
     } else if (StartsWith(packets[0], "\x7F" "FLAC") && !comments.empty() && (comments[0] & 0x7F) == 4) {
         count = CommentCount(comments, 4);  // a FLAC metadata block
     }
-    return count ? RefuseCount(*count) : 0;
+    if (!count) {
+        return 0;
+    }
+    RefuseCount(*count);
+    return *count;
 }
 
 // FLAC: "fLaC", then metadata blocks of a 4-byte header each (last-block
@@ -126,7 +129,11 @@ std::uint32_t RefuseFlacCommentFlood(ByteSource& source)
                 return 0;
             }
             source.Skip(vendor);
-            return source.Read(count) == count.size() ? RefuseCount(LittleEndian32(count, 0)) : 0;
+            if (source.Read(count) < count.size()) {
+                return 0;
+            }
+            RefuseCount(LittleEndian32(count, 0));
+            return LittleEndian32(count, 0);
         }
         if ((header[0] & 0x80) != 0) {
             return 0;  // the last block
