@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kGoalSpeedUp = 1.8;
-constexpr int kBatchFiles = 8;
+constexpr int kBatchFiles = 28;
 
 // `seconds` of 16-bit mono 8000 Hz WAV: a 10-second piece of speech-like
 // sound, over and over.
@@ -125,10 +125,15 @@ void BenchmarkProgressCost(const Setup& setup)
 
 bool BenchmarkBatch(const Setup& setup)
 {
+    // One song written, the rest copies: the same work for every file.
     std::vector<std::string> inputs;
     for (int i = 0; i < kBatchFiles; ++i) {
         const fs::path in = setup.dir / ("batch-" + std::to_string(i) + ".wav");
-        WriteCdAudio(in, 60);
+        if (i == 0) {
+            WriteCdAudio(in, 60);
+        } else {
+            fs::copy_file(inputs.front(), in, fs::copy_options::overwrite_existing);
+        }
         inputs.push_back(in.string());
     }
     const fs::path single = setup.dir / "single";
@@ -165,27 +170,51 @@ bool BenchmarkBatch(const Setup& setup)
     }
     oneByOne = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::vector<std::string> args = {"--batch", "--into", batch.string()};
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    const fixtures::RunResult r = fixtures::Run(setup.converter, args);
-    if (r.exitStatus != 0) {
-        std::printf("  tonvelk.exe --batch failed with status %d: %s\n\n", r.exitStatus, r.err.c_str());
-        return false;
+    // --jobs 1, 2, 4 and one for each processor, each the best of its runs.
+    std::vector<unsigned> jobCounts = {1};
+    for (const unsigned jobs : {2u, 4u, processors}) {
+        if (jobs <= processors && jobs > jobCounts.back()) {
+            jobCounts.push_back(jobs);
+        }
+    }
+    std::vector<fixtures::RunResult> best(jobCounts.size());
+    for (std::size_t k = 0; k < jobCounts.size(); ++k) {
+        best[k].seconds = best[k].cpuSeconds = 1e300;
+        std::vector<std::string> args = {"--batch", "--jobs", std::to_string(jobCounts[k]), "--into", batch.string()};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        for (int run = 0; run < setup.runs; ++run) {
+            const fixtures::RunResult r = fixtures::Run(setup.converter, args);
+            if (r.exitStatus != 0) {
+                std::printf("  tonvelk.exe --batch failed with status %d: %s\n\n", r.exitStatus, r.err.c_str());
+                return false;
+            }
+            best[k].seconds = std::min(best[k].seconds, r.seconds);
+            best[k].cpuSeconds = std::min(best[k].cpuSeconds, r.cpuSeconds);
+            best[k].peakMiB = std::max(best[k].peakMiB, r.peakMiB);
+        }
     }
     bool same = true;
     for (const std::string& in : inputs) {
         const std::string name = fs::path(in).filename().string() + ".bin";
         same = same && Contents(single / name) == Contents(batch / name);
     }
-    const double speedUp = oneByOne / r.seconds;
-    const unsigned jobs = std::min<unsigned>(processors, kBatchFiles);
+    const fixtures::RunResult& widest = best.back();
+    const unsigned jobs = jobCounts.back();
+    const double speedUp = oneByOne / widest.seconds;
     const bool speedOk = processors < 2 || speedUp >= kGoalSpeedUp;
-    const bool memoryOk = r.peakMiB <= jobs * singlePeak;
-    std::printf("  one after another %7.2f s (%.2f s CPU), --batch %7.2f s (%.2f s CPU): %.2f x %s\n", oneByOne,
-                singleCpu, r.seconds, r.cpuSeconds, speedUp,
+    const bool memoryOk = widest.peakMiB <= jobs * singlePeak;
+    std::printf("  one after another %7.2f s (%.2f s CPU), --batch --jobs %u %7.2f s (%.2f s CPU): %.2f x %s\n",
+                oneByOne, singleCpu, jobs, widest.seconds, widest.cpuSeconds, speedUp,
                 processors < 2 ? "(one processor: no goal)" : speedOk ? "goal met" : "GOAL MISSED");
-    std::printf("  peak memory: one run %.1f MiB, --batch (%u at once) %.1f MiB %s\n", singlePeak, jobs, r.peakMiB,
-                memoryOk ? "goal met" : "GOAL MISSED");
+    std::printf("  best of %d runs each; speed-up over --jobs 1 (1 x each job would be %u x), CPU time per file:\n",
+                setup.runs, jobs);
+    for (std::size_t k = 0; k < jobCounts.size(); ++k) {
+        std::printf("    --jobs %-3u %7.2f s  %5.2f x  %.3f s CPU a file  peak %.1f MiB\n", jobCounts[k],
+                    best[k].seconds, best[0].seconds / best[k].seconds, best[k].cpuSeconds / kBatchFiles,
+                    best[k].peakMiB);
+    }
+    std::printf("  peak memory: one run %.1f MiB, --batch (%u at once) %.1f MiB %s\n", singlePeak, jobs,
+                widest.peakMiB, memoryOk ? "goal met" : "GOAL MISSED");
     std::printf("  outputs: %s\n\n", same ? "the same bytes" : "DIFFERENT BYTES");
     for (const std::string& in : inputs) {
         fs::remove(in);

@@ -12,11 +12,13 @@ namespace tonvelk::bench {
 // nothing is judged.
 void BenchmarkProgressCost(const Setup& setup);
 
-// 8 one-minute 44.1 kHz stereo files at the default setting: one run after
-// another against one --batch run, both timed here. Prints the speed-up
-// (goal: at least 1.8 x on 2 processors), the peak memory of one run and of
-// the batch (goal: at most jobs x one run's) and whether the outputs are
-// the same bytes. Returns whether the goals are met.
+// 28 one-minute 44.1 kHz stereo files at the default setting: one run after
+// another against --batch, both timed here, and --batch with --jobs 1, 2, 4
+// and one for each processor. Prints the speed-up (goal: at least 1.8 x on
+// 2 processors), each --jobs's speed-up over --jobs 1 and CPU time a file,
+// the peak memory of one run and of the batch (goal: at most jobs x one
+// run's) and whether the outputs are the same bytes. Returns whether the
+// goals are met.
 bool BenchmarkBatch(const Setup& setup);
 
 }  // namespace tonvelk::bench

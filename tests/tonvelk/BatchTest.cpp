@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <sndfile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -267,28 +268,39 @@ TEST(BatchClashes, KnowTheSamePlaceByFileIdentity)
 }
 
 // Under a limit on memory that one run fits in many times over, every file
-// of a batch converts, eight at once: the threads share the allocator's arena
-// and have small stacks, so the batch needs about one run's memory a job.
-// (The sanitizers reserve terabytes of address space: no limit there.)
+// of a batch converts, eight at once: the threads have small stacks and take
+// arenas of their own only where the limit leaves room, so the batch needs
+// about one run's memory a job. Under a limit that one run just fits, one
+// for each processor at once convert too: those that run out of memory
+// beside others are converted again alone at the end. (The sanitizers
+// reserve terabytes of address space: no limit there.)
 TEST(ConverterBatch, ConvertsEveryFileUnderAMemoryLimitThatEachFits)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' shadow memory does not fit under ulimit -v";
 #endif
-    TempDir dir;
-    Names args = {"--batch", "--normalize", "--jobs", "8", "--into", dir / "out"};
-    std::filesystem::create_directories(dir / "out");
-    for (int i = 0; i < 8; ++i) {
-        const std::string name = dir / ("in" + std::to_string(i) + ".wav");
-        WriteSound(name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(44100, 2, 2.0));
-        args.push_back(name);
+    const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
+    const struct {
+        unsigned jobs;
+        unsigned long long limit;
+    } cases[] = {{8, 64ull << 20}, {processors, 18ull << 20}};
+    for (const auto& [jobs, limit] : cases) {
+        SCOPED_TRACE(jobs);
+        TempDir dir;
+        Names args = {"--batch", "--normalize", "--jobs", std::to_string(jobs), "--into", dir / "out"};
+        std::filesystem::create_directories(dir / "out");
+        for (unsigned i = 0; i < jobs; ++i) {
+            const std::string name = dir / ("in" + std::to_string(i) + ".wav");
+            WriteSound(name, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Tone(44100, 2, 2.0));
+            args.push_back(name);
+        }
+        RunOptions options;
+        options.addressSpaceLimit = limit;
+        const RunResult r = RunConverter(args, options);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.Entries("out").size(), jobs);
     }
-    RunOptions options;
-    options.addressSpaceLimit = 64ull << 20;
-    const RunResult r = RunConverter(args, options);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(dir.Entries("out").size(), 8u);
 }
 
 // --report prints into standard output: a file whose output is standard

@@ -148,16 +148,18 @@ std::vector<double> WeightsOf(std::span<const BatchFile> files)
 // of the files that ran out of memory.
 class BatchRun {
 public:
-    explicit BatchRun(std::size_t count)
+    BatchRun(std::size_t count, const FileConversion& convert)
         : count_(count),
+          convert_(convert),
           shares_(std::make_unique<std::atomic<double>[]>(count)),
           results_(count),
           finished_(count, false)
     {
     }
 
-    // On each worker: converts the next file not yet taken, until none is left.
-    void Work(const FileConversion& convert);
+    // Starts up to `jobs` workers (as many as the system allows), or works
+    // on the calling thread when it allows none.
+    void Start(unsigned jobs);
     // On the calling thread: hands each file's lines to `print` in order, as
     // soon as they and those before them are there, and tells `progress`
     // how far the whole is a few times a second.
@@ -166,23 +168,34 @@ public:
                               const std::function<void(std::size_t filesDone, double done)>& progress);
 
 private:
+    // On each worker: converts the next file not yet taken, until none is left.
+    void Work();
+    FileLines ConvertOne(std::size_t i);
+    void Finish(std::size_t i, FileLines lines);
     bool RetryAfterAnother(std::unique_lock<std::mutex>& lock);
 
     const std::size_t count_;
+    const FileConversion& convert_;
     const std::unique_ptr<std::atomic<double>[]> shares_;
     std::vector<FileLines> results_;
     std::vector<bool> finished_;
     std::atomic<std::size_t> next_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
+    const std::function<void()> work_ = [this] { Work(); };  // outlives the workers
+    Workers workers_;
+    const std::thread::id caller_ = std::this_thread::get_id();
     // A file that ran out of memory while others were being converted waits
     // for one of them to end, then is tried again; each end lets one waiting
-    // file try, so they do not all run out again together, and with none
-    // left under way one waiting file tries alone. Only a file that runs out
-    // of memory alone fails. All under `mutex_`.
+    // file try, so they do not all run out again together. One that runs out
+    // with none under way is left for the end: once every thread has ended
+    // (their stacks and what they hold given back), the calling thread
+    // converts those left one by one. Only a file that runs out of memory
+    // there, alone, fails. All under `mutex_`.
     std::size_t converting_ = 0;  // files under way
     std::size_t waiting_ = 0;     // files waiting to be tried again
     std::size_t turns_ = 0;       // of them, how many may be tried again now
+    std::size_t running_ = 0;     // threads still taking files
 };
 
 bool BatchRun::RetryAfterAnother(std::unique_lock<std::mutex>& lock)
@@ -197,23 +210,53 @@ bool BatchRun::RetryAfterAnother(std::unique_lock<std::mutex>& lock)
     return true;
 }
 
-void BatchRun::Work(const FileConversion& convert)
+FileLines BatchRun::ConvertOne(std::size_t i)
 {
+    return convert_(i, [this, i](double done) { shares_[i].store(done, std::memory_order_relaxed); });
+}
+
+void BatchRun::Finish(std::size_t i, FileLines lines)
+{
+    shares_[i].store(1.0, std::memory_order_relaxed);
+    results_[i] = std::move(lines);
+    finished_[i] = true;
+}
+
+void BatchRun::Work()
+{
+    std::unique_lock lock(mutex_);
     for (std::size_t i; (i = next_++) < count_;) {
-        std::unique_lock lock(mutex_);
         FileLines lines;
         do {
             ++converting_;
             lock.unlock();
-            lines = convert(i, [this, i](double done) { shares_[i].store(done, std::memory_order_relaxed); });
+            lines = ConvertOne(i);
             lock.lock();
             --converting_;
         } while (lines.status == static_cast<int>(ExitStatus::OutOfMemory) && RetryAfterAnother(lock));
-        shares_[i].store(1.0, std::memory_order_relaxed);
-        results_[i] = std::move(lines);
-        finished_[i] = true;
+        if (lines.status != static_cast<int>(ExitStatus::OutOfMemory) || std::this_thread::get_id() == caller_) {
+            Finish(i, std::move(lines));
+        }
         turns_ += waiting_ > turns_ ? 1 : 0;
         changed_.notify_all();
+    }
+    --running_;
+    changed_.notify_all();
+}
+
+void BatchRun::Start(unsigned jobs)
+{
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(std::max(jobs, 1u), count_));
+    SizeAllocatorArenas(threads);
+    {
+        const std::lock_guard lock(mutex_);
+        for (unsigned j = 0; j < threads && workers_.Start(work_); ++j) {
+            ++running_;  // as many at once as the system allows
+        }
+    }
+    if (workers_.Empty()) {
+        running_ = 1;
+        Work();
     }
 }
 
@@ -228,7 +271,16 @@ BatchOutcome BatchRun::PrintInOrder(const std::vector<double>& weights,
     BatchOutcome outcome;
     std::unique_lock lock(mutex_);
     for (std::size_t printed = 0; printed < count_;) {
-        changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_[printed]; });
+        changed_.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished_[printed] || running_ == 0; });
+        if (!finished_[printed] && running_ == 0) {
+            // Left for the end: every thread has ended, and its stack is gone.
+            lock.unlock();
+            workers_.JoinAll();
+            ReturnFreeMemory();
+            FileLines lines = ConvertOne(printed);
+            lock.lock();
+            Finish(printed, std::move(lines));
+        }
         for (; printed < count_ && finished_[printed]; ++printed) {
             FileLines lines = std::move(results_[printed]);
             lock.unlock();
@@ -256,18 +308,8 @@ BatchOutcome RunBatch(std::span<const BatchFile> files, unsigned jobs, const Fil
                       const std::function<void(std::size_t filesDone, double done)>& progress)
 {
     const std::vector<double> weights = WeightsOf(files);
-    BatchRun run(files.size());
-    const std::function<void()> work = [&] { run.Work(convert); };
-    ShareOneAllocatorArena();
-    Workers workers;
-    for (unsigned j = 0; j < std::max(jobs, 1u) && j < files.size(); ++j) {
-        if (!workers.Start(work)) {
-            break;  // as many at once as the system allows
-        }
-    }
-    if (workers.Empty()) {
-        work();
-    }
+    BatchRun run(files.size(), convert);
+    run.Start(jobs);
     return run.PrintInOrder(weights, print, progress);
 }
 

@@ -82,11 +82,11 @@ std::vector<Bytes> FirstTwoOggPackets(ByteSource& source)
     return packets;
 }
 
-void RefuseOggCommentFlood(ByteSource& source)
+std::uint32_t RefuseOggCommentFlood(ByteSource& source)
 {
     const std::vector<Bytes> packets = FirstTwoOggPackets(source);
     if (packets.size() < 2) {
-        return;
+        return 0;
     }
     const Bytes& comments = packets[1];
     std::optional<std::uint32_t> count;
@@ -97,21 +97,23 @@ void RefuseOggCommentFlood(ByteSource& source)
     } else if (StartsWith(packets[0], "\x7F" "FLAC") && !comments.empty() && (comments[0] & 0x7F) == 4) {
         count = CommentCount(comments, 4);  // a FLAC metadata block
     }
-    if (count) {
-        RefuseCount(*count);
+    if (!count) {
+        return 0;
     }
+    RefuseCount(*count);
+    return *count;
 }
 
 // FLAC: "fLaC", then metadata blocks of a 4-byte header each (last-block
 // flag and type in the first byte, a 24-bit big-endian length).
-void RefuseFlacCommentFlood(ByteSource& source)
+std::uint32_t RefuseFlacCommentFlood(ByteSource& source)
 {
     std::uint64_t position = 4;
     for (;;) {
         source.Seek(position);
         std::array<std::uint8_t, 4> header{};
         if (source.Read(header) < header.size()) {
-            return;
+            return 0;
         }
         const std::uint32_t length = static_cast<std::uint32_t>(header[1]) << 16 |
                                      static_cast<std::uint32_t>(header[2]) << 8 | header[3];
@@ -119,21 +121,22 @@ void RefuseFlacCommentFlood(ByteSource& source)
             // Only as far as the count: the vendor string may be long.
             std::array<std::uint8_t, 4> vendorLength{};
             if (source.Read(vendorLength) < vendorLength.size()) {
-                return;
+                return 0;
             }
             const std::uint32_t vendor = LittleEndian32(vendorLength, 0);
             std::array<std::uint8_t, 4> count{};
             if (std::uint64_t{vendor} + 8 > length) {
-                return;
+                return 0;
             }
             source.Skip(vendor);
-            if (source.Read(count) == count.size()) {
-                RefuseCount(LittleEndian32(count, 0));
+            if (source.Read(count) < count.size()) {
+                return 0;
             }
-            return;
+            RefuseCount(LittleEndian32(count, 0));
+            return LittleEndian32(count, 0);
         }
         if ((header[0] & 0x80) != 0) {
-            return;  // the last block
+            return 0;  // the last block
         }
         position += header.size() + length;
     }
@@ -141,17 +144,19 @@ void RefuseFlacCommentFlood(ByteSource& source)
 
 }  // namespace
 
-void RefuseCommentFloods(ByteSource& source)
+std::uint32_t RefuseCommentFloods(ByteSource& source)
 {
     std::array<std::uint8_t, 4> magic{};
     source.Seek(0);
     const std::size_t got = source.Read(magic);
+    std::uint32_t count = 0;
     if (got == magic.size() && StartsWith(magic, "OggS")) {
-        RefuseOggCommentFlood(source);
+        count = RefuseOggCommentFlood(source);
     } else if (got == magic.size() && StartsWith(magic, "fLaC")) {
-        RefuseFlacCommentFlood(source);
+        count = RefuseFlacCommentFlood(source);
     }
     source.Seek(0);
+    return count;
 }
 
 }  // namespace tonvelk

@@ -15,6 +15,7 @@ constexpr std::uint32_t kMaxComments = 100000;
 // comment header holds more than kMaxComments: the Vorbis comment packet of
 // an Ogg Vorbis, Opus or FLAC stream, and the VORBIS_COMMENT block of a FLAC
 // file. Anything else passes untouched; the source is left at its start.
-void RefuseCommentFloods(ByteSource& source);
+// Gives the number of comments the header holds (0 for any other file).
+std::uint32_t RefuseCommentFloods(ByteSource& source);
 
 }  // namespace tonvelk

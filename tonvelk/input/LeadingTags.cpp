@@ -79,7 +79,7 @@ bool ReadOggHeaderPage(ByteSource& source, std::uint64_t position, OggHeaderPage
     return true;
 }
 
-void RefuseOversizedOggHeaders(ByteSource& source)
+std::uint64_t RefuseOversizedOggHeaders(ByteSource& source)
 {
     std::uint64_t headerBytes = 0;
     std::uint64_t position = 0;
@@ -94,6 +94,7 @@ void RefuseOversizedOggHeaders(ByteSource& source)
         position += page.header.size() + page.Segments().size() + page.bodySize;
     }
     source.Seek(0);
+    return headerBytes;
 }
 
 }  // namespace tonvelk

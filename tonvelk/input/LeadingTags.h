@@ -35,7 +35,8 @@ bool ReadOggHeaderPage(ByteSource& source, std::uint64_t position, OggHeaderPage
 // An Ogg stream's header packets (its tags among them) come before its audio,
 // and the decoders hold them in memory whole, more than once. Refuses a
 // stream whose header pages hold more than the reader will keep in memory.
-// Leaves the source at its start.
-void RefuseOversizedOggHeaders(ByteSource& source);
+// Leaves the source at its start; gives the size of the header pages' bodies
+// (0 when the source is no Ogg stream).
+std::uint64_t RefuseOversizedOggHeaders(ByteSource& source);
 
 }  // namespace tonvelk

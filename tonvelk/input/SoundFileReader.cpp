@@ -103,8 +103,13 @@ SoundFileReader::SoundFileReader(ByteSource& source)
 {
     source.Seek(0);
     afterTags_ = std::make_unique<OffsetSource>(source, LeadingTagsLength(source));
-    RefuseOversizedOggHeaders(*afterTags_);
-    RefuseCommentFloods(*afterTags_);
+    const std::uint64_t oggHeaderBytes = RefuseOversizedOggHeaders(*afterTags_);
+    // From here to the end of opening, the tags are taken in: the checks read
+    // the header packets, and the decoders keep up to about three copies of
+    // them (measured: 3.1 times their size at the peak, so four are counted)
+    // and give each comment an allocation of its own (about 48 bytes).
+    const LibraryRoom headers(LibraryRoom::kCallBytes + 4 * oggHeaderBytes);
+    const LibraryRoom comments(64 * std::uint64_t{RefuseCommentFloods(*afterTags_)});
     const HeaderFields fields = ReadHeaderFields(*afterTags_);
     if (fields.rate) {
         RefuseImplausibleRate(*fields.rate);
@@ -113,7 +118,6 @@ SoundFileReader::SoundFileReader(ByteSource& source)
     io_ = std::make_unique<SoundFileIo>(*afterTags_);
     SF_INFO info{};
     {
-        EnsureRoomForLibraryCall();
         LibraryMessagesSilenced silenced;
         file_ = sf_open_virtual(&SoundFileCallbacks(), SFM_READ, &info, io_.get());
     }
@@ -154,7 +158,7 @@ SoundFileReader::~SoundFileReader()
 std::int64_t SoundFileReader::ReadFromLibrary(std::span<float> out)
 {
     const auto frames = static_cast<sf_count_t>(out.size() / channels_);
-    EnsureRoomForLibraryCall();
+    const LibraryRoom room;
     LibraryMessagesSilenced silenced;
     if (!readsShorts_) {
         return sf_readf_float(File(file_), out.data(), frames);

@@ -41,7 +41,7 @@ Resampler::Resampler(double inputRate, double outputRate) : ratio_(outputRate / 
     // One channel needs one thread; libsoxr would otherwise start a pool.
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    EnsureRoomForLibraryCall();
+    const LibraryRoom room;
     errno = 0;
     soxr_ = soxr_create(inputRate, outputRate, 1, &error, &io, &quality, &runtime);
     Check(error);
@@ -75,9 +75,11 @@ void Resampler::Process(std::span<const float> in, const Emit& emit)
     while (!in.empty()) {
         std::size_t used = 0;
         std::size_t made = 0;
-        EnsureRoomForLibraryCall();
-        errno = 0;
-        Check(soxr_process(Soxr(soxr_), in.data(), in.size(), &used, out_.data(), out_.size(), &made));
+        {
+            const LibraryRoom room;
+            errno = 0;
+            Check(soxr_process(Soxr(soxr_), in.data(), in.size(), &used, out_.data(), out_.size(), &made));
+        }
         if (used == 0 && made == 0) {
             throw std::logic_error("resampler: took no input and gave no output");
         }
@@ -94,9 +96,11 @@ void Resampler::Drain(const Emit& emit)
     const std::uint64_t total = OutputLengthFor(inputSamples_);
     for (;;) {
         std::size_t made = 0;
-        EnsureRoomForLibraryCall();
-        errno = 0;
-        Check(soxr_process(Soxr(soxr_), nullptr, 0, nullptr, out_.data(), out_.size(), &made));
+        {
+            const LibraryRoom room;
+            errno = 0;
+            Check(soxr_process(Soxr(soxr_), nullptr, 0, nullptr, out_.data(), out_.size(), &made));
+        }
         if (made == 0) {
             break;
         }

@@ -503,7 +503,7 @@ TEST(BadInputs, LargeHeadersStayWithinMemoryUnderAnyLimit)
         const RunResult free = RunConverter({"--fast", dir / name, dir / "out.bin"});
         EXPECT_EQ(free.exitStatus, 0) << name << ": " << free.err;
         EXPECT_LT(free.peakMiB, 64.0) << name;
-        for (unsigned long long mib = 8; mib <= 160; mib += 8) {
+        for (unsigned long long mib = 8; mib <= 160; mib += 2) {
             RunOptions limited;
             limited.addressSpaceLimit = mib << 20;
             const RunResult r = RunConverter({"--fast", dir / name, dir / "out.bin"}, limited);
@@ -512,6 +512,53 @@ TEST(BadInputs, LargeHeadersStayWithinMemoryUnderAnyLimit)
             EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3 || r.exitStatus == 5 || r.exitStatus == 127)
                 << where << ": " << r.exitStatus << " " << r.err;
             EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << where << ": " << r.err;
+        }
+    }
+#endif
+}
+
+// The same headers, many of each in one batch, many at once: under any limit
+// on memory no signal ends the run, every file converts or gets its one line
+// (status 5 when it ran out of memory alone), and the batch converts at least
+// as many files as it does one at a time.
+TEST(BadInputs, LargeHeadersInABatchStayWithinMemoryUnderAnyLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer reserves terabytes of address space: no limit on it can be set";
+#else
+    TempDir dir;
+    const Bytes files[] = {OggWithCommentPacket(dir, kVorbis, EmptyComments(kMaxComments)),
+                           OggWithComment(dir, (12u << 20) - 4096),
+                           FlacWithComments(dir, EmptyComments(kMaxComments))};
+    const char* kinds[] = {"comments.ogg", "long_comment.ogg", "comments.flac"};
+    Names batch = {"--batch", "--fast", "--into", dir / "out"};
+    for (int copy = 0; copy < 6; ++copy) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string name = dir / (std::to_string(copy) + kinds[k]);
+            WriteFile(name, files[k]);
+            batch.push_back(name);
+        }
+    }
+    const auto run = [&](const Names& jobs, unsigned long long mib) {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directories(dir / "out");
+        Names args = batch;
+        args.insert(args.begin() + 1, jobs.begin(), jobs.end());
+        RunOptions limited;
+        limited.addressSpaceLimit = mib << 20;
+        const RunResult r = RunConverter(args, limited);
+        const std::string where = (jobs.empty() ? "default jobs" : jobs[1] + " jobs") + " under " +
+                                  std::to_string(mib) + " MiB";
+        EXPECT_EQ(r.signal, 0) << where;
+        EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3 || r.exitStatus == 5 || r.exitStatus == 127)
+            << where << ": " << r.exitStatus << " " << r.err;
+        return dir.Entries("out").size();
+    };
+    for (unsigned long long mib = 12; mib <= 288; mib += mib < 40 ? 2 : 28) {
+        const std::size_t alone = run({"--jobs", "1"}, mib);
+        for (const Names& jobs : {Names{"--jobs", "14"}, Names{}}) {
+            EXPECT_GE(run(jobs, mib), alone) << (jobs.empty() ? "default" : jobs[1]) << " jobs under " << mib
+                                             << " MiB";
         }
     }
 #endif

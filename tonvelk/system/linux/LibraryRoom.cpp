@@ -1,20 +1,14 @@
 #include "system/LibraryRoom.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <fstream>
-#include <new>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
 namespace tonvelk {
-namespace {
 
-// Measured: a libsoxr call allocates at most about 0.7 MB, opening a Vorbis
-// file under 2 MB.
-constexpr std::size_t kRoomBytes = 4u << 20;
-
-// Whether an allocation can fail at all short of the system's last resort:
-// only under a limit on the process's memory or with strict overcommit.
+// Only under a limit on the process's memory or with strict overcommit.
 // Otherwise the system hands out memory freely and, when it truly runs out,
 // ends a process whatever it was doing; the check would only cost time
 // (a few microseconds a call).
@@ -31,21 +25,20 @@ bool AllocationsCanFail()
     return mode == 2;
 }
 
-}  // namespace
-
-void EnsureRoomForLibraryCall()
+bool RoomFor(std::size_t bytes)
 {
-    static const bool needed = AllocationsCanFail();
-    if (!needed) {
-        return;
-    }
+    // What the allocator holds free is room too: after many conversions at
+    // once, it may hold much of what a limit allows.
+    const std::size_t held = ::mallinfo2().fordblks;
+    bytes -= std::min(bytes - 1, held);
     // Mapped but never touched, so it costs no memory, only the address
     // space and commit charge that a library's allocation would need.
-    void* room = ::mmap(nullptr, kRoomBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* room = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (room == MAP_FAILED) {
-        throw std::bad_alloc();
+        return false;
     }
-    ::munmap(room, kRoomBytes);
+    ::munmap(room, bytes);
+    return true;
 }
 
 }  // namespace tonvelk
