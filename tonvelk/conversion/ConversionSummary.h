@@ -18,14 +18,14 @@ struct ConversionSummary {
     std::optional<double> gainDb;
     // From the searches: the error weighted as shaped noise weighs it,
     // whether or not the noise was shaped (SearchEncoder::WeightedNoise).
-    std::optional<double> weightedNoise;
+    std::optional<double> weightedNoise = std::nullopt;
     // With --loudness: what the device plays, decoded and measured, its
     // integrated loudness in LUFS (none for silence) and true peak in dBTP.
     struct Loudness {
         std::optional<double> lufs;
         double truePeakDb = 0.0;
     };
-    std::optional<Loudness> achieved;
+    std::optional<Loudness> achieved = std::nullopt;
 };
 
 }  // namespace tonvelk
