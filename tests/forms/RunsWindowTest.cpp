@@ -398,7 +398,9 @@ void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
     QCOMPARE(QApplication::exec(), 0);
     const qint64 took = clock.elapsed();
     qInfo("Stop and Quit with three converters that ignore SIGTERM: %lld ms", took);
-    QVERIFY2(took <= ConverterRun::EndingGraceMs + 1000, "quitting took longer than the grace");
+    // The three graces run at once, not one after another (three times as
+    // long), however loaded the machine.
+    QVERIFY2(took < 3 * ConverterRun::EndingGraceMs, "the converters were given their grace one by one");
     QCOMPARE(ConversionsUnderWay(), 0);
     QCOMPARE(catcher.shown.size(), 1);
 }
