@@ -65,8 +65,10 @@ function(tonvelk_room room)
     # Coverage feedback for libFuzzer and fault detection while fuzzing. The
     # link option travels with the library, so everything linking it still
     # links.
+    # The instrumentation keeps clang from vectorising the loops that ask
+    # for it (clang loop vectorize); saying so on every build is no news.
     target_compile_options(${target} PRIVATE
-      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+      -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -Wno-pass-failed)
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
 endfunction()

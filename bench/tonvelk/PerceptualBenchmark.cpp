@@ -187,7 +187,7 @@ Samples Orchestral()
         double v = 0.0;
         for (std::size_t n = 0; n < 5; ++n) {
             const double f = n < 4 ? chord[n] : chord[0] / 2.0;
-            phase[n] += 2 * std::numbers::pi * f * (1.0 + 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t + n)) / kRate;
+            phase[n] += 2 * std::numbers::pi * f * (1.0 + 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t + static_cast<double>(n))) / kRate;
             for (int h = 1; h <= 8; ++h) {
                 v += std::sin(h * phase[n]) / (h * (n < 4 ? 1.0 : 0.6));
             }
@@ -376,7 +376,7 @@ Coded Code(const Samples& samples, std::size_t paths, NoiseShaping noise)
     for (const std::int16_t s : samples) {
         signal += static_cast<double>(s) * s;
     }
-    const auto db = [signal](double noise) { return 10.0 * std::log10(std::max(signal, 1.0) / std::max(noise, 1.0)); };
+    const auto db = [signal](double error) { return 10.0 * std::log10(std::max(signal, 1.0) / std::max(error, 1.0)); };
     const double masking = NoiseToMaskRatioDb(samples, decoded);
     return {std::move(decoded), db(static_cast<double>(encoder.SquaredError())), masking};
 }

@@ -28,10 +28,12 @@ TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
     : QWidget(parent), run(watched), name(new QLabel(this)), bar(new TRunBar(this)),
       timeLeft(new QLabel(this)), cancel(new QPushButton(QStringLiteral("Cancel"), this))
 {
-    const QString path = SafeText(run->InputShown());
-    QString fileName = QFileInfo(run->InputPath()).fileName();
+    // From the run given, not the guarded pointer, which may be null to
+    // the compiler's eye.
+    const QString path = SafeText(watched->InputShown());
+    QString fileName = QFileInfo(watched->InputPath()).fileName();
     if (fileName.isEmpty())
-        fileName = run->InputPath();
+        fileName = watched->InputPath();
     fileName = SafeText(fileName);
     const int average = fontMetrics().averageCharWidth();
     name->setTextFormat(Qt::PlainText);

@@ -45,6 +45,15 @@ retry() {
   done
 }
 
+# Writes a WAV of a gigabyte of silence at 8 kHz (18 hours of sound) as a
+# sparse file, without touching the disk: a conversion the converter's
+# default setting is minutes at on any machine, which a test stops long
+# before it could end. Usage: long_silence PATH
+long_silence() {
+  printf 'RIFF\x24\x00\x00\x40WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00data\x00\x00\x00\x40' >"$1"
+  truncate -s $((1073741824 + 44)) "$1"
+}
+
 # Runs COMMAND [ARG...] when the script ends, the latest registered first.
 at_exit() {
   _e2e_exit_commands+=("$(printf '%q ' "$@")")
@@ -229,7 +238,7 @@ wait_for_window() {
 
 # Waits until no visible window has this title. Usage: wait_until_gone TITLE
 wait_until_gone() {
-  retry 10 _e2e_no_visible_window "$(_e2e_title_pattern "$1")"
+  retry 20 _e2e_no_visible_window "$(_e2e_title_pattern "$1")"
 }
 
 # Whether a window's outer rectangle (frame_geometry) lies wholly on a

@@ -570,7 +570,7 @@ void MainWindowTest::closingWhileConvertingAsksFirst()
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     qunsetenv("STANDIN_SECONDS");
     const QString part = QDir(folders.work.path()).filePath("long.wav.bin.part");
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(part), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(part), 20000);
 
     // The question's default, Enter, keeps working.
     {

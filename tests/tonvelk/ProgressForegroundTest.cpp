@@ -2,6 +2,7 @@
 // in its terminal's foreground (started with & from a shell) draws none.
 
 #include "support/Expected.h"
+#include "support/HeldPipes.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <pty.h>
 #include <regex>
 #include <sys/ioctl.h>
@@ -23,21 +25,18 @@ namespace {
 
 using namespace fixtures;
 using Names = std::vector<std::string>;
+using namespace std::chrono_literals;
 
-// Long enough a conversion for the line to show (over a second: the line
-// waits 750 ms before it first shows, and the search got faster), also in
-// the sanitizer build, where the search runs many times slower.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kLongQuality = "high";
-#else
-constexpr const char* kLongQuality = "best";
-#endif
+// The line is up within a second of the start: input held back that long
+// makes the line due before any work is done, however fast the machine.
+constexpr auto kLineDue = 1s;
 
 // Runs the converter as a shell runs a job: in a session whose controlling
 // terminal is a pseudo-terminal, standard error on it. With `background`,
 // another process group of the session has the terminal's foreground.
-// Returns what the converter wrote there and its exit status.
-std::pair<std::string, int> RunAsJob(const Names& arguments, bool background)
+// Standard input is `input`. Returns what the converter wrote there and its
+// exit status.
+std::pair<std::string, int> RunAsJob(const Names& arguments, bool background, HeldInput& input)
 {
     int master = -1;
     int slave = -1;
@@ -69,7 +68,9 @@ std::pair<std::string, int> RunAsJob(const Names& arguments, bool background)
             // leader (the converter) on the hangup the terminal then gets.
             const pid_t holder = ::fork();
             if (holder == 0) {
-                ::close(slave);
+                // The terminal and the input's write end (kept from the
+                // test) go: the input must end when the test closes it.
+                ::closefrom(3);
                 ::setpgid(0, 0);
                 ::pause();
                 ::_exit(0);
@@ -80,13 +81,14 @@ std::pair<std::string, int> RunAsJob(const Names& arguments, bool background)
             std::signal(SIGTTOU, SIG_DFL);
         }
         const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(slave, 2) < 0) {
+        if (null < 0 || ::dup2(input.ReadEnd(), 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(slave, 2) < 0) {
             ::_exit(125);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(slave);
+    input.CloseReadEnd();
     std::string text;
     char buffer[4096];
     for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
@@ -101,11 +103,13 @@ std::pair<std::string, int> RunAsJob(const Names& arguments, bool background)
 TEST(ProgressLineOfAJob, NamesItsFileInTheForegroundAndShowsNothingInTheBackground)
 {
     TempDir dir;
-    WriteFile(dir / "coin.wav", PcmWav(SpeechLike(8000 * 30)));
+    // The file is standard input, by a name of its own.
+    std::filesystem::create_symlink("/dev/stdin", dir / "coin.wav");
+    const Bytes wav = PcmWav(SpeechLike(8000 * 15));
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "in the background" : "in the foreground");
-        const auto [err, status] =
-            RunAsJob({"--quality", kLongQuality, dir / "coin.wav", dir / "coin.bin"}, background);
+        HeldInput input(std::string(wav.begin(), wav.end()), kLineDue);
+        const auto [err, status] = RunAsJob({dir / "coin.wav", dir / "coin.bin"}, background, input);
         EXPECT_EQ(status, 0) << err;
         if (background) {
             EXPECT_EQ(err, "");

@@ -6,6 +6,7 @@
 #include "cli/ProgressLine.h"
 #include "contract/SideChannel.h"
 #include "support/Expected.h"
+#include "support/HeldPipes.h"
 #include "support/RunProgram.h"
 #include "support/Signals.h"
 #include "support/TempDir.h"
@@ -334,40 +335,43 @@ TEST(SideChannelWriter, TakesOnlyAnOpenDescriptorOfThreeOrMore)
 
 // --- The program ---------------------------------------------------------------
 
-// A WAV file whose data chunk claims more than it holds: it converts with
-// one warning, so there is a line after the progress line. At --quality best
-// its 300000 samples take a few seconds.
+// A WAV file whose data chunk claims more than it holds (twice as much: a
+// size, not the "length unknown" of a stream's header): it converts with
+// one warning, so there is a line after the progress line. Its 300000
+// samples are 150000 bytes of output, more than a HeldOutput takes.
 struct CutOffFile {
     CutOffFile()
     {
-        WriteFile(dir / "in.wav", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(SpeechLike(kSamples)), 0xFFFFFFFFu}}));
+        WriteFile(dir / "in.wav", bytes);
+        std::filesystem::create_directory(dir / "piped");
+        std::filesystem::create_symlink("/dev/stdin", piped);
     }
     static constexpr std::size_t kSamples = 300000;
-    const std::string warning = "warning: the data chunk claims 4294967295 bytes but the file holds only 600000; "
+    const std::string warning = "warning: the data chunk claims 1200000 bytes but the file holds only 600000; "
                                 "converting the 300000 whole samples present";
     TempDir dir;
+    const Bytes bytes = Wav({{"fmt ", FormatBody()}, {"data", PcmBody(SpeechLike(kSamples)), 1200000u}});
+    // The same file as standard input, by the same name: piped/in.wav.
+    const std::string piped = dir / "piped/in.wav";
 };
 
-// A quality at which converting CutOffFile lasts long enough for the
-// progress line to show (it waits for about a second of work), and not so
-// long that the test times out: the widest search takes a few seconds; the
-// sanitizer build runs the search some 75 times slower, so there the default
-// search already takes long enough.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kLongQuality = "high";
-#else
-constexpr const char* kLongQuality = "best";
-#endif
+// The progress line is up within a second of the start: standard input held
+// back that long makes it due before any work is done, however fast the
+// machine.
+constexpr auto kLineDue = 1s;
 
 // What a test does once a progress line first shows: given the terminal's
 // master side, the converter's process id and all read so far.
 using OnFirstLine = std::function<void(int master, pid_t pid, std::string& text)>;
 
 // Runs the converter with standard error on a pseudo-terminal `columns` wide,
-// and returns all it wrote there. With `signal`, sends it that signal once a
-// progress line shows; with `onFirstLine`, does that instead.
-std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0, const OnFirstLine& onFirstLine = {},
-                          unsigned short columns = 80, bool ownProcessGroup = false)
+// and returns all it wrote there. Its standard input is `input`, held back
+// until the line is due; its standard output `output` when given. With
+// `signal`, sends it that signal once a progress line shows; with
+// `onFirstLine`, does that instead.
+std::string RunOnTerminal(const Names& args, const Bytes& input, RunResult& result, int signal = 0,
+                          const OnFirstLine& onFirstLine = {}, unsigned short columns = 80,
+                          bool ownProcessGroup = false, HeldOutput* output = nullptr)
 {
     int master = -1;
     int slave = -1;
@@ -384,11 +388,18 @@ std::string RunOnTerminal(const Names& args, RunResult& result, int signal = 0, 
     ::tcgetattr(slave, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(slave, TCSANOW, &raw);
+    HeldInput held(std::string(input.begin(), input.end()), kLineDue);
     RunOptions options;
+    options.standardInput = held.ReadEnd();
+    options.standardOutput = output ? output->WriteEnd() : -1;
     options.standardError = slave;
     options.ownProcessGroup = ownProcessGroup;
     const Child child = Start(ConverterPath(), args, options);
     ::close(slave);
+    held.CloseReadEnd();
+    if (output) {
+        output->CloseWriteEnd();
+    }
     std::string text;
     std::thread reader([master, &text, signal, &onFirstLine, pid = child.pid] {
         char buffer[4096];
@@ -430,8 +441,7 @@ TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
 {
     CutOffFile file;
     RunResult r;
-    const std::string err =
-        RunOnTerminal({"--quality", kLongQuality, "--report", file.dir / "in.wav", file.dir / "out.bin"}, r);
+    const std::string err = RunOnTerminal({"--report", file.piped, file.dir / "out.bin"}, file.bytes, r);
     ASSERT_EQ(r.exitStatus, 0) << err;
     EXPECT_TRUE(std::regex_search(err, std::regex("\rin\\.wav: [0-9]+%, [0-9:]+ spent, [0-9:]+ left")))
         << "no progress line in: " << err;
@@ -439,27 +449,26 @@ TEST(ConverterProgress, ShowsALineOnATerminalAndErasesItBeforeTheOutcome)
     // outcome's lines alone, at the start of a line.
     const std::size_t erased = err.rfind('\r');
     ASSERT_NE(erased, std::string::npos);
-    EXPECT_EQ(err.substr(erased + 1), Line(file.dir / "in.wav", file.warning));
+    EXPECT_EQ(err.substr(erased + 1), Line(file.piped, file.warning));
     EXPECT_TRUE(std::regex_match(err.substr(0, erased + 1), std::regex("(\r[ %,:.0-9a-z]*)+\r")))
         << "only progress lines and spaces before: " << err;
     EXPECT_EQ(SplitLines(r.out).size(), 1u) << "the report line is on standard output as ever";
 }
 
-// Ended by Ctrl+C while the line shows: the line is cleared, so the shell's
-// prompt starts on an empty line.
+// Ended by Ctrl+C while the line shows (its output held, so still at work):
+// the line is cleared, so the shell's prompt starts on an empty line.
 TEST(ConverterProgress, ClearsTheLineWhenEndedByASignal)
 {
     CutOffFile file;
+    HeldOutput output;
     RunResult r;
-    const std::string err =
-        RunOnTerminal({"--quality", "best", file.dir / "in.wav", file.dir / "out.bin"}, r, SIGINT);
+    const std::string err = RunOnTerminal({file.piped, "-"}, file.bytes, r, SIGINT, {}, 80, false, &output);
     EXPECT_EQ(r.signal, SIGINT) << err;
     ASSERT_NE(err.find('%'), std::string::npos) << err;
     // The last line drawn, then spaces over all of it, back to the start.
     std::smatch last;
     ASSERT_TRUE(std::regex_search(err, last, std::regex("\r([^\r]*%[^\r]*)\r( +)\r$"))) << err;
     EXPECT_GE(last[2].length(), last[1].length());
-    EXPECT_EQ(file.dir.Entries(), Names{"in.wav"});
 }
 
 // The line fits the terminal as it is at each redraw: narrowed during the
@@ -469,16 +478,20 @@ TEST(ConverterProgress, ClearsTheLineWhenEndedByASignal)
 TEST(ConverterProgress, KeepsTheLineWithinTheTerminalsWidthAsItChanges)
 {
     CutOffFile file;
-    const Names args = {"--quality", kLongQuality, file.dir / "in.wav", file.dir / "out.bin"};
     std::size_t narrowed = 0;
+    HeldOutput output;
     RunResult r;
-    const std::string err = RunOnTerminal(args, r, 0, [&narrowed](int master, pid_t, std::string& text) {
+    const auto narrow = [&](int master, pid_t, std::string& text) {
         winsize size{};
         size.ws_col = 20;
         size.ws_row = 24;
         ::ioctl(master, TIOCSWINSZ, &size);
         narrowed = text.size();
-    });
+        // The rest of the output a tenth of a second a piece: seconds more
+        // of work, for the redraws a quarter of a second apart.
+        output.Release(4096, 100ms);
+    };
+    const std::string err = RunOnTerminal({file.piped, "-"}, file.bytes, r, 0, narrow, 80, false, &output);
     ASSERT_EQ(r.exitStatus, 0) << err;
     std::vector<std::string> drawn = LinesDrawnAfter(err, narrowed);
     ASSERT_GE(drawn.size(), 2u) << "no redraw after the terminal narrowed: " << err;
@@ -487,21 +500,23 @@ TEST(ConverterProgress, KeepsTheLineWithinTheTerminalsWidthAsItChanges)
         EXPECT_LE(line.size(), 19u) << "'" << line << "' in: " << err;
     }
 
-    const std::string narrow = RunOnTerminal(args, r, 0, {}, 1);
-    ASSERT_EQ(r.exitStatus, 0) << narrow;
-    EXPECT_EQ(narrow, Line(file.dir / "in.wav", file.warning));
+    const std::string oneColumn = RunOnTerminal({file.piped, file.dir / "out.bin"}, file.bytes, r, 0, {}, 1);
+    ASSERT_EQ(r.exitStatus, 0) << oneColumn;
+    EXPECT_EQ(oneColumn, Line(file.piped, file.warning));
 }
 
 // Ctrl+Z: the line is cleared before the converter stops, so the shell's
-// "Stopped" starts on an empty line; continued, it is drawn again.
+// "Stopped" starts on an empty line; continued, it is drawn again (its
+// output held until then, so there is work left to draw it for).
 TEST(ConverterProgress, ClearsTheLineBeforeAStopAndDrawsItAgainAfter)
 {
     CutOffFile file;
     std::string beforeStop;
     bool stopped = false;
+    HeldOutput output;
     RunResult r;
     const std::string err = RunOnTerminal(
-        {"--quality", kLongQuality, file.dir / "in.wav", file.dir / "out.bin"}, r, 0,
+        {file.piped, "-"}, file.bytes, r, 0,
         [&](int master, pid_t pid, std::string& text) {
             ::kill(pid, SIGTSTP);
             for (int i = 0; i < 2000 && !stopped; ++i) {
@@ -523,8 +538,9 @@ TEST(ConverterProgress, ClearsTheLineBeforeAStopAndDrawsItAgainAfter)
             }
             beforeStop = text;
             ::kill(pid, SIGCONT);
+            output.Release();
         },
-        80, true);
+        80, true, &output);
     ASSERT_TRUE(stopped) << "the converter never stopped: " << err;
     ASSERT_EQ(r.exitStatus, 0) << err;
     EXPECT_TRUE(std::regex_search(beforeStop, std::regex("%[^\r]*\r +\r$"))) << "not cleared: " << beforeStop;
@@ -537,12 +553,14 @@ TEST(ConverterProgress, WritesNothingNewWhenStandardErrorIsAPipe)
 {
     CutOffFile file;
     Pipe pipe;
+    HeldInput input(std::string(file.bytes.begin(), file.bytes.end()), kLineDue);
     RunOptions options;
+    options.standardInput = input.ReadEnd();
     options.standardError = pipe.fds[1];
-    const RunResult piped =
-        RunConverter({"--quality", kLongQuality, file.dir / "in.wav", file.dir / "out.bin"}, options);
-    EXPECT_EQ(piped.exitStatus, 0);
-    EXPECT_EQ(pipe.ReadAll(), Line(file.dir / "in.wav", file.warning));
+    const Child child = Start(ConverterPath(), {file.piped, file.dir / "out.bin"}, options);
+    input.CloseReadEnd();
+    EXPECT_EQ(Wait(child).exitStatus, 0);
+    EXPECT_EQ(pipe.ReadAll(), Line(file.piped, file.warning));
 }
 
 // The side channel of a run with --report: progress from 0 to 1, never going

@@ -102,8 +102,8 @@ SearchEncoder::SearchEncoder(std::size_t paths, NoiseShaping shaping)
     step_[0] = start.step;
     cost_[0] = 0;
     if (shaping_ == NoiseShaping::Shaped) {
-        echo_.resize(width_ * kEchoRow);
-        nextEcho_.resize(width_ * kEchoRow);
+        echo_.assign(width_ * kEchoRow, 0.0f);
+        nextEcho_.assign(width_ * kEchoRow, 0.0f);
         for (auto& first : firstEchoes_) {
             first.resize(Padded(width_));
         }

@@ -260,11 +260,12 @@ Bytes OggWithCommentPacket(const TempDir& dir, int format, const Bytes& comments
         const std::size_t at = pageStarts[i];
         const std::size_t end = i + 1 < pageStarts.size() ? pageStarts[i + 1] : file.size();
         const Bytes page(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(end));
+        const std::uint8_t segments = page.at(26);
         std::uint64_t granule = 0;
         std::memcpy(&granule, page.data() + 6, 8);
-        const Bytes pageLacing(page.begin() + 27, page.begin() + 27 + page[26]);
-        PutOggPage(out, page, page[5], granule, sequence++, pageLacing, page.data() + 27 + page[26],
-                   page.size() - 27 - page[26]);
+        const Bytes pageLacing(page.begin() + 27, page.begin() + 27 + segments);
+        PutOggPage(out, page, page[5], granule, sequence++, pageLacing, page.data() + 27 + segments,
+                   page.size() - 27 - segments);
     }
     return out;
 }

@@ -179,7 +179,7 @@ void MakeFileWithAttribute(Scene& s, int attribute)
     if (::ioctl(file.Get(), FS_IOC_SETFLAGS, &flags) != 0) {
         GTEST_SKIP() << "cannot set file attributes here: " << std::strerror(errno);
     }
-    s.undo.push_back([path, flags] {
+    s.undo.push_back([path] {
         const Fd again(::open(path.c_str(), O_RDONLY));
         int cleared = 0;
         ::ioctl(again.Get(), FS_IOC_SETFLAGS, &cleared);
@@ -250,7 +250,7 @@ struct OddOutput {
     Names after;         // what the scene's folder holds afterwards, each entry of the kind it was
     Receives receives = Receives::Nothing;
     bool asNobody = false;
-    std::string kept;    // a file in the scene that must keep what it held (kPrevious)
+    std::string kept{};  // a file in the scene that must keep what it held (kPrevious)
     bool closedStandardOutput = false;  // started with standard output closed
 };
 

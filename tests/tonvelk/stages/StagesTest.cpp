@@ -138,7 +138,7 @@ TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
     const auto sine = [](double hz, double amplitude, double phase) {
         std::vector<float> out(3 * 8000);
         for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 8000.0 + phase));
+            out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 8000.0 + phase));
         }
         return out;
     };

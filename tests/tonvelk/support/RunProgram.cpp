@@ -66,9 +66,10 @@ bool DropPrivileges()
     if (options.ownProcessGroup) {
         ::setpgid(0, 0);
     }
-    const int in = ::open("/dev/null", O_RDONLY);
+    const int in = options.standardInput >= 0 ? options.standardInput : ::open("/dev/null", O_RDONLY);
+    const int output = options.standardOutput >= 0 ? options.standardOutput : fileno(capture.out);
     const int err = options.standardError >= 0 ? options.standardError : fileno(capture.err);
-    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fileno(capture.out), 1) < 0 || ::dup2(err, 2) < 0) {
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(err, 2) < 0) {
         ::_exit(125);
     }
     if (options.closeStandardOutput) {

@@ -23,6 +23,8 @@ struct RunOptions {
     std::string standardOutputPath;                 // not empty: standard output goes there, not captured
     std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes (ulimit -v)
     std::vector<std::string> environment;           // NAME=VALUE, set for the child
+    int standardInput = -1;    // the child's standard input instead of /dev/null (a pipe)
+    int standardOutput = -1;   // the child's standard output instead of a capture (a pipe)
     int standardError = -1;    // the child's standard error instead of a capture (a terminal, a pipe)
     int descriptor3 = -1;      // handed to the child as its descriptor 3
     // A process group of its own, as a shell's job: one whose stop signals
