@@ -387,7 +387,8 @@ const Option* MeantOption(std::string_view argument)
     if (!argument.starts_with('-') || argument.starts_with("--")) {
         return nullptr;
     }
-    const std::string doubled = "-" + std::string(argument);
+    std::string doubled(1, '-');  // appended, not "-" + …: GCC 12 warns wrongly of overlap there
+    doubled += argument;
     return FindOption(Split(doubled).name);
 }
 

@@ -84,7 +84,9 @@ void ProgressLine::Erase()
     if (shown_ > 0) {
         if (!ClearWrapped()) {
             // Spaces work on every terminal, unlike an escape sequence.
-            Write("\r" + std::string(std::min(shown_, Fits()), ' ') + "\r");
+            std::string blank(1, '\r');  // appended, not "\r" + …: GCC 12 warns wrongly of overlap there
+            blank.append(std::min(shown_, Fits()), ' ');
+            Write(blank + '\r');
         }
         shown_ = 0;
         written_ = 0;
