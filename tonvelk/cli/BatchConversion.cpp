@@ -58,12 +58,13 @@ Place PlaceOf(const std::string& path)
     if (const auto stream = FileAt(path); stream && IsStream(path)) {
         return {stream->volume, stream->file, {}};
     }
-    std::error_code error;
-    const fs::path absolute = fs::absolute(PathOf(path), error).lexically_normal();
+    // The name as given: on Windows the full path of a name such as aux.wav
+    // is the device's.
     if (const auto folder = FileAt(FolderOf(path))) {
-        return {folder->volume, folder->file, NameOf(absolute.filename())};
+        return {folder->volume, folder->file, NameOf(PathOf(path).lexically_normal().filename())};
     }
-    return {0, 0, NameOf(absolute)};  // no such folder: the path as it is
+    std::error_code error;
+    return {0, 0, NameOf(fs::absolute(PathOf(path), error).lexically_normal())};  // no such folder: the path as it is
 }
 
 // The file itself, for what is replaced: a hard link or a bind-mounted name

@@ -3,10 +3,12 @@
 #include "conversion/Conversion.h"
 #include "common/ConversionError.h"
 #include "contract/Names.h"
+#include "system/Files.h"
 #include "system/Paths.h"
 #include "system/StandardInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -68,16 +70,20 @@ bool Walk(const fs::path& root, const fs::path& relative, const BatchNaming& nam
             continue;
         }
         const fs::path name = relative / entry.path().filename();
-        std::error_code told;
-        const fs::file_status own = entry.symlink_status(told);
-        if (told) {
-            found.files.emplace_back(name, CannotRead(told));
+        // Told by the system room, not the C library: on Windows that one
+        // takes aux.wav or nul.wav in any folder for a device.
+        const std::string path = NameOf(entry.path());
+        FileFacts own;
+        if (!FactsAt(path, false, own)) {
+            found.files.emplace_back(name, CannotRead(std::error_code(errno, std::generic_category())));
             continue;
         }
-        if (fs::is_directory(own) || (fs::is_symlink(own) && entry.is_directory(told))) {
+        FileFacts target;
+        const bool link = own.kind == FileKind::Link;
+        if (own.kind == FileKind::Folder || (link && FactsAt(path, true, target) && target.kind == FileKind::Folder)) {
             found.subfolders = true;
             std::error_code inner;
-            if (naming.recursive && !fs::is_symlink(own) && !Walk(root, name, naming, found, inner)) {
+            if (naming.recursive && !link && !Walk(root, name, naming, found, inner)) {
                 found.files.emplace_back(name, CannotRead(inner) + " (a folder)");
             }
             continue;
@@ -85,7 +91,7 @@ bool Walk(const fs::path& root, const fs::path& relative, const BatchNaming& nam
         // Anything but a folder is opened: a link to nothing or a FIFO is
         // named as what cannot be read, a file no reader takes is left out.
         std::string unreadable;
-        if (TakesAsInput(NameOf(entry.path()), action, &unreadable)) {
+        if (TakesAsInput(path, action, &unreadable)) {
             found.files.emplace_back(name, "");
         } else if (!unreadable.empty()) {
             found.files.emplace_back(name, unreadable);

@@ -209,7 +209,12 @@ int ConvertBatch(const Arguments& arguments, std::ostream& out, std::ostream& er
     for (std::size_t i = 0; i < files.size() && !analyze; ++i) {
         if (entries[i].refusal.empty() && clashes[i].empty()) {
             neverReplace[i] = NeverReplaceIn(arguments, files[i].output);
-            folderFailures[i] = MakeOutputFolder(files[i].output);
+            // No folder for an input that is not there (a network folder out
+            // of reach, say): reading it says what is wrong.
+            FileFacts input;
+            if (FactsAt(files[i].input, true, input)) {
+                folderFailures[i] = MakeOutputFolder(files[i].output);
+            }
         }
     }
     const std::string refusal = RefusalOfEveryFile(arguments);
