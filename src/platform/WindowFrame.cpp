@@ -142,9 +142,10 @@ QString TWindowFrame::FittingCaption(const QString &caption, int outerWidth)
                             std::max(0, outerWidth - CaptionWidth(QString())));
 }
 
-void TWindowFrame::PlaceBy(TPlacer rule)
+void TWindowFrame::PlaceBy(TPlacer given)
 {
-    placer = std::move(rule);
+    placer = given;
+    rule = std::move(given);
     Refit(frame, needed);
 }
 
@@ -197,6 +198,12 @@ void TWindowFrame::Measure()
         return;
     lastMeasured = now;
     measured = true;
+    // A frame that changes again once measured (a window manager that frames
+    // a window in steps) would leave a placed window off its place by the
+    // difference: the rule is kept for it as long as the window lies where
+    // the rule put it.
+    if (now != frame && !placer && rule && Untouched(now))
+        placer = rule;
     if (now != frame) {
         // Never below the controls where they fitted so far; where the user
         // made the window smaller than they need, that size stays.
@@ -214,8 +221,18 @@ void TWindowFrame::Refit(const QMargins &now, const QSize &neededNow)
     QRect client = WindowFrame::Refitted(Client(), frame, now, keep, neededNow);
     frame = now;
     if (placer) {
-        client = WindowFrame::ClientRect(placer(WindowFrame::OuterRect(client, frame).size()),
-                                         client.size(), frame);
+        placedAt = placer(WindowFrame::OuterRect(client, frame).size());
+        client = WindowFrame::ClientRect(placedAt, client.size(), frame);
     }
     window->setGeometry(client);
+}
+
+bool TWindowFrame::Untouched(const QMargins &now) const
+{
+    // Its outer corner where the rule put it, by the frame it had or the
+    // one it has now (the window system may have moved the client area as
+    // it framed it).
+    const QRect client = window->geometry();
+    return WindowFrame::OuterRect(client, frame).topLeft() == placedAt
+           || WindowFrame::OuterRect(client, now).topLeft() == placedAt;
 }
