@@ -58,6 +58,9 @@ protected:
 
 private:
     void Remove(TRunRow *row);
+    // Gives the focus to the Cancel after the row's, else before it.
+    void FocusAfter(TRunRow *row);
+    void ReturnKeyboard();
     void Place();
     void Attach();
     void PlacePopup(const QRect &screen, const QRect &ownerRect, QSize wanted);
@@ -72,5 +75,6 @@ private:
     QVBoxLayout *rows;
     QList<TRunRow *> shown;   // in the order they began, none that has gone
     TWindowFrame *frame = nullptr;   // none on Wayland
+    bool narrow = false;   // the rows' narrow layout
     bool reached = false;   // by the user, on purpose, since it was last active
 };
