@@ -22,6 +22,7 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void barDrawsTheShareTheWordsSay();
     void busyBarForScreenReaders();
     void barSeenInADarkPalette();
+    void closeQuestionFollowsTheRuns();
     void stopAndQuitEndsEveryRunAtOnce();
 
 private:
@@ -518,6 +520,36 @@ void RunsWindowTest::barSeenInADarkPalette()
                                 bar->palette().color(QPalette::Base)) >= 3);
     QVERIFY(Contrast::Ratio(timeLeft->palette().color(QPalette::WindowText),
                             timeLeft->palette().color(QPalette::Window)) >= 4.5);
+}
+
+void RunsWindowTest::closeQuestionFollowsTheRuns()
+{
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    for (const char *name : {"one.wav", "two.wav"})
+        Convert(QString::fromLatin1(name));
+    QTRY_COMPARE(Rows(), 2);
+    // While the question is up, the runs end one by one: it says so, then
+    // goes by itself.
+    QStringList asked;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || asked.contains(box->text()))
+            return;
+        asked.append(box->text());
+        if (TRunsWindow *runs = RunsWindow(); runs && !runs->Rows().isEmpty())
+            runs->Rows().at(0)->Run()->Cancel();
+    });
+    poll.start(20);
+    Form1->close();
+    poll.stop();
+    QCOMPARE(asked, QStringList({"2 conversions are still running.\n\nStop them and quit? Their "
+                                 "output files will not be written.",
+                                 "A conversion is still running.\n\nStop it and quit? Its output "
+                                 "file will not be written."}));
+    QCOMPARE(ConversionsUnderWay(), 0);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(Form1->isVisible());
 }
 
 void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
