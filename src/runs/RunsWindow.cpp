@@ -205,7 +205,13 @@ void TRunsWindow::Place()
     rows->activate();
     const QSize content = rows->totalSizeHint();
     const QSize client(content.width() + scrollBar, content.height());
-    const QSize wanted = client.grownBy(outerFrame);
+    QSize wanted = client.grownBy(outerFrame);
+    // Wide enough for its caption where the screen is: narrow rows must not
+    // cut the window's name short.
+    if (frame) {
+        const int caption = TWindowFrame::CaptionWidth(QString::fromLatin1(Caption));
+        wanted.setWidth(std::max(wanted.width(), std::min(caption, area.rect.width())));
+    }
     if (!frame) {
         PlacePopup(area.rect, ownerRect, wanted);
         return;
