@@ -68,6 +68,16 @@ bool SizedByTheWindowSystem(const QWidget *window)
     return window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
+// Whether a window of a fixed size is still reported at a size it had
+// before: Qt hears of each size it asked the window system for, late, and
+// until the last has come back its idea of the frame (reckoned from the
+// frame window's size and the client's) and of the window's place are the
+// window system's of a moment ago.
+bool Settling(const QWidget *window)
+{
+    return window->minimumSize() == window->maximumSize() && window->size() != window->minimumSize();
+}
+
 } // namespace
 
 TWindowFrame::TWindowFrame(QWidget *watched, WindowFrame::TKeep keeps)
@@ -191,7 +201,7 @@ void TWindowFrame::Measure()
     // A hidden window has no frame (and says nothing about its next show); a
     // minimised, maximised or full-screen one is the window system's to size.
     if (!prepared || !window->isVisible() || !window->windowHandle()
-        || SizedByTheWindowSystem(window))
+        || SizedByTheWindowSystem(window) || Settling(window))
         return;
     const QMargins now = window->windowHandle()->frameMargins();
     if (!Plausible(now))
