@@ -35,8 +35,13 @@ bool OnWayland()
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-Qt::WindowFlags Flags()
+Qt::WindowFlags Flags(bool asWindow = false)
 {
+    // There the keyboard reaches the runs in a normal window, which the
+    // compositor places on the screen and gives the keyboard as it opens.
+    if (OnWayland() && asWindow)
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+               | Qt::WindowCloseButtonHint;
     if (OnWayland())
         return Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
     // A title bar without buttons: the window goes by itself when the last
@@ -176,6 +181,8 @@ void TRunsWindow::Remove(TRunRow *row)
         // owner if it was here.
         const bool wasActive = isActiveWindow();
         hide();
+        if (asWindow)
+            Reopen(false);
         if (wasActive)
             ReturnKeyboard();
         return;
@@ -211,6 +218,13 @@ void TRunsWindow::Place()
     if (frame) {
         const int caption = TWindowFrame::CaptionWidth(QString::fromLatin1(Caption));
         wanted.setWidth(std::max(wanted.width(), std::min(caption, area.rect.width())));
+    }
+    if (!frame && asWindow) {
+        // The compositor places it; as large as the rows need, and no
+        // larger than the screen less the title bar Qt draws.
+        const QMargins decoration = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        resize(client.boundedTo(area.rect.size().shrunkBy(decoration)));
+        return;
     }
     if (!frame) {
         PlacePopup(area.rect, ownerRect, wanted);
@@ -264,9 +278,13 @@ void TRunsWindow::showEvent(QShowEvent *event)
 
 void TRunsWindow::Reach()
 {
-    // A popup never has the keyboard.
-    if (!frame || !isVisible() || Rows().isEmpty())
+    if (!isVisible() || Rows().isEmpty())
         return;
+    // A popup never has the keyboard: the runs open as a window instead.
+    if (!frame) {
+        Reopen(true);
+        return;
+    }
     reached = true;
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -276,6 +294,28 @@ void TRunsWindow::Reach()
     const QWidget *focus = QApplication::focusWidget();
     if (!isAncestorOf(focus))
         Rows().first()->CancelButton()->setFocus(Qt::TabFocusReason);
+}
+
+void TRunsWindow::Reopen(bool window)
+{
+    // Made again with the other flags: a shown window's kind cannot change.
+    const bool shownBefore = isVisible();
+    hide();
+    asWindow = window;
+    reached = window;
+    setWindowFlags(Flags(window));
+    setAttribute(Qt::WA_ShowWithoutActivating, !window);
+    if (!shownBefore && !window)
+        return;
+    Attach();
+    Place();
+    show();
+    if (window) {
+        activateWindow();
+        Rows().first()->CancelButton()->setFocus(Qt::TabFocusReason);
+    } else {
+        ReturnKeyboard();
+    }
 }
 
 void TRunsWindow::AcceptFocus(bool accept)
@@ -291,12 +331,18 @@ void TRunsWindow::AcceptFocus(bool accept)
 void TRunsWindow::closeEvent(QCloseEvent *event)
 {
     event->ignore();
+    // Closing the runs' window opened for the keyboard leaves the popup.
+    if (asWindow)
+        QTimer::singleShot(0, this, [this] { Reopen(false); });
 }
 
 void TRunsWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == ReachKey) {
-        ReturnKeyboard();
+        if (asWindow)
+            Reopen(false);
+        else
+            ReturnKeyboard();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -304,7 +350,7 @@ void TRunsWindow::keyPressEvent(QKeyEvent *event)
 
 bool TRunsWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::WindowActivate && !reached && owner) {
+    if (event->type() == QEvent::WindowActivate && !reached && !asWindow && owner) {
         // Activated by the window system, not by the user: the keyboard
         // goes back where it was.
         ReturnKeyboard();
@@ -316,7 +362,7 @@ bool TRunsWindow::event(QEvent *event)
             setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
             Place();
         });
-    } else if (event->type() == QEvent::WindowDeactivate) {
+    } else if (event->type() == QEvent::WindowDeactivate && !asWindow) {
         reached = false;
         AcceptFocus(false);
     }
@@ -354,7 +400,7 @@ bool TRunsWindow::eventFilter(QObject *watched, QEvent *event)
         Reach();
         return isActiveWindow() || reached;
     }
-    if (!widget || widget->window() != this || reached || !owner)
+    if (!widget || widget->window() != this || reached || asWindow || !owner)
         return false;
     // A key the user did not aim here: the owner's, where the user is.
     if (type != QEvent::ShortcutOverride) {

@@ -27,7 +27,9 @@ class TWindowFrame;
 // On Wayland, where the compositor places every top-level window, it is a
 // popup of the owner instead (no title bar, no frame): placed by the same
 // rule relative to the owner, it moves with it and never takes the
-// keyboard, so F6 does not reach it there.
+// keyboard. F6 there opens it as a normal window instead, which the
+// compositor places on the screen and gives the keyboard; F6 in it, or
+// closing it, makes it the popup again.
 class TRunsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +69,9 @@ private:
     QPoint PopupShift() const;
     void TakeOwnersLook();
     void AcceptFocus(bool accept);
+    // On Wayland: made again as a normal window with the keyboard, or as
+    // the popup.
+    void Reopen(bool window);
 
     QPointer<QWidget> owner;
     QList<QPointer<QWidget>> avoid;
@@ -77,4 +82,5 @@ private:
     TWindowFrame *frame = nullptr;   // none on Wayland
     bool narrow = false;   // the rows' narrow layout
     bool reached = false;   // by the user, on purpose, since it was last active
+    bool asWindow = false;   // on Wayland, opened as a window for the keyboard
 };
