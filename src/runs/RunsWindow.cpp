@@ -172,6 +172,10 @@ void TRunsWindow::Remove(TRunRow *row)
     const bool hadFocus = row->isAncestorOf(QApplication::focusWidget());
     if (hadFocus)
         FocusAfter(row);
+    // Screen readers are told the row goes while it can still be named: Qt
+    // tells them nothing once its deletion has begun.
+    QAccessibleEvent gone(row, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
     rows->removeWidget(row);
     shown.removeOne(row);
     row->hide();
