@@ -36,18 +36,37 @@ void TForm1::Button2Click()
     LaunchConverter(Edit1->text());
 }
 
+namespace {
+
+QString StopQuestion(int running)
+{
+    return running == 1 ? QStringLiteral("A conversion is still running.\n\nStop it and quit? "
+                                         "Its output file will not be written.")
+                        : QStringLiteral("%1 conversions are still running.\n\nStop them and "
+                                         "quit? Their output files will not be written.")
+                              .arg(running);
+}
+
+} // namespace
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     const int running = ConversionsUnderWay();
     if (running > 0) {
-        const QString question =
-            running == 1 ? QStringLiteral("A conversion is still running.\n\nStop it and quit? "
-                                          "Its output file will not be written.")
-                         : QStringLiteral("%1 conversions are still running.\n\nStop them and "
-                                          "quit? Their output files will not be written.")
-                               .arg(running);
-        if (!AskToConfirm(question, QStringLiteral("&Stop and Quit"),
-                          QStringLiteral("&Keep Working"))) {
+        // Kept true while it is up: restated as runs end, withdrawn once
+        // none is left (the window then stays, as with Keep Working).
+        TQuestion question(StopQuestion(running), QStringLiteral("&Stop and Quit"),
+                           QStringLiteral("&Keep Working"));
+        const QMetaObject::Connection news =
+            connect(&RunsNews(), &TRunsNews::Changed, this, [&question](int underWay) {
+                if (underWay == 0)
+                    question.Withdraw();
+                else
+                    question.Restate(StopQuestion(underWay));
+            });
+        const bool stop = question.Ask();
+        disconnect(news);
+        if (!stop) {
             event->ignore();
             return;
         }

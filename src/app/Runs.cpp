@@ -66,6 +66,7 @@ bool Forget(ConverterRun *run)
     if (!UnderWay().removeOne(run))
         return false;
     QGuiApplication::restoreOverrideCursor();
+    Q_EMIT RunsNews().Changed(int(UnderWay().size()));
     if (UnderWay().isEmpty() && WhenAllStopped())
         QTimer::singleShot(0, std::exchange(WhenAllStopped(), {}));
     return true;
@@ -88,6 +89,7 @@ void LaunchConverter(const QString &inputPath)
                                             qEnvironmentVariable("PATH"));
     UnderWay().append(run);
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    Q_EMIT RunsNews().Changed(int(UnderWay().size()));
     RunsWindow()->Add(run);
     // Queued, so the message box's own event loop does not run inside the
     // process's signal.
@@ -101,6 +103,12 @@ void LaunchConverter(const QString &inputPath)
         },
         Qt::QueuedConnection);
     QObject::connect(run, &ConverterRun::Cancelled, run, [run] { Forget(run); });
+}
+
+TRunsNews &RunsNews()
+{
+    static TRunsNews news;
+    return news;
 }
 
 int ConversionsUnderWay()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -20,3 +21,12 @@ int ConversionsUnderWay();
 // from the event loop once their converters have ended (within the one
 // grace ConverterRun gives them); none of them reports.
 void StopConversions(std::function<void()> then);
+
+// Tells whenever a run begins or ends, with how many are then under way (a
+// question about them stays true that way).
+class TRunsNews : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void Changed(int underWay);
+};
+TRunsNews &RunsNews();

@@ -67,6 +67,7 @@ void ConverterRun::Cancel()
     if (cancelled || reported)
         return;
     cancelled = true;
+    Q_EMIT Progressed();   // now stopping
     if (process.state() == QProcess::NotRunning) {
         // Not started yet, or never will be: nothing to stop, nothing to tell.
         QTimer::singleShot(0, this, &ConverterRun::ReportCancelled);

@@ -41,6 +41,8 @@ public:
     // had completed the output already. A converter that has not ended a few
     // seconds later is killed.
     void Cancel();
+    // Whether the run has been asked to stop and has not reported yet.
+    bool Stopping() const { return cancelled && !reported; }
     // How long a cancelled converter may take to end before it is killed;
     // ours ends within half a second.
     static constexpr int EndingGraceMs = 5000;

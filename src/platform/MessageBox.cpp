@@ -110,13 +110,25 @@ public:
             label->setTextInteractionFlags(Qt::NoTextInteraction);
             const qsizetype monitor = Placement::MonitorOf(monitors, area.rect);
             if (monitor >= 0)
-                new WrappedText(label, monitors.at(monitor).width() / 2);
+                wrapWidth = monitors.at(monitor).width() / 2;
+            Wrap(label);
             ScrollText(label);
         }
         placer = [monitors, activeRect, where = area](QSize outer) {
             return Placement::OnScreen(
                 where, QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
         };
+    }
+
+    // A new text in a shown box: wrapped, sized and centred again.
+    void Restate(const QString &text)
+    {
+        setText(text);
+        if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            Wrap(label);
+        FitTextAndCaption();
+        if (isVisible())
+            frame->PlaceBy(placer);
     }
 
 protected:
@@ -168,6 +180,12 @@ protected:
     }
 
 private:
+    void Wrap(QLabel *label)
+    {
+        delete wrapped;
+        wrapped = wrapWidth > 0 ? new WrappedText(label, wrapWidth) : nullptr;
+    }
+
     // The text goes into a frameless scroll area in the label's place, which
     // shows it whole wherever it fits.
     void ScrollText(QLabel *label)
@@ -247,6 +265,8 @@ private:
     TWindowFrame::TPlacer placer;
     Placement::TArea area;
     QScrollArea *scroller = nullptr;
+    WrappedText *wrapped = nullptr;
+    int wrapWidth = 0;
     QSize roomShown;
     // The whole caption, which the title bar may show elided.
     QString title;
@@ -298,14 +318,47 @@ void ShowErrorBox(const QString &text)
     RunBox(QMessageBox::Critical, Text::WithFullStop(text));
 }
 
+class TQuestion::TBox : public MessageBox {
+public:
+    TBox(const QString &text, const QString &act, const QString &keep)
+        : MessageBox(QMessageBox::Warning, text)
+    {
+        setStandardButtons(QMessageBox::NoButton);
+        yes = addButton(act, QMessageBox::AcceptRole);
+        QPushButton *no = addButton(keep, QMessageBox::RejectRole);
+        setDefaultButton(no);
+        setEscapeButton(no);
+    }
+    const QPushButton *yes;
+};
+
+TQuestion::TQuestion(const QString &text, const QString &act, const QString &keep)
+    : box(std::make_unique<TBox>(text, act, keep))
+{
+}
+
+TQuestion::~TQuestion() = default;
+
+bool TQuestion::Ask()
+{
+    box->exec();
+    return box->clickedButton() == box->yes;
+}
+
+void TQuestion::Restate(const QString &text)
+{
+    box->Restate(text);
+}
+
+void TQuestion::Withdraw()
+{
+    // As if the user had chosen to keep things as they are, without a
+    // button to say so.
+    if (box->isVisible())
+        box->done(QMessageBox::Rejected);
+}
+
 bool AskToConfirm(const QString &text, const QString &act, const QString &keep)
 {
-    MessageBox box(QMessageBox::Warning, text);
-    box.setStandardButtons(QMessageBox::NoButton);
-    const QPushButton *yes = box.addButton(act, QMessageBox::AcceptRole);
-    QPushButton *no = box.addButton(keep, QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return TQuestion(text, act, keep).Ask();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 // The application's simple message box: the text, one OK button and no icon,
 // the application title as caption, its frame centred on the screen (wholly
 // on it) and modal to the main window and the windows that belong to it
@@ -29,6 +31,24 @@ void ShowErrorBox(const QString &text);
 // the close button all leave things as they are. Returns whether the user
 // chose `act`.
 bool AskToConfirm(const QString &text, const QString &act, const QString &keep);
+
+// The same question, for something that may change while it is asked:
+// restated in place (the box sized and centred again), or withdrawn, which
+// ends it as `keep` would.
+class TQuestion {
+public:
+    TQuestion(const QString &text, const QString &act, const QString &keep);
+    ~TQuestion();
+    // Returns once the question is answered or withdrawn: whether the user
+    // chose `act`.
+    bool Ask();
+    void Restate(const QString &text);
+    void Withdraw();
+
+private:
+    class TBox;
+    std::unique_ptr<TBox> box;
+};
 
 // The lines the boxes show the text in: at most `width` pixels wide in
 // `font`, broken between words where they can be and anywhere in a word

@@ -68,6 +68,16 @@ bool SizedByTheWindowSystem(const QWidget *window)
     return window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
 }
 
+// Whether a window of a fixed size is still reported at a size it had
+// before: Qt hears of each size it asked the window system for, late, and
+// until the last has come back its idea of the frame (reckoned from the
+// frame window's size and the client's) and of the window's place are the
+// window system's of a moment ago.
+bool Settling(const QWidget *window)
+{
+    return window->minimumSize() == window->maximumSize() && window->size() != window->minimumSize();
+}
+
 } // namespace
 
 TWindowFrame::TWindowFrame(QWidget *watched, WindowFrame::TKeep keeps)
@@ -142,9 +152,10 @@ QString TWindowFrame::FittingCaption(const QString &caption, int outerWidth)
                             std::max(0, outerWidth - CaptionWidth(QString())));
 }
 
-void TWindowFrame::PlaceBy(TPlacer rule)
+void TWindowFrame::PlaceBy(TPlacer given)
 {
-    placer = std::move(rule);
+    placer = given;
+    rule = std::move(given);
     Refit(frame, needed);
 }
 
@@ -190,13 +201,19 @@ void TWindowFrame::Measure()
     // A hidden window has no frame (and says nothing about its next show); a
     // minimised, maximised or full-screen one is the window system's to size.
     if (!prepared || !window->isVisible() || !window->windowHandle()
-        || SizedByTheWindowSystem(window))
+        || SizedByTheWindowSystem(window) || Settling(window))
         return;
     const QMargins now = window->windowHandle()->frameMargins();
     if (!Plausible(now))
         return;
     lastMeasured = now;
     measured = true;
+    // A frame that changes again once measured (a window manager that frames
+    // a window in steps) would leave a placed window off its place by the
+    // difference: the rule is kept for it as long as the window lies where
+    // the rule put it.
+    if (now != frame && !placer && rule && Untouched(now))
+        placer = rule;
     if (now != frame) {
         // Never below the controls where they fitted so far; where the user
         // made the window smaller than they need, that size stays.
@@ -214,8 +231,18 @@ void TWindowFrame::Refit(const QMargins &now, const QSize &neededNow)
     QRect client = WindowFrame::Refitted(Client(), frame, now, keep, neededNow);
     frame = now;
     if (placer) {
-        client = WindowFrame::ClientRect(placer(WindowFrame::OuterRect(client, frame).size()),
-                                         client.size(), frame);
+        placedAt = placer(WindowFrame::OuterRect(client, frame).size());
+        client = WindowFrame::ClientRect(placedAt, client.size(), frame);
     }
     window->setGeometry(client);
+}
+
+bool TWindowFrame::Untouched(const QMargins &now) const
+{
+    // Its outer corner where the rule put it, by the frame it had or the
+    // one it has now (the window system may have moved the client area as
+    // it framed it).
+    const QRect client = window->geometry();
+    return WindowFrame::OuterRect(client, frame).topLeft() == placedAt
+           || WindowFrame::OuterRect(client, now).topLeft() == placedAt;
 }

@@ -94,8 +94,9 @@ public:
 
     // Places the window by the rule, now and again until its frame has been
     // measured once after the next show (the rule then gets the true outer
-    // size). A window moved afterwards, by the user or the window manager,
-    // stays where it was moved.
+    // size), and again whenever its frame changes while it lies where the
+    // rule put it. A window moved afterwards, by the user or the window
+    // manager, stays where it was moved.
     void PlaceBy(TPlacer placer);
 
     // Just before the window is mapped (from its showEvent, once its size
@@ -111,6 +112,7 @@ private:
     void Refit(const QMargins &now, const QSize &neededNow);
     QMargins Predict() const;
     QRect Client() const;
+    bool Untouched(const QMargins &now) const;
 
     QWidget *window;   // the parent, which outlives this
     WindowFrame::TKeep keep;
@@ -122,6 +124,9 @@ private:
     bool prepared = false;
     QSize needed;
     TPlacer placer;
+    // The last rule given, and the outer top-left corner it last gave.
+    TPlacer rule;
+    QPoint placedAt;
     // Where a hidden window was left: the window system may move a hidden
     // window's client area as it takes the frame away.
     QRect leftAt;

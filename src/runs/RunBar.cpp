@@ -3,49 +3,64 @@
 #include "platform/Contrast.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOptionProgressBar>
 
-#include <cmath>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
-// The bar's steps: a tenth of a percent.
-constexpr int Steps = 1000;
 // The busy block: a fifth of the bar, moving a tenth of it a step.
 constexpr int BusyStepMs = 250;
 constexpr int BusyPositions = 9;
 // What a bar needs against its groove to be seen.
 constexpr double BarContrast = 3.0;
 
-// A bar without Qt's value interface, which would offer screen readers
-// Increase and Decrease that do nothing: its name and the share in its
-// value text, and, while busy, the indeterminate state.
-class BarInterface : public QAccessibleWidget {
+// The bar as screen readers know a progress bar: its value (the percent,
+// from 0 to 100; none told while it is busy), the share in its description
+// too, and, while busy, the indeterminate state. Qt's own progress bar
+// interface would tell the steps of the bar's range instead. A progress bar
+// is not set by its user: a value given is ignored.
+class BarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit BarInterface(TRunBar *bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        const auto *bar = static_cast<const TRunBar *>(widget());
-        state.busy = bar->Busy();
-        state.checkStateMixed = bar->Busy();   // AT-SPI's "indeterminate"
+        state.busy = Bar()->Busy();
+        state.checkStateMixed = Bar()->Busy();   // AT-SPI's "indeterminate"
         state.focusable = false;
         return state;
     }
 
     QString text(QAccessible::Text kind) const override
     {
-        const auto *bar = static_cast<const TRunBar *>(widget());
         if (kind == QAccessible::Value || kind == QAccessible::Description)
-            return bar->Busy() ? QStringLiteral("busy")
-                               : QStringLiteral("%1 %").arg(bar->value() * 100 / Steps);
+            return Bar()->Busy() ? QStringLiteral("busy")
+                                 : QStringLiteral("%1 %").arg(Bar()->value());
         return QAccessibleWidget::text(kind);
     }
+
+    QVariant currentValue() const override { return Bar()->value(); }
+    void setCurrentValue(const QVariant &) override {}
+    QVariant maximumValue() const override { return Bar()->maximum(); }
+    QVariant minimumValue() const override { return Bar()->minimum(); }
+    QVariant minimumStepSize() const override { return 1; }
+
+private:
+    const TRunBar *Bar() const { return static_cast<const TRunBar *>(widget()); }
 };
 
 QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
@@ -58,7 +73,7 @@ QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
 
 TRunBar::TRunBar(QWidget *parent) : QProgressBar(parent)
 {
-    setRange(0, Steps);
+    setRange(0, 100);
     setValue(0);
     setTextVisible(false);
     setAccessibleName(QStringLiteral("Conversion progress"));
@@ -68,6 +83,12 @@ TRunBar::TRunBar(QWidget *parent) : QProgressBar(parent)
         update();
     });
     stepper.start();
+    teller.setSingleShot(true);
+    teller.setInterval(TellEveryMs);
+    connect(&teller, &QTimer::timeout, this, [this] {
+        if (untold)
+            TellValue();
+    });
     KeepReadable();
 }
 
@@ -77,13 +98,35 @@ void TRunBar::InstallAccessibility()
     (void)done;
 }
 
-void TRunBar::ShowShare(double share)
+void TRunBar::ShowPercent(int percent)
 {
-    if (busy) {
-        busy = false;
-        stepper.stop();
+    percent = std::clamp(percent, 0, 100);
+    const bool wasBusy = std::exchange(busy, false);
+    if (!wasBusy && percent == value())
+        return;
+    stepper.stop();
+    // QProgressBar repaints only for a change of some pixels' worth: drawn
+    // now, so the bar and the words never differ.
+    setValue(percent);
+    update();
+    if (wasBusy) {
+        QAccessible::State changed;
+        changed.busy = true;
+        changed.checkStateMixed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
-    setValue(int(std::lround(share * Steps)));
+    untold = true;
+    if (!teller.isActive())
+        TellValue();
+}
+
+void TRunBar::TellValue()
+{
+    untold = false;
+    QAccessibleValueChangeEvent event(this, value());
+    QAccessible::updateAccessibility(&event);
+    teller.start();
 }
 
 void TRunBar::changeEvent(QEvent *event)
@@ -111,20 +154,25 @@ void TRunBar::KeepReadable()
     adjusting = false;
 }
 
-void TRunBar::paintEvent(QPaintEvent *event)
+QRect TRunBar::Filled() const
 {
-    if (!busy) {
-        QProgressBar::paintEvent(event);
-        return;
+    const QRect inside = rect().adjusted(2, 2, -2, -2);
+    if (busy) {
+        const int block = inside.width() / 5;
+        const int x = inside.left() + (inside.width() - block) * step / (BusyPositions - 1);
+        return {x, inside.top(), block, inside.height()};
     }
-    // The groove as the style draws it, then a block of the bar's colour.
+    return {inside.topLeft(), QSize(inside.width() * value() / 100, inside.height())};
+}
+
+void TRunBar::paintEvent(QPaintEvent *)
+{
+    // The groove as the style draws it, then the block or the share in the
+    // bar's colour: the style's own bar would round the share to its
+    // chunks, or animate.
     QPainter painter(this);
     QStyleOptionProgressBar option;
     initStyleOption(&option);
     style()->drawControl(QStyle::CE_ProgressBarGroove, &option, &painter, this);
-    const QRect inside = rect().adjusted(2, 2, -2, -2);
-    const int block = inside.width() / 5;
-    const int x = inside.left() + (inside.width() - block) * step / (BusyPositions - 1);
-    painter.fillRect(QRect(x, inside.top(), block, inside.height()),
-                     palette().color(QPalette::Highlight));
+    painter.fillRect(Filled(), palette().color(QPalette::Highlight));
 }

@@ -6,11 +6,12 @@
 #include "converter/ProgressFigures.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,7 +27,8 @@ constexpr int TickMs = 1000;
 
 TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
     : QWidget(parent), run(watched), name(new QLabel(this)), bar(new TRunBar(this)),
-      timeLeft(new QLabel(this)), cancel(new QPushButton(QStringLiteral("Cancel"), this))
+      timeLeft(new QLabel(this)), cancel(new QPushButton(QStringLiteral("Cancel"), this)),
+      grid(new QGridLayout(this))
 {
     // From the run given, not the guarded pointer, which may be null to
     // the compiler's eye.
@@ -54,17 +56,12 @@ TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
     cancel->setFocusPolicy(Qt::TabFocus);
     cancel->setAutoDefault(false);
     cancel->setAccessibleDescription(QStringLiteral("Stops converting %1").arg(fileName));
-    connect(cancel, &QPushButton::clicked, this, [this] {
-        if (run)
-            run->Cancel();
-    });
+    connect(cancel, &QPushButton::clicked, this, &TRunRow::Stop);
+    // Named for its file, so a screen reader tells one row from another.
+    setAccessibleName(fileName);
 
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(name);
-    layout->addWidget(bar);
-    layout->addWidget(timeLeft);
-    layout->addWidget(cancel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    SetNarrow(false);
 
     connect(run, &ConverterRun::Progressed, this, &TRunRow::Refresh);
     connect(&ticker, &QTimer::timeout, this, &TRunRow::Refresh);
@@ -74,27 +71,73 @@ TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
 
 void TRunRow::Refresh()
 {
-    if (!run)
+    const ConverterRun *current = run.data();
+    if (!current)
         return;
-    const ProgressFigures &figures = run->Figures();
-    const QString left = run->TimeLeft();
+    const ProgressFigures &figures = current->Figures();
+    const QString left = current->TimeLeft();
     const QString words = left == QLatin1String("unknown") ? QStringLiteral("time left unknown")
                                                             : left + QLatin1String(" left");
+    if (current->Stopping()) {
+        // Asked to end: nothing more to count, nothing more to cancel, however
+        // long the converter takes.
+        ticker.stop();
+        if (cancel->hasFocus())
+            Q_EMIT LeavingFocus();
+        cancel->setEnabled(false);
+        timeLeft->setText(QStringLiteral("Stopping…"));
+        return;
+    }
     if (!figures.Known()) {
         timeLeft->setText(QStringLiteral("Working, %1").arg(words));
         return;
     }
-    bar->ShowShare(figures.Shown());
-    timeLeft->setText(QStringLiteral("%1 %, %2")
-                          .arg(int(std::floor(figures.Shown() * 100)))
-                          .arg(words));
+    // One figure for the bar and the words.
+    const int percent = int(std::floor(figures.Shown() * 100));
+    bar->ShowPercent(percent);
+    timeLeft->setText(QStringLiteral("%1 %, %2").arg(percent).arg(words));
+}
+
+void TRunRow::Stop()
+{
+    if (run)
+        run->Cancel();
+}
+
+int TRunRow::WideWidth() const
+{
+    return name->width() + bar->width() + timeLeft->width() + cancel->sizeHint().width()
+           + 3 * std::max(0, grid->horizontalSpacing());
+}
+
+void TRunRow::SetNarrow(bool narrow)
+{
+    // Wide: name, bar, words and Cancel side by side. Narrow: the name
+    // above the bar, the words and Cancel below it.
+    for (QWidget *part : {static_cast<QWidget *>(name), static_cast<QWidget *>(bar),
+                          static_cast<QWidget *>(timeLeft), static_cast<QWidget *>(cancel)})
+        grid->removeWidget(part);
+    if (narrow) {
+        grid->addWidget(name, 0, 0, 1, 2, Qt::AlignLeft);
+        grid->addWidget(bar, 1, 0, 1, 2, Qt::AlignLeft);
+        grid->addWidget(timeLeft, 2, 0);
+        grid->addWidget(cancel, 2, 1);
+    } else {
+        grid->addWidget(name, 0, 0);
+        grid->addWidget(bar, 0, 1);
+        grid->addWidget(timeLeft, 0, 2);
+        grid->addWidget(cancel, 0, 3);
+    }
+    grid->activate();
 }
 
 void TRunRow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (run)
-            run->Cancel();
+    const int key = event->key();
+    const bool onCancel = cancel->hasFocus()
+                          && (key == Qt::Key_Return || key == Qt::Key_Enter);
+    if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Escape || onCancel)) {
+        Stop();
         return;
     }
     QWidget::keyPressEvent(event);

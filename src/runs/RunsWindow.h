@@ -27,7 +27,9 @@ class TWindowFrame;
 // On Wayland, where the compositor places every top-level window, it is a
 // popup of the owner instead (no title bar, no frame): placed by the same
 // rule relative to the owner, it moves with it and never takes the
-// keyboard, so F6 does not reach it there.
+// keyboard. F6 there opens it as a normal window instead, which the
+// compositor places on the screen and gives the keyboard; F6 in it, or
+// closing it, makes it the popup again.
 class TRunsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -58,12 +60,18 @@ protected:
 
 private:
     void Remove(TRunRow *row);
+    // Gives the focus to the Cancel after the row's, else before it.
+    void FocusAfter(TRunRow *row);
+    void ReturnKeyboard();
     void Place();
     void Attach();
     void PlacePopup(const QRect &screen, const QRect &ownerRect, QSize wanted);
     QPoint PopupShift() const;
     void TakeOwnersLook();
     void AcceptFocus(bool accept);
+    // On Wayland: made again as a normal window with the keyboard, or as
+    // the popup.
+    void Reopen(bool window);
 
     QPointer<QWidget> owner;
     QList<QPointer<QWidget>> avoid;
@@ -72,5 +80,7 @@ private:
     QVBoxLayout *rows;
     QList<TRunRow *> shown;   // in the order they began, none that has gone
     TWindowFrame *frame = nullptr;   // none on Wayland
+    bool narrow = false;   // the rows' narrow layout
     bool reached = false;   // by the user, on purpose, since it was last active
+    bool asWindow = false;   // on Wayland, opened as a window for the keyboard
 };

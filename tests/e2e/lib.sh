@@ -155,6 +155,12 @@ wayland_type() {
   DISPLAY=$E2E_WESTON_X xdotool type --delay 50 "$1"
 }
 
+# Presses keys (xdotool's names) on the keyboard of the weston of
+# start_weston --keyboard. Usage: wayland_key KEY...
+wayland_key() {
+  DISPLAY=$E2E_WESTON_X xdotool key --delay 50 "$@"
+}
+
 # Saves what the Wayland compositor shows as a PNG file.
 # Usage: wayland_screenshot FILE
 wayland_screenshot() {

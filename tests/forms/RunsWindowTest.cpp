@@ -22,10 +22,12 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -68,12 +70,18 @@ private Q_SLOTS:
     void keysStayWithTheMainWindow();
     void besideTheMainWindowNeverOverIt_data();
     void besideTheMainWindowNeverOverIt();
+    void rowsFitANarrowScreen();
+    void windowManagersButtonsCannotLoseIt();
+    void stoppingShownAtOnceAndTheFocusMovesOn();
     void reachedWithF6EscCancelsTheFocusedRun();
     void usableWhileABoxIsUp();
     void answersUnderAFlood();
     void rowShowsTruthfulFigures();
+    void barDrawsTheShareTheWordsSay_data();
+    void barDrawsTheShareTheWordsSay();
     void busyBarForScreenReaders();
     void barSeenInADarkPalette();
+    void closeQuestionFollowsTheRuns();
     void stopAndQuitEndsEveryRunAtOnce();
 
 private:
@@ -171,11 +179,20 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt_data()
     QTest::addColumn<QPoint>("mainAt");   // the main window's outer top-left corner
     QTest::addColumn<bool>("about");      // the About window open
     QTest::addColumn<int>("runs");
-    QTest::newRow("designed place") << QPoint(315, 233) << false << 1;
-    QTest::newRow("designed place, ten runs, About open") << QPoint(315, 233) << true << 10;
-    QTest::newRow("at the bottom") << QPoint(315, 630) << false << 3;
-    QTest::newRow("bottom right, ten runs") << QPoint(630, 630) << false << 10;
-    QTest::newRow("the middle, ten runs") << QPoint(315, 300) << false << 10;
+    QTest::addColumn<QPoint>("movedTo");  // where the main window goes next, if anywhere
+    QTest::addColumn<bool>("aboutAfter"); // the About window opened next
+    const QPoint stays;
+    QTest::newRow("designed place") << QPoint(315, 233) << false << 1 << stays << false;
+    QTest::newRow("designed place, ten runs, About open")
+        << QPoint(315, 233) << true << 10 << stays << false;
+    QTest::newRow("at the bottom") << QPoint(315, 630) << false << 3 << stays << false;
+    QTest::newRow("bottom right, ten runs") << QPoint(630, 630) << false << 10 << stays << false;
+    QTest::newRow("the middle, ten runs") << QPoint(315, 300) << false << 10 << stays << false;
+    QTest::newRow("the main window moved down after") << QPoint(315, 233) << false << 3
+                                                      << QPoint(315, 420) << false;
+    QTest::newRow("About opened after") << QPoint(315, 233) << false << 3 << stays << true;
+    QTest::newRow("About opened after, ten runs") << QPoint(315, 233) << false << 10 << stays
+                                                  << true;
 }
 
 void RunsWindowTest::besideTheMainWindowNeverOverIt()
@@ -193,6 +210,15 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt()
     for (int i = 0; i < runs; ++i)
         Convert(QStringLiteral("tone %1.wav").arg(i));
     QTRY_COMPARE(Rows(), runs);
+    QFETCH(QPoint, movedTo);
+    QFETCH(bool, aboutAfter);
+    if (!movedTo.isNull())
+        Form1->move(movedTo);
+    if (aboutAfter) {
+        about = true;
+        Form2->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    }
     TRunsWindow *window = RunsWindow();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect place = TWindowFrame::OuterRectOf(window);
@@ -203,6 +229,82 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt()
         QVERIFY2(!place.intersects(TWindowFrame::OuterRectOf(Form2)), "over the About window");
     for (TRunRow *row : window->Rows())
         QVERIFY2(Reachable(window, row->CancelButton()), "a Cancel out of reach");
+}
+
+void RunsWindowTest::rowsFitANarrowScreen()
+{
+    // A font so large that the rows side by side are wider than the screen.
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    QFont large = Form1->font();
+    large.setPixelSize(36);
+    Form1->setFont(large);
+    for (int i = 0; i < 10; ++i)
+        Convert(QStringLiteral("tone %1.wav").arg(i));
+    QTRY_COMPARE(Rows(), 10);
+    TRunsWindow *window = RunsWindow();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(window->Rows().at(0)->WideWidth() > screen.width());
+    QVERIFY2(screen.contains(TWindowFrame::OuterRectOf(window)), "past the screen");
+    QScrollArea *scroller = window->findChild<QScrollArea *>();
+    QVERIFY(!scroller->horizontalScrollBar()->isVisible());
+    for (TRunRow *row : window->Rows()) {
+        QVERIFY2(Reachable(window, row->CancelButton()), "a Cancel out of reach");
+        // Each part whole in the window's width, none over another.
+        const QList<QWidget *> parts = row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        for (const QWidget *part : parts) {
+            const QRect inView(part->mapTo(scroller->viewport(), QPoint(0, 0)), part->size());
+            QVERIFY2(inView.left() >= 0 && inView.right() < scroller->viewport()->width(),
+                     "a part of a row cut off");
+            for (const QWidget *other : parts)
+                QVERIFY2(other == part || !other->geometry().intersects(part->geometry()),
+                         "parts of a row over each other");
+        }
+    }
+}
+
+void RunsWindowTest::windowManagersButtonsCannotLoseIt()
+{
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    Convert("one.wav");
+    QTRY_COMPARE(Rows(), 1);
+    TRunsWindow *window = RunsWindow();
+    const QRect placed = TWindowFrame::OuterRectOf(window);
+    // Minimised, it comes back with the next run.
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    Convert("two.wav");
+    QTRY_COMPARE(Rows(), 2);
+    QTRY_VERIFY(!window->isMinimized());
+    // Maximised, it goes back beside the main window.
+    window->setWindowState(Qt::WindowMaximized);
+    QTRY_VERIFY(!(window->windowState() & Qt::WindowMaximized));
+    QTRY_VERIFY(!TWindowFrame::OuterRectOf(window).intersects(TWindowFrame::OuterRectOf(Form1)));
+    QCOMPARE(TWindowFrame::OuterRectOf(window).topLeft(), placed.topLeft());
+}
+
+void RunsWindowTest::stoppingShownAtOnceAndTheFocusMovesOn()
+{
+    // Converters that ignore SIGTERM take the whole grace to end.
+    qputenv("STANDIN_IGNORE_TERM", "1");
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    for (const char *name : {"one.wav", "two.wav", "three.wav"})
+        Convert(QString::fromLatin1(name));
+    QTRY_COMPARE(Rows(), 3);
+    TRunsWindow *runs = RunsWindow();
+    QTest::keyClick(Form1->Button2, Qt::Key_F6);
+    QTRY_COMPARE(QApplication::activeWindow(), runs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    TRunRow *second = runs->Rows().at(1);
+    QCOMPARE(QApplication::focusWidget(), second->CancelButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // At once: stopping, nothing more to cancel, no time counting; the
+    // keyboard on the next row.
+    QVERIFY(second->Run()->Stopping());
+    QVERIFY(!second->CancelButton()->isEnabled());
+    QCOMPARE(second->findChild<QLabel *>(QStringLiteral("timeLeft"))->text(),
+             QStringLiteral("Stopping…"));
+    QCOMPARE(QApplication::focusWidget(), runs->Rows().at(2)->CancelButton());
+    QCOMPARE(ConversionsUnderWay(), 3);
 }
 
 void RunsWindowTest::reachedWithF6EscCancelsTheFocusedRun()
@@ -318,10 +420,62 @@ void RunsWindowTest::rowShowsTruthfulFigures()
     // Held at the highest, whatever came after; and once the converter has
     // said nothing new for a while, the time left is unknown.
     QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith("60 %"), 20000);
-    QCOMPARE(bar->value(), 600);
+    QCOMPARE(bar->value(), 60);
     QTRY_COMPARE_WITH_TIMEOUT(timeLeft->text(), QStringLiteral("60 %, time left unknown"),
                               ProgressFigures::StallMs + 20000);
-    QCOMPARE(bar->value(), 600);
+    QCOMPARE(bar->value(), 60);
+}
+
+void RunsWindowTest::barDrawsTheShareTheWordsSay_data()
+{
+    QTest::addColumn<QByteArray>("told");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("0 %") << QByteArray("progress 0") << 0;
+    QTest::newRow("1 %") << QByteArray("progress 0.01") << 1;
+    QTest::newRow("2 %") << QByteArray("progress 0.02") << 2;
+    QTest::newRow("5 %") << QByteArray("progress 0.05") << 5;
+    QTest::newRow("11 %") << QByteArray("progress 0.11") << 11;
+    QTest::newRow("22 %") << QByteArray("progress 0.22") << 22;
+    QTest::newRow("56 %, after 1, 2, 5, 11 and 22")
+        << QByteArray("progress 0.01|progress 0.02|progress 0.05|progress 0.11|progress 0.22|"
+                      "progress 0.56")
+        << 56;
+}
+
+void RunsWindowTest::barDrawsTheShareTheWordsSay()
+{
+    QFETCH(QByteArray, told);
+    QFETCH(int, percent);
+    qputenv("STANDIN_TELL", told);
+    qputenv("STANDIN_PAUSE_MS", "20");
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    Convert("share.wav");
+    QTRY_COMPARE(Rows(), 1);
+    TRunRow *row = RunsWindow()->Rows().at(0);
+    auto *bar = row->findChild<TRunBar *>();
+    const auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    const QString words = QStringLiteral("%1 %,").arg(percent);
+    QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith(words), 20000);
+    // What is drawn: the bar's colour across its middle, exactly the share
+    // of the groove's inside the words say.
+    const QImage drawn = bar->grab().toImage();
+    const QColor colour = bar->palette().color(QPalette::Highlight);
+    const qreal ratio = drawn.devicePixelRatio();
+    int filled = 0;
+    for (int x = 0; x < drawn.width(); ++x)
+        filled += drawn.pixelColor(x, drawn.height() / 2) == colour;
+    const int inside = bar->width() - 4;
+    QCOMPARE(filled, qRound(inside * percent / 100 * ratio));
+    // And what a screen reader reads.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
+    QAccessibleValueInterface *value = face->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), percent);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 100);
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("%1 %").arg(percent));
+    QVERIFY(!face->state().busy);
+    QVERIFY(!face->state().checkStateMixed);
 }
 
 void RunsWindowTest::busyBarForScreenReaders()
@@ -336,8 +490,6 @@ void RunsWindowTest::busyBarForScreenReaders()
     QCOMPARE(face->role(), QAccessible::ProgressBar);
     QVERIFY(face->state().busy);
     QVERIFY(face->state().checkStateMixed);
-    // No value interface, so no Increase and Decrease that do nothing.
-    QVERIFY(!face->valueInterface());
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Conversion progress"));
     // In the order the row shows: name (the path, once), bar, time left,
     // Cancel.
@@ -378,6 +530,36 @@ void RunsWindowTest::barSeenInADarkPalette()
                                 bar->palette().color(QPalette::Base)) >= 3);
     QVERIFY(Contrast::Ratio(timeLeft->palette().color(QPalette::WindowText),
                             timeLeft->palette().color(QPalette::Window)) >= 4.5);
+}
+
+void RunsWindowTest::closeQuestionFollowsTheRuns()
+{
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    for (const char *name : {"one.wav", "two.wav"})
+        Convert(QString::fromLatin1(name));
+    QTRY_COMPARE(Rows(), 2);
+    // While the question is up, the runs end one by one: it says so, then
+    // goes by itself.
+    QStringList asked;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || asked.contains(box->text()))
+            return;
+        asked.append(box->text());
+        if (TRunsWindow *runs = RunsWindow(); runs && !runs->Rows().isEmpty())
+            runs->Rows().at(0)->Run()->Cancel();
+    });
+    poll.start(20);
+    Form1->close();
+    poll.stop();
+    QCOMPARE(asked, QStringList({"2 conversions are still running.\n\nStop them and quit? Their "
+                                 "output files will not be written.",
+                                 "A conversion is still running.\n\nStop it and quit? Its output "
+                                 "file will not be written."}));
+    QCOMPARE(ConversionsUnderWay(), 0);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(Form1->isVisible());
 }
 
 void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
