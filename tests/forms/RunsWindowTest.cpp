@@ -299,7 +299,9 @@ void RunsWindowTest::stoppingShownAtOnceAndTheFocusMovesOn()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // At once: stopping, nothing more to cancel, no time counting; the
     // keyboard on the next row.
-    QVERIFY(second->Run()->Stopping());
+    const ConverterRun *run = second->Run();
+    QVERIFY(run);
+    QVERIFY(run->Stopping());
     QVERIFY(!second->CancelButton()->isEnabled());
     QCOMPARE(second->findChild<QLabel *>(QStringLiteral("timeLeft"))->text(),
              QStringLiteral("Stopping…"));
