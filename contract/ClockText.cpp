@@ -12,7 +12,8 @@ std::string ClockText(Hundredths time, bool withHundredths)
     char text[64];
     int length = 0;
     if (seconds >= 3600) {
-        length = std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        length =
+            std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", seconds / 3600, seconds / 60 % 60, seconds % 60);
     } else {
         length = std::snprintf(text, sizeof text, "%llu:%02llu", seconds / 60, seconds % 60);
     }

@@ -55,8 +55,8 @@ bool IsControl(char32_t c)
     const bool c0OrDelete = c < 0x20 || c == 0x7F;
     const bool c1 = c >= 0x80 && c <= 0x9F;
     const bool separator = c == 0x2028 || c == 0x2029;
-    const bool bidi = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-                      (c >= 0x2066 && c <= 0x2069);
+    const bool bidi =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
     return c0OrDelete || c1 || separator || bidi;
 }
 

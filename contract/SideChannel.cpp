@@ -41,8 +41,7 @@ std::string_view Word(std::string_view& text)
     return word;
 }
 
-template <typename Number>
-std::optional<Number> Whole(std::string_view text)
+template <typename Number> std::optional<Number> Whole(std::string_view text)
 {
     Number number{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);

@@ -22,7 +22,7 @@ namespace {
 // into gigabytes; past this many bytes the input has shown what it can.
 constexpr std::uint64_t kEnoughBytes = 4u << 20;
 
-struct Enough {};
+struct Enough { };
 
 // Counts what reaches the encoder and what it writes.
 class CountingStage final : public tonvelk::EncodingStage {

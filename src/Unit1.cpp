@@ -7,9 +7,9 @@
 
 #include <QCloseEvent>
 
-TForm1 *Form1 = nullptr;
+TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget *parent) : TForm(parent)
+TForm1::TForm1(QWidget* parent) : TForm(parent)
 {
     setupUi(this);
     FinishForm();
@@ -47,23 +47,21 @@ QString StopQuestion(int running)
                               .arg(running);
 }
 
-} // namespace
+}  // namespace
 
-void TForm1::closeEvent(QCloseEvent *event)
+void TForm1::closeEvent(QCloseEvent* event)
 {
     const int running = ConversionsUnderWay();
     if (running > 0) {
         // Kept true while it is up: restated as runs end, withdrawn once
         // none is left (the window then stays, as with Keep Working).
-        TQuestion question(StopQuestion(running), QStringLiteral("&Stop and Quit"),
-                           QStringLiteral("&Keep Working"));
-        const QMetaObject::Connection news =
-            connect(&RunsNews(), &TRunsNews::Changed, this, [&question](int underWay) {
-                if (underWay == 0)
-                    question.Withdraw();
-                else
-                    question.Restate(StopQuestion(underWay));
-            });
+        TQuestion question(StopQuestion(running), QStringLiteral("&Stop and Quit"), QStringLiteral("&Keep Working"));
+        const QMetaObject::Connection news = connect(&RunsNews(), &TRunsNews::Changed, this, [&question](int underWay) {
+            if (underWay == 0)
+                question.Withdraw();
+            else
+                question.Restate(StopQuestion(underWay));
+        });
         const bool stop = question.Ask();
         disconnect(news);
         if (!stop) {

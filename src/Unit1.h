@@ -12,9 +12,9 @@ class TOpenDialog;
 class TForm1 : public TForm, public Ui::TForm1 {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    explicit TForm1(QWidget* parent = nullptr);
 
-    TOpenDialog *OpenDialog1;
+    TOpenDialog* OpenDialog1;
 
 public Q_SLOTS:
     // Browse: a confirmed name from OpenDialog1 replaces the text of Edit1.
@@ -29,7 +29,7 @@ protected:
     // Closing while conversions run asks first whether to stop them and
     // quit; the answer kept by default is to keep working. Stop and Quit
     // stops them all at once and closes the window once they have ended.
-    void closeEvent(QCloseEvent *event) override;
+    void closeEvent(QCloseEvent* event) override;
 };
 
-extern TForm1 *Form1;
+extern TForm1* Form1;

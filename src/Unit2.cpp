@@ -4,15 +4,15 @@
 
 #include <QApplication>
 
-TForm2 *Form2 = nullptr;
+TForm2* Form2 = nullptr;
 
-TForm2::TForm2(QWidget *parent) : TForm(parent)
+TForm2::TForm2(QWidget* parent) : TForm(parent)
 {
     // A secondary window of the application: typed as a dialog so that X11
     // window managers honour its transient-for link to the main window (see
     // BelongToMainForm), yet with the ordinary title bar buttons.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     setupUi(this);
     FinishForm();
 }
@@ -44,14 +44,13 @@ void TForm2::Button1Click()
     close();
 }
 
-void TForm2::changeEvent(QEvent *event)
+void TForm2::changeEvent(QEvent* event)
 {
     TForm::changeEvent(event);
     // OK is the only control that takes the focus, so it has it whenever the
     // window is active.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Button1->setFocus(Qt::ActiveWindowFocusReason);
-
 }
 
 void TForm2::setVisible(bool visible)
@@ -64,10 +63,9 @@ void TForm2::setVisible(bool visible)
         return;
     // The activation passes to the program's next visible and enabled window,
     // which in practice is the main window.
-    const QList<QWidget *> windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window != this && window->isVisible() && window->isEnabled()
-            && window->windowType() == Qt::Window) {
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window != this && window->isVisible() && window->isEnabled() && window->windowType() == Qt::Window) {
             window->activateWindow();
             return;
         }

@@ -11,7 +11,7 @@
 class TForm2 : public TForm, public Ui::TForm2 {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit TForm2(QWidget* parent = nullptr);
 
     // Shows the window without blocking the main window: centred on the first
     // show, where it was last left afterwards, and brought to the front. An
@@ -25,7 +25,7 @@ public Q_SLOTS:
     void Button1Click();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    void changeEvent(QEvent* event) override;
 };
 
-extern TForm2 *Form2;
+extern TForm2* Form2;

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     TApplication application(argc, argv);
     EndRunsWithThisProgram();

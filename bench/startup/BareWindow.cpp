@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QWidget>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QWidget window;

@@ -29,16 +29,16 @@ struct Sample {
 // Starts the program, waits for its first window to be mapped, ends it and
 // returns the time to the mapping and its peak resident memory. Nothing when
 // it did not map a window within 30 s.
-std::optional<Sample> MeasureOnce(Display *display, const char *program)
+std::optional<Sample> MeasureOnce(Display* display, const char* program)
 {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
-    XSync(display, True);   // drop events from earlier runs
+    XSync(display, True);  // drop events from earlier runs
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        execl(program, program, static_cast<char *>(nullptr));
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     if (child < 0)
@@ -51,9 +51,7 @@ std::optional<Sample> MeasureOnce(Display *display, const char *program)
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == MapNotify && !event.xmap.override_redirect) {
-                mapped = std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start)
-                             .count();
+                mapped = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 break;
             }
         }
@@ -85,25 +83,25 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     if (argc < 3) {
         std::fprintf(stderr, "Usage: %s PROGRAM YARDSTICK [RUNS]\n", argv[0]);
         return 2;
     }
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
-    Display *display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "startup-benchmark: cannot open the X display\n");
         return 1;
     }
 
-    const char *programs[2] = {argv[1], argv[2]};
+    const char* programs[2] = {argv[1], argv[2]};
     std::vector<double> times[2], memory[2];
     // One warm-up run each fills the file cache, so neither pays for it.
-    for (const char *program : programs)
+    for (const char* program : programs)
         MeasureOnce(display, program);
     // In turns, so a slower spell of the machine hits both alike.
     for (int run = 0; run < runs; ++run) {
@@ -124,7 +122,7 @@ int main(int argc, char *argv[])
     std::printf("start-up until the window is mapped, median of %d runs\n", runs);
     std::printf("  %-40s %8.1f ms  peak %6.1f MiB\n", programs[0], programTime, programMemory);
     std::printf("  %-40s %8.1f ms  peak %6.1f MiB\n", programs[1], yardstickTime, yardstickMemory);
-    std::printf("  ratio %.2f (goal at most 1.25), memory %+.1f MiB (goal at most +8)\n",
-                programTime / yardstickTime, programMemory - yardstickMemory);
+    std::printf("  ratio %.2f (goal at most 1.25), memory %+.1f MiB (goal at most +8)\n", programTime / yardstickTime,
+                programMemory - yardstickMemory);
     return 0;
 }

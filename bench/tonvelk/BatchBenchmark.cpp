@@ -101,10 +101,10 @@ void BenchmarkProgressCost(const Setup& setup)
         for (int run = 0; run < runs; ++run) {
             // Each first by turns, so that neither always finds the caches warm.
             const bool plainFirst = run % 2 == 0;
-            const fixtures::RunResult first = plainFirst ? fixtures::Run(setup.converter, c.args)
-                                                         : RunWithSideChannel(setup.converter, c.args);
-            const fixtures::RunResult second = plainFirst ? RunWithSideChannel(setup.converter, c.args)
-                                                          : fixtures::Run(setup.converter, c.args);
+            const fixtures::RunResult first =
+                plainFirst ? fixtures::Run(setup.converter, c.args) : RunWithSideChannel(setup.converter, c.args);
+            const fixtures::RunResult second =
+                plainFirst ? RunWithSideChannel(setup.converter, c.args) : fixtures::Run(setup.converter, c.args);
             const fixtures::RunResult& a = plainFirst ? first : second;
             const fixtures::RunResult& b = plainFirst ? second : first;
             if (a.exitStatus != 0 || b.exitStatus != 0) {
@@ -208,7 +208,9 @@ bool BenchmarkBatch(const Setup& setup)
     const bool memoryOk = widest.peakMiB <= jobs * singlePeak;
     std::printf("  one after another %7.2f s (%.2f s CPU), --batch --jobs %u %7.2f s (%.2f s CPU): %.2f x %s\n",
                 oneByOne, singleCpu, jobs, widest.seconds, widest.cpuSeconds, speedUp,
-                processors < 2 ? "(one processor: no goal)" : speedOk ? "goal met" : "GOAL MISSED");
+                processors < 2 ? "(one processor: no goal)"
+                : speedOk      ? "goal met"
+                               : "GOAL MISSED");
     std::printf("  best of %d runs each; speed-up over --jobs 1 (1 x each job would be %u x), CPU time per file:\n",
                 setup.runs, jobs);
     for (std::size_t k = 0; k < jobCounts.size(); ++k) {
@@ -216,8 +218,8 @@ bool BenchmarkBatch(const Setup& setup)
                     best[k].seconds, best[0].seconds / best[k].seconds, best[k].cpuSeconds / kBatchFiles,
                     best[k].peakMiB);
     }
-    std::printf("  peak memory: one run %.1f MiB, --batch (%u at once) %.1f MiB %s\n", singlePeak, jobs,
-                widest.peakMiB, memoryOk ? "goal met" : "GOAL MISSED");
+    std::printf("  peak memory: one run %.1f MiB, --batch (%u at once) %.1f MiB %s\n", singlePeak, jobs, widest.peakMiB,
+                memoryOk ? "goal met" : "GOAL MISSED");
     std::printf("  outputs: %s\n\n", same ? "the same bytes" : "DIFFERENT BYTES");
     for (const std::string& in : inputs) {
         fs::remove(in);

@@ -121,10 +121,11 @@ std::vector<std::uint8_t> WavData(const std::vector<std::uint8_t>& file)
     };
     for (std::size_t at = 12; at + 8 <= file.size();) {
         const std::size_t size = u32(at + 4);
-        if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 4),
-                       "data")) {
+        if (std::equal(file.begin() + static_cast<std::ptrdiff_t>(at),
+                       file.begin() + static_cast<std::ptrdiff_t>(at + 4), "data")) {
             const std::size_t end = std::min(file.size(), at + 8 + size);
-            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8), file.begin() + static_cast<std::ptrdiff_t>(end)};
+            return {file.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    file.begin() + static_cast<std::ptrdiff_t>(end)};
         }
         at += 8 + size + (size & 1);
     }
@@ -149,8 +150,7 @@ struct Result {
 // ours and ffmpeg's alike: the machine may be busy with other work.
 constexpr int kRepeats = 3;
 
-template <typename Encoder, typename... Settings>
-Result Measure(const Samples& samples, Settings... settings)
+template <typename Encoder, typename... Settings> Result Measure(const Samples& samples, Settings... settings)
 {
     Result result{0.0, 1e300};
     for (int run = 0; run < kRepeats; ++run) {
@@ -205,9 +205,8 @@ std::optional<Samples> SynthesisedVoice(const fs::path& dir, bool withFfmpeg)
 {
     const fs::path wav = dir / "voice.wav";
     const fs::path raw = dir / "voice.raw";
-    const char* text =
-        "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
-        "How much wood would a woodchuck chuck, if a woodchuck could chuck wood?";
+    const char* text = "The quick brown fox jumps over the lazy dog. She sells sea shells by the sea shore. "
+                       "How much wood would a woodchuck chuck, if a woodchuck could chuck wood?";
     if (!withFfmpeg || Run("espeak-ng", {"-w", wav.string(), text}).exitStatus != 0 ||
         Run("ffmpeg", {"-v", "error", "-y", "-i", wav.string(), "-ar", "8000", "-ac", "1", "-f", "s16le", raw.string()})
                 .exitStatus != 0) {
@@ -225,10 +224,8 @@ std::vector<Material> Materials(const fs::path& dir, bool withFfmpeg)
 {
     using namespace tonvelk::fixtures;
     std::vector<Material> all = {
-        {"synthetic speech", SpeechLike(kMaterialSamples, 2), true},
-        {"chords", Chords(kMaterialSamples, 2), false},
-        {"sound effects", SoundEffects(kMaterialSamples), false},
-        {"pink noise", PinkNoise(kMaterialSamples), false},
+        {"synthetic speech", SpeechLike(kMaterialSamples, 2), true}, {"chords", Chords(kMaterialSamples, 2), false},
+        {"sound effects", SoundEffects(kMaterialSamples), false},    {"pink noise", PinkNoise(kMaterialSamples), false},
         {"sweep", Sweep(kMaterialSamples, 20000.0), false},
     };
     if (auto voice = SynthesisedVoice(dir, withFfmpeg)) {

@@ -14,8 +14,8 @@ constexpr double kRate = 8000.0;
 constexpr std::size_t kSize = 256;  // 32 ms
 constexpr std::size_t kHop = kSize / 2;
 constexpr std::size_t kBins = kSize / 2;  // 1..127 used: 31.25 Hz each
-constexpr std::size_t kBands = 18;        // one Bark each, up to 4 kHz
-constexpr double kFullScaleSpl = 92.0;    // dB SPL of a full-scale sine, as PEAQ's listening level
+constexpr std::size_t kBands = 18;  // one Bark each, up to 4 kHz
+constexpr double kFullScaleSpl = 92.0;  // dB SPL of a full-scale sine, as PEAQ's listening level
 
 double Bark(double hz)
 {

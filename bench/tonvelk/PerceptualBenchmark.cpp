@@ -65,7 +65,8 @@ std::optional<Samples> Voice(const fs::path& dir, const std::string& voice, int 
         "How much wood would a woodchuck chuck, if a woodchuck could chuck wood? Peter Piper picked a peck.";
     const fs::path wide = dir / ("voice-" + voice + ".wav");
     const fs::path narrow = dir / ("voice-" + voice + "-8k.wav");
-    if (Run("espeak-ng", {"-v", voice, "-s", std::to_string(wordsPerMinute), "-w", wide.string(), text}).exitStatus != 0 ||
+    if (Run("espeak-ng", {"-v", voice, "-s", std::to_string(wordsPerMinute), "-w", wide.string(), text}).exitStatus !=
+            0 ||
         Run("sox", {"-D", wide.string(), "-b", "16", narrow.string(), "rate", "-v", "8000"}).exitStatus != 0) {
         return std::nullopt;
     }
@@ -146,7 +147,8 @@ Samples Hum()
     for (std::size_t i = 0; i < kLength; ++i) {
         double v = 0.0;
         for (int h = 1; h <= 15; h += 2) {
-            v += std::sin(2 * std::numbers::pi * 50.0 * h * static_cast<double>(i) / kRate) / std::pow(2.0, (h - 1) / 2);
+            v +=
+                std::sin(2 * std::numbers::pi * 50.0 * h * static_cast<double>(i) / kRate) / std::pow(2.0, (h - 1) / 2);
         }
         out[i] = ToSample(8000.0 * v);
     }
@@ -187,7 +189,8 @@ Samples Orchestral()
         double v = 0.0;
         for (std::size_t n = 0; n < 5; ++n) {
             const double f = n < 4 ? chord[n] : chord[0] / 2.0;
-            phase[n] += 2 * std::numbers::pi * f * (1.0 + 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t + static_cast<double>(n))) / kRate;
+            phase[n] += 2 * std::numbers::pi * f *
+                        (1.0 + 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t + static_cast<double>(n))) / kRate;
             for (int h = 1; h <= 8; ++h) {
                 v += std::sin(h * phase[n]) / (h * (n < 4 ? 1.0 : 0.6));
             }
@@ -248,7 +251,8 @@ Samples LayeredEffects()
 // /a/, /i/ and /u/ in turn.
 Samples Vowels()
 {
-    constexpr std::array<std::array<double, 3>, 3> formants = {{{730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}}};
+    constexpr std::array<std::array<double, 3>, 3> formants = {
+        {{730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}}};
     std::vector<double> voice(kLength);
     std::array<std::array<double, 2>, 3> state{};
     for (std::size_t i = 0; i < kLength; ++i) {
@@ -265,8 +269,8 @@ Samples Vowels()
         voice[i] = v;
     }
     // Each vowel's level differs: brought to one peak, -6 dBFS.
-    const double peak = *std::max_element(voice.begin(), voice.end(),
-                                          [](double a, double b) { return std::abs(a) < std::abs(b); });
+    const double peak =
+        *std::max_element(voice.begin(), voice.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     Samples out(kLength);
     for (std::size_t i = 0; i < kLength; ++i) {
         out[i] = ToSample(16000.0 * voice[i] / std::abs(peak));
@@ -292,10 +296,11 @@ std::vector<Material> Materials(const fs::path& dir)
 {
     std::vector<Material> all;
     const fs::path sounds = "/usr/share/asterisk/sounds";
-    const std::array<std::pair<const char*, const char*>, 4> recorded = {{{"en_US_f_Allison", "recorded prompts, English, female"},
-                                                                         {"fr_CA_f_June", "recorded prompts, French, female"},
-                                                                         {"it_IT_m_Carlo", "recorded prompts, Italian, male"},
-                                                                         {"ru_RU_f_IvrvoiceRU", "recorded prompts, Russian, female"}}};
+    const std::array<std::pair<const char*, const char*>, 4> recorded = {
+        {{"en_US_f_Allison", "recorded prompts, English, female"},
+         {"fr_CA_f_June", "recorded prompts, French, female"},
+         {"it_IT_m_Carlo", "recorded prompts, Italian, male"},
+         {"ru_RU_f_IvrvoiceRU", "recorded prompts, Russian, female"}}};
     for (const auto& [folder, name] : recorded) {
         if (auto samples = RecordedVoice(sounds / folder)) {
             all.push_back({name, std::move(*samples), true});
@@ -304,11 +309,12 @@ std::vector<Material> Materials(const fs::path& dir)
         }
     }
     const fs::path moh = "/usr/share/asterisk/moh";
-    const std::array<std::pair<const char*, const char*>, 5> music = {{{"macroform-cold_day", "recorded music: ambient"},
-                                                                      {"macroform-robot_dity", "recorded music: electronic"},
-                                                                      {"macroform-the_simplicity", "recorded music: piano"},
-                                                                      {"manolo_camp-morning_coffee", "recorded music: guitar"},
-                                                                      {"reno_project-system", "recorded music: beat"}}};
+    const std::array<std::pair<const char*, const char*>, 5> music = {
+        {{"macroform-cold_day", "recorded music: ambient"},
+         {"macroform-robot_dity", "recorded music: electronic"},
+         {"macroform-the_simplicity", "recorded music: piano"},
+         {"manolo_camp-morning_coffee", "recorded music: guitar"},
+         {"reno_project-system", "recorded music: beat"}}};
     for (const auto& [file, name] : music) {
         if (auto samples = RecordedMusic(moh / (std::string(file) + ".wav"))) {
             Material m{name, std::move(*samples)};
@@ -404,10 +410,10 @@ struct OutputVariable {
     double maximum;
 };
 constexpr std::array<OutputVariable, 5> kOutputVariables = {{{"RmsModDiffA", 2166.5},
-                                                            {"RmsNoiseLoudAsymA", 13.24326},
-                                                            {"SegmentalNMRB", 13.46708},
-                                                            {"EHSB", 10.226771},
-                                                            {"AvgLinDistA", 14.224874}}};
+                                                             {"RmsNoiseLoudAsymA", 13.24326},
+                                                             {"SegmentalNMRB", 13.46708},
+                                                             {"EHSB", 10.226771},
+                                                             {"AvgLinDistA", 14.224874}}};
 
 struct Grade {
     double odg = 0.0;
@@ -438,12 +444,29 @@ struct Peaq {
     {
         fixtures::RunOptions options;
         options.environment = {"GST_PLUGIN_PATH=" + pluginPath};
-        const fixtures::RunResult r =
-            Run("gst-launch-1.0", {"-q", "peaq", "name=peaq", "advanced=true", "console-output=true",
-                                   "filesrc", "location=" + reference.string(), "!", "wavparse", "!", "audioconvert", "!",
-                                   "peaq.ref", "filesrc", "location=" + test.string(), "!", "wavparse", "!",
-                                   "audioconvert", "!", "peaq.test"},
-                options);
+        const fixtures::RunResult r = Run("gst-launch-1.0",
+                                          {"-q",
+                                           "peaq",
+                                           "name=peaq",
+                                           "advanced=true",
+                                           "console-output=true",
+                                           "filesrc",
+                                           "location=" + reference.string(),
+                                           "!",
+                                           "wavparse",
+                                           "!",
+                                           "audioconvert",
+                                           "!",
+                                           "peaq.ref",
+                                           "filesrc",
+                                           "location=" + test.string(),
+                                           "!",
+                                           "wavparse",
+                                           "!",
+                                           "audioconvert",
+                                           "!",
+                                           "peaq.test"},
+                                          options);
         const std::optional<double> odg = ValueAfter(r.out, "Objective Difference Grade");
         if (r.exitStatus != 0 || !odg) {
             return std::nullopt;
@@ -493,9 +516,9 @@ struct Setting {
 // One coding's figures over the seeds.
 struct Figures {
     double meanOdg = 0.0, spread = 0.0;  // spread: max - min over the seeds
-    double noiseLoudness = 0.0;          // PEAQ's RmsNoiseLoudAsymA, mean
+    double noiseLoudness = 0.0;  // PEAQ's RmsNoiseLoudAsymA, mean
     double meanMasking = 0.0, maskingSpread = 0.0;  // the noise-to-mask ratio, dB
-    double snrDb = 0.0;                             // of the first seed
+    double snrDb = 0.0;  // of the first seed
     // The output variable farthest past its maximum over the seeds, as a
     // multiple of it (0: none past).
     std::size_t beyond = 0;
@@ -549,8 +572,9 @@ Verdict Judge(double gain, double spread)
 const char* Together(Verdict peaq, Verdict masking)
 {
     if (peaq == Verdict::None) {
-        return masking == Verdict::Worse ? "WORSE (masking alone)" : masking == Verdict::Better ? "better (masking alone)"
-                                                                                               : "level (masking alone)";
+        return masking == Verdict::Worse    ? "WORSE (masking alone)"
+               : masking == Verdict::Better ? "better (masking alone)"
+                                            : "level (masking alone)";
     }
     if (peaq == masking) {
         return peaq == Verdict::Worse ? "WORSE (both)" : peaq == Verdict::Better ? "better (both)" : "level (both)";
@@ -590,9 +614,11 @@ bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
     std::vector<std::string> regressed;
     std::array<std::vector<double>, 2> realMusicOdg, realMusicMasking;  // changes, by setting
     std::array<bool, 2> realMusicMaskingBetter = {true, true};
-    const std::array<Setting, 2> settings = {{{"high", SearchEncoder::kHighPaths}, {"best", SearchEncoder::kBestPaths}}};
-    std::printf("| material | setting | ODG flat → shaped | change (spread) | noise loudness flat → shaped | "
-                "NMR flat → shaped | change (spread) | verdict | SNR flat → shaped |\n|---|---|---|---|---|---|---|---|---|\n");
+    const std::array<Setting, 2> settings = {
+        {{"high", SearchEncoder::kHighPaths}, {"best", SearchEncoder::kBestPaths}}};
+    std::printf(
+        "| material | setting | ODG flat → shaped | change (spread) | noise loudness flat → shaped | "
+        "NMR flat → shaped | change (spread) | verdict | SNR flat → shaped |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const Material& m : Materials(work)) {
         if (!options.materials.empty() && m.name.find(options.materials) == std::string::npos) {
             continue;
@@ -618,9 +644,8 @@ bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
                     if (!first[n]) {
                         first[n] = std::move(coded);
                     }
-                    pending.push_back(std::async(std::launch::async, [&peaq, reference, test] {
-                        return peaq->Compare(reference, test);
-                    }));
+                    pending.push_back(std::async(std::launch::async,
+                                                 [&peaq, reference, test] { return peaq->Compare(reference, test); }));
                     of.push_back(n);
                     if (pending.size() % kParallel == 0) {
                         pending[pending.size() - kParallel].wait();
@@ -651,9 +676,12 @@ bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
             const Verdict byPeaq = m.judges == Judges::MaskingOnly || !inRange ? Verdict::None : Judge(change, noise);
             const Verdict byMasking = Judge(maskingGain, maskingNoise);
             const char* verdict = Together(byPeaq, byMasking);
-            std::printf("| %s | %s | %.2f → %.2f | %+.2f (%.2f)%s | %.2f → %.2f | %.1f → %.1f dB | %+.1f (%.1f) | %s | %.1f → %.1f dB |\n",
+            std::printf("| %s | %s | %.2f → %.2f | %+.2f (%.2f)%s | %.2f → %.2f | %.1f → %.1f dB | %+.1f (%.1f) | %s | "
+                        "%.1f → %.1f dB |\n",
                         m.name.c_str(), s.name, flat.meanOdg, shaped.meanOdg, change, noise,
-                        m.judges == Judges::MaskingOnly ? ", not its material" : !inRange ? ", out of range" : "",
+                        m.judges == Judges::MaskingOnly ? ", not its material"
+                        : !inRange                      ? ", out of range"
+                                                        : "",
                         flat.noiseLoudness, shaped.noiseLoudness, flat.meanMasking, shaped.meanMasking, -maskingGain,
                         maskingNoise, verdict, flat.snrDb, shaped.snrDb);
             std::fflush(stdout);
@@ -683,19 +711,23 @@ bool BenchmarkPerceptual(const fs::path& dir, const PerceptualOptions& options)
     for (std::size_t si = 0; si < settings.size(); ++si) {
         if (!realMusicOdg[si].empty()) {
             const double median = Median(realMusicOdg[si]);
-            std::printf("Recorded music at %s: median ODG change %+.2f (goal at least +0.35), median NMR change %+.1f dB, "
-                        "%s\n",
-                        settings[si].name, median, Median(realMusicMasking[si]),
-                        realMusicMaskingBetter[si] ? "less noise past the mask on every piece" : "NOT better on every piece by the masking ratio");
+            std::printf(
+                "Recorded music at %s: median ODG change %+.2f (goal at least +0.35), median NMR change %+.1f dB, "
+                "%s\n",
+                settings[si].name, median, Median(realMusicMasking[si]),
+                realMusicMaskingBetter[si] ? "less noise past the mask on every piece"
+                                           : "NOT better on every piece by the masking ratio");
             ok &= median >= 0.35 && realMusicMaskingBetter[si];
         }
     }
     for (const std::string& name : regressed) {
         std::printf("Regressed: %s\n", name.c_str());
     }
-    std::printf("Goals (no material worse by both judges, or by the masking ratio where it judges alone; +1.0 on steady "
-                "music; recorded music's median at least +0.35 and better by the masking ratio; speech's SNR within 1 dB): %s\n",
-                ok ? "ok" : "MISSED");
+    std::printf(
+        "Goals (no material worse by both judges, or by the masking ratio where it judges alone; +1.0 on steady "
+        "music; recorded music's median at least +0.35 and better by the masking ratio; speech's SNR within 1 dB): "
+        "%s\n",
+        ok ? "ok" : "MISSED");
     return ok;
 }
 

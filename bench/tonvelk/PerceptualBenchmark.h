@@ -8,8 +8,8 @@ namespace tonvelk::bench {
 struct PerceptualOptions {
     std::filesystem::path buildScript;  // builds GstPEAQ
     std::filesystem::path peaqPlugins;  // or: the plugin folder of a GstPEAQ built before
-    std::string materials;              // only the materials whose name holds this (all when empty)
-    std::string setting;                // only this setting, "high" or "best" (both when empty)
+    std::string materials;  // only the materials whose name holds this (all when empty)
+    std::string setting;  // only this setting, "high" or "best" (both when empty)
 };
 
 // Flat against shaped noise, at the default and the best setting, on a set of

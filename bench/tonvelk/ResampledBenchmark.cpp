@@ -29,8 +29,9 @@ constexpr double kFullScale = 32768.0;
 // format, whose nearest-code output is byte for byte ours.
 std::vector<std::string> FfmpegArguments(const Setup& setup, const fs::path& in, const fs::path& out)
 {
-    return {"-nostdin", "-v", "error", "-y", "-i", in.string(), "-map", "0:a", "-ac", "1", "-ar", "8000",
-            "-c:a", setup.ffmpegEncoder, "-f", "data", out.string()};
+    return {"-nostdin", "-v",   "error",     "-y",  "-i",   in.string(), "-map",
+            "0:a",      "-ac",  "1",         "-ar", "8000", "-c:a",      setup.ffmpegEncoder,
+            "-f",       "data", out.string()};
 }
 
 std::vector<std::int16_t> DecodeFile(const fs::path& path)
@@ -66,7 +67,8 @@ void WriteTone(const fs::path& path, double frequency)
     for (std::size_t i = 0; i < kFrames; ++i) {
         const double edge = static_cast<double>(std::min<std::size_t>({i, kFrames - 1 - i, kFade})) / kFade;
         const double fade = 0.5 - 0.5 * std::cos(std::numbers::pi * edge);
-        const double v = amplitude * fade * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / kCdRate);
+        const double v =
+            amplitude * fade * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / kCdRate);
         sound.frames[2 * i] = sound.frames[2 * i + 1] = static_cast<float>(v);
     }
     fixtures::WriteSound(path.string(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sound);
@@ -146,8 +148,8 @@ bool BenchmarkCdAudio(const Setup& setup)
             return false;
         }
     }
-    std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "tonvelk.exe", ours.seconds,
-                megabytes / ours.seconds, ours.peakMiB);
+    std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "tonvelk.exe", ours.seconds, megabytes / ours.seconds,
+                ours.peakMiB);
     bool ok = ours.peakMiB <= kGoalPeakMiB;
     if (withFfmpeg) {
         std::printf("  %-12s %8.3f s %8.1f MB/s  peak %6.2f MiB\n", "ffmpeg", theirs.seconds,
@@ -157,8 +159,7 @@ bool BenchmarkCdAudio(const Setup& setup)
         std::printf("  time ratio %.2f (goal <= %.1f), peak %.2f MiB (goal <= %.0f): %s\n\n", ratio, kGoalTimeRatio,
                     ours.peakMiB, kGoalPeakMiB, ok ? "goals met" : "GOAL MISSED");
     } else {
-        std::printf("  ffmpeg is not installed: no time to compare with; peak %s\n\n",
-                    ok ? "goal met" : "GOAL MISSED");
+        std::printf("  ffmpeg is not installed: no time to compare with; peak %s\n\n", ok ? "goal met" : "GOAL MISSED");
     }
     return ok;
 }
@@ -173,7 +174,8 @@ bool BenchmarkResamplingQuality(const Setup& setup)
     for (const double frequency : {1000.0, 3400.0, 4400.0, 5000.0, 9000.0, 15000.0}) {
         const fs::path in = setup.dir / "tone.wav";
         WriteTone(in, frequency);
-        if (fixtures::Run(setup.converter, {"--fast", in.string(), (setup.dir / "tone.bin").string()}).exitStatus != 0) {
+        if (fixtures::Run(setup.converter, {"--fast", in.string(), (setup.dir / "tone.bin").string()}).exitStatus !=
+            0) {
             std::printf("  tonvelk.exe failed on the %.0f Hz tone\n", frequency);
             return false;
         }

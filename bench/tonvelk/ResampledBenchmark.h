@@ -6,7 +6,7 @@
 namespace tonvelk::bench {
 
 struct Setup {
-    std::string converter;      // the tonvelk.exe under test
+    std::string converter;  // the tonvelk.exe under test
     std::filesystem::path dir;  // where the generated files go
     int runs = 3;
     // ffmpeg's encoder for this format (FindReferenceEncoder), run on the same

@@ -29,8 +29,11 @@ constexpr double kGoalSnrDifferenceDb = 0.05;
 // Keeps the 16-bit samples the converter's chain hands its encoder.
 class Keeping final : public EncodingStage {
 public:
-    void Write(std::span<const std::int16_t> samples) override { kept.insert(kept.end(), samples.begin(), samples.end()); }
-    void Finish() override {}
+    void Write(std::span<const std::int16_t> samples) override
+    {
+        kept.insert(kept.end(), samples.begin(), samples.end());
+    }
+    void Finish() override { }
     std::uint64_t SquaredError() const override { return 0; }
 
     std::vector<std::int16_t> kept;

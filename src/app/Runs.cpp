@@ -14,30 +14,30 @@
 
 namespace {
 
-QList<ConverterRun *> &UnderWay()
+QList<ConverterRun*>& UnderWay()
 {
-    static QList<ConverterRun *> runs;
+    static QList<ConverterRun*> runs;
     return runs;
 }
 
-std::function<void()> &WhenAllStopped()
+std::function<void()>& WhenAllStopped()
 {
     static std::function<void()> then;
     return then;
 }
 
-QWidget *MainForm()
+QWidget* MainForm()
 {
-    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    const auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
     return app ? app->MainForm.data() : nullptr;
 }
 
 // The program's other windows (About), which the runs' window keeps clear of.
-QList<QWidget *> OtherForms(const QWidget *owner)
+QList<QWidget*> OtherForms(const QWidget* owner)
 {
-    QList<QWidget *> forms;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<TForm *>(window) && window != owner)
+    QList<QWidget*> forms;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TForm*>(window) && window != owner)
             forms.append(window);
     }
     return forms;
@@ -45,7 +45,7 @@ QList<QWidget *> OtherForms(const QWidget *owner)
 
 // The one runs' window, beside the main window; made again for another
 // main window (the tests make several, one after another).
-TRunsWindow *RunsWindow()
+TRunsWindow* RunsWindow()
 {
     static QPointer<TRunsWindow> window;
     static QPointer<QWidget> owner;
@@ -60,7 +60,7 @@ TRunsWindow *RunsWindow()
 
 // Whether the run was still under way; it is no more, and goes once its
 // signal has returned. The busy pointer goes with the last run.
-bool Forget(ConverterRun *run)
+bool Forget(ConverterRun* run)
 {
     run->deleteLater();
     if (!UnderWay().removeOne(run))
@@ -72,21 +72,21 @@ bool Forget(ConverterRun *run)
     return true;
 }
 
-void TellOutcome(const QString &message)
+void TellOutcome(const QString& message)
 {
     // A box of a minimised program is not shown until the program is
     // restored: its task-bar entry asks for the user's attention instead.
-    if (QWidget *main = MainForm(); main && main->isMinimized())
+    if (QWidget* main = MainForm(); main && main->isMinimized())
         QApplication::alert(main);
     ShowMessage(message);
 }
 
-} // namespace
+}  // namespace
 
-void LaunchConverter(const QString &inputPath)
+void LaunchConverter(const QString& inputPath)
 {
-    ConverterRun *run = ConverterRun::Start(inputPath, QCoreApplication::applicationDirPath(),
-                                            qEnvironmentVariable("PATH"));
+    ConverterRun* run =
+        ConverterRun::Start(inputPath, QCoreApplication::applicationDirPath(), qEnvironmentVariable("PATH"));
     UnderWay().append(run);
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     Q_EMIT RunsNews().Changed(int(UnderWay().size()));
@@ -95,7 +95,7 @@ void LaunchConverter(const QString &inputPath)
     // process's signal.
     QObject::connect(
         run, &ConverterRun::Finished, run,
-        [run](const QString &message) {
+        [run](const QString& message) {
             // A run that completed as the program was quitting tells nothing.
             const bool quitting = bool(WhenAllStopped());
             if (Forget(run) && !quitting)
@@ -105,7 +105,7 @@ void LaunchConverter(const QString &inputPath)
     QObject::connect(run, &ConverterRun::Cancelled, run, [run] { Forget(run); });
 }
 
-TRunsNews &RunsNews()
+TRunsNews& RunsNews()
 {
     static TRunsNews news;
     return news;
@@ -125,6 +125,6 @@ void StopConversions(std::function<void()> then)
     }
     // All asked at once; ConverterRun kills those still going after the one
     // grace, all at the same moment.
-    for (ConverterRun *run : QList<ConverterRun *>(UnderWay()))
+    for (ConverterRun* run : QList<ConverterRun*>(UnderWay()))
         run->Cancel();
 }

@@ -12,7 +12,7 @@
 // ends, a message box tells the user truthfully how it went and of which
 // file; every call reports on its own, and a minimised program asks for
 // attention first. A cancelled run tells nothing: the user knows.
-void LaunchConverter(const QString &inputPath);
+void LaunchConverter(const QString& inputPath);
 
 // How many of the runs LaunchConverter started are still under way.
 int ConversionsUnderWay();
@@ -29,4 +29,4 @@ class TRunsNews : public QObject {
 Q_SIGNALS:
     void Changed(int underWay);
 };
-TRunsNews &RunsNews();
+TRunsNews& RunsNews();

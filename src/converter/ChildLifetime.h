@@ -10,4 +10,4 @@ class QProcess;
 // the program ends; on Windows the program puts itself in a job object that
 // kills what is in it once its last handle closes, with the program.
 void EndRunsWithThisProgram();
-void EndWithThisProgram(QProcess &process);
+void EndWithThisProgram(QProcess& process);

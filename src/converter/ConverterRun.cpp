@@ -19,18 +19,16 @@ constexpr qsizetype ErrorTailBytes = 4096;
 // its pipe's content, unless something it started writes on.
 constexpr qsizetype LeftOnChannel = 1024 * 1024;
 
-} // namespace
+}  // namespace
 
-ConverterRun *ConverterRun::Start(const QString &inputPath, const QString &programFolder,
-                                  const QString &searchPath)
+ConverterRun* ConverterRun::Start(const QString& inputPath, const QString& programFolder, const QString& searchPath)
 {
-    auto *run = new ConverterRun;
+    auto* run = new ConverterRun;
     run->Begin(inputPath, programFolder, searchPath);
     return run;
 }
 
-void ConverterRun::Begin(const QString &path, const QString &programFolder,
-                         const QString &searchPath)
+void ConverterRun::Begin(const QString& path, const QString& programFolder, const QString& searchPath)
 {
     inputPath = path;
     inputShown = QDir::toNativeSeparators(QDir::current().absoluteFilePath(path));
@@ -39,8 +37,7 @@ void ConverterRun::Begin(const QString &path, const QString &programFolder,
         // Reported from the event loop, like every other outcome, so the
         // caller always gets the signal after Start has returned.
         const QString reason = QStringLiteral("%1 was found neither in %2 nor on PATH.")
-                                   .arg(QLatin1String(ConverterName),
-                                        QDir::toNativeSeparators(programFolder));
+                                   .arg(QLatin1String(ConverterName), QDir::toNativeSeparators(programFolder));
         QTimer::singleShot(0, this, [this, reason] { Report(false, reason); });
         return;
     }
@@ -67,7 +64,7 @@ void ConverterRun::Cancel()
     if (cancelled || reported)
         return;
     cancelled = true;
-    Q_EMIT Progressed();   // now stopping
+    Q_EMIT Progressed();  // now stopping
     if (process.state() == QProcess::NotRunning) {
         // Not started yet, or never will be: nothing to stop, nothing to tell.
         QTimer::singleShot(0, this, &ConverterRun::ReportCancelled);
@@ -78,7 +75,7 @@ void ConverterRun::Cancel()
     QTimer::singleShot(EndingGraceMs, Qt::PreciseTimer, this, [this] { process.kill(); });
 }
 
-const ProgressFigures &ConverterRun::Figures() const
+const ProgressFigures& ConverterRun::Figures() const
 {
     static const ProgressFigures none;
     return channel ? channel->Figures() : none;
@@ -111,9 +108,7 @@ void ConverterRun::OnFinished(int exitCode, QProcess::ExitStatus status)
     if (reason.isEmpty()) {
         reason = status == QProcess::CrashExit
                      ? QStringLiteral("%1 stopped unexpectedly.").arg(QLatin1String(ConverterName))
-                     : QStringLiteral("%1 ended with exit status %2.")
-                           .arg(QLatin1String(ConverterName))
-                           .arg(exitCode);
+                     : QStringLiteral("%1 ended with exit status %2.").arg(QLatin1String(ConverterName)).arg(exitCode);
     }
     Report(false, reason);
 }
@@ -127,7 +122,7 @@ void ConverterRun::OnError(QProcess::ProcessError error)
                           .arg(QDir::toNativeSeparators(process.program()), process.errorString()));
 }
 
-void ConverterRun::Report(bool succeeded, const QString &reason)
+void ConverterRun::Report(bool succeeded, const QString& reason)
 {
     // A cancelled run that failed ended as asked; one that completed before
     // the request arrived is told as done, for its output is there.
@@ -170,7 +165,7 @@ QStringList ConverterRun::Details() const
     if (errorTailCut)
         lines.removeFirst();
     QStringList details;
-    for (const QByteArray &line : std::as_const(lines)) {
+    for (const QByteArray& line : std::as_const(lines)) {
         if (!line.trimmed().isEmpty())
             details.append(QString::fromLocal8Bit(line.trimmed()));
     }

@@ -24,15 +24,14 @@ class ConverterRun : public QObject {
 public:
     // Looks for the converter in programFolder, then on searchPath (see
     // FindConverter) and starts it; the run reports even when that fails.
-    static ConverterRun *Start(const QString &inputPath, const QString &programFolder,
-                               const QString &searchPath);
+    static ConverterRun* Start(const QString& inputPath, const QString& programFolder, const QString& searchPath);
 
     // The input path as given, and as the user is shown it: absolute, as
     // the converter resolves it, with the system's separators.
     QString InputPath() const { return inputPath; }
     QString InputShown() const { return inputShown; }
     // The figures the converter told so far, and the time left in words.
-    const ProgressFigures &Figures() const;
+    const ProgressFigures& Figures() const;
     QString TimeLeft() const;
 
     // Stops the run: the converter is asked to end (SIGTERM), which makes it
@@ -50,28 +49,27 @@ public:
 Q_SIGNALS:
     // The figures changed (at most ten times a second).
     void Progressed();
-    void Finished(const QString &message);
+    void Finished(const QString& message);
     void Cancelled();
 
 private:
     ConverterRun() = default;
-    void Begin(const QString &inputPath, const QString &programFolder,
-               const QString &searchPath);
+    void Begin(const QString& inputPath, const QString& programFolder, const QString& searchPath);
     void OnFinished(int exitCode, QProcess::ExitStatus status);
     void OnError(QProcess::ProcessError error);
     void KeepErrorTail();
-    void Report(bool succeeded, const QString &reason);
+    void Report(bool succeeded, const QString& reason);
     // Marks the run as told, once; false when it was told already.
     bool Conclude();
     void ReportCancelled();
     QStringList Details() const;
 
     QProcess process;
-    ProgressChannel *channel = nullptr;
+    ProgressChannel* channel = nullptr;
     QString inputPath;
-    QString inputShown;    // absolute, as the converter resolves it
+    QString inputShown;  // absolute, as the converter resolves it
     QByteArray errorTail;
-    bool errorTailCut = false;   // its first line may be a piece
+    bool errorTailCut = false;  // its first line may be a piece
     bool reported = false;
     bool cancelled = false;
 };

@@ -7,4 +7,4 @@
 // Never the current directory: empty and relative PATH entries, which would
 // mean it, are skipped, so a converter planted there does not run.
 // Empty when none is found.
-QString FindConverter(const QString &programFolder, const QString &searchPath);
+QString FindConverter(const QString& programFolder, const QString& searchPath);

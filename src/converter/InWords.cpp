@@ -2,17 +2,17 @@
 
 #include <QLocale>
 
-QString ReportInWords(const tonvelk::side::Report &report)
+QString ReportInWords(const tonvelk::side::Report& report)
 {
     // The window speaks English, so its numbers are grouped the English way.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    const QString ratioWords = !report.signalToNoiseDb
-                                   ? QStringLiteral("silent, so no signal-to-noise ratio")
-                                   : QStringLiteral("signal-to-noise ratio %1 dB")
-                                         .arg(english.toString(*report.signalToNoiseDb, 'f', 1));
+    const QString ratioWords =
+        !report.signalToNoiseDb
+            ? QStringLiteral("silent, so no signal-to-noise ratio")
+            : QStringLiteral("signal-to-noise ratio %1 dB").arg(english.toString(*report.signalToNoiseDb, 'f', 1));
     return QStringLiteral("%1 of sound, %2 bytes, %3")
-        .arg(DurationInWords(double(report.milliseconds) / 1000, 3),
-             english.toString(qulonglong(report.bytes)), ratioWords);
+        .arg(DurationInWords(double(report.milliseconds) / 1000, 3), english.toString(qulonglong(report.bytes)),
+             ratioWords);
 }
 
 QString DurationInWords(double seconds, int decimals)

@@ -5,12 +5,12 @@
 #include <QList>
 
 // The converter's own rule, applied to the text in UTF-8.
-QString SafeText(const QString &text)
+QString SafeText(const QString& text)
 {
     return QString::fromStdString(tonvelk::Printable(text.toStdString()));
 }
 
-QString ConversionMessage(bool succeeded, const QString &reason)
+QString ConversionMessage(bool succeeded, const QString& reason)
 {
     if (succeeded)
         return QString::fromLatin1(ConversionCompleted);
@@ -20,7 +20,7 @@ QString ConversionMessage(bool succeeded, const QString &reason)
     return message;
 }
 
-QString LastLine(const QByteArray &errorOutput)
+QString LastLine(const QByteArray& errorOutput)
 {
     const QList<QByteArray> lines = errorOutput.split('\n');
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
@@ -31,17 +31,17 @@ QString LastLine(const QByteArray &errorOutput)
     return {};
 }
 
-QString CompletionMessage(const QStringList &details)
+QString CompletionMessage(const QStringList& details)
 {
     QString message = QString::fromLatin1(ConversionCompleted);
     if (!details.isEmpty())
         message += QLatin1Char('\n');
-    for (const QString &detail : details)
+    for (const QString& detail : details)
         message += QLatin1Char('\n') + SafeText(detail);
     return message;
 }
 
-QString WithFiles(const QString &message, const QString &input, const QString &output)
+QString WithFiles(const QString& message, const QString& input, const QString& output)
 {
     const qsizetype end = message.indexOf(QLatin1Char('\n'));
     QString files = QLatin1String("\n\nInput: ") + SafeText(input);

@@ -17,7 +17,7 @@ constexpr int ProgressEveryMs = 100;
 
 // Where a line of `text` longer than `most` bytes is cut: at most `most`
 // bytes, never inside a UTF-8 sequence.
-qsizetype CutAt(const QByteArray &text, qsizetype most)
+qsizetype CutAt(const QByteArray& text, qsizetype most)
 {
     qsizetype at = std::min(most, text.size());
     while (at > 0 && at < text.size() && (uchar(text.at(at)) & 0xC0) == 0x80)
@@ -25,9 +25,9 @@ qsizetype CutAt(const QByteArray &text, qsizetype most)
     return at;
 }
 
-} // namespace
+}  // namespace
 
-ProgressChannel::ProgressChannel(QObject *parent) : QObject(parent)
+ProgressChannel::ProgressChannel(QObject* parent) : QObject(parent)
 {
     throttle.setSingleShot(true);
     throttle.setInterval(ProgressEveryMs);
@@ -39,7 +39,7 @@ ProgressChannel::~ProgressChannel()
     Close();
 }
 
-void ProgressChannel::Prepare(QProcess &process)
+void ProgressChannel::Prepare(QProcess& process)
 {
     clock.start();
     pipe = new SidePipe(this);
@@ -70,9 +70,9 @@ void ProgressChannel::ReadWaiting(qsizetype most)
     toldProgress = false;
     while (pipe && most > 0) {
         const qint64 got = pipe->Read(buffer, std::min<qsizetype>(most, sizeof buffer));
-        if (got < 0)   // nothing waits now
+        if (got < 0)  // nothing waits now
             break;
-        if (got == 0) {   // the converter closed it, or it broke
+        if (got == 0) {  // the converter closed it, or it broke
             Close();
             break;
         }
@@ -83,12 +83,11 @@ void ProgressChannel::ReadWaiting(qsizetype most)
         throttle.start();
 }
 
-void ProgressChannel::Split(const char *data, qsizetype size)
+void ProgressChannel::Split(const char* data, qsizetype size)
 {
     qsizetype from = 0;
     while (from < size) {
-        const auto *found =
-            static_cast<const char *>(std::memchr(data + from, '\n', size_t(size - from)));
+        const auto* found = static_cast<const char*>(std::memchr(data + from, '\n', size_t(size - from)));
         const qsizetype stop = found ? found - data : size;
         // Of a line longer than the longest, only its beginning is kept.
         const qsizetype room = std::max<qsizetype>(0, LongestLine + 1 - partial.size());
@@ -104,14 +103,14 @@ void ProgressChannel::Split(const char *data, qsizetype size)
     }
 }
 
-void ProgressChannel::Take(const QByteArray &line, bool cut)
+void ProgressChannel::Take(const QByteArray& line, bool cut)
 {
     heard = true;
     const std::optional<tonvelk::side::Line> said =
         tonvelk::side::Parse(std::string_view(line.constData(), size_t(line.size())));
     if (!said)
         return;
-    if (const auto *warning = std::get_if<tonvelk::side::Warning>(&*said)) {
+    if (const auto* warning = std::get_if<tonvelk::side::Warning>(&*said)) {
         // A warning too long is shown cut, never dropped.
         if (warnings.size() < MostWarnings)
             warnings.append(QString::fromStdString(warning->text) + (cut ? QStringLiteral("…") : QString()));
@@ -119,12 +118,12 @@ void ProgressChannel::Take(const QByteArray &line, bool cut)
             ++moreWarnings;
         return;
     }
-    if (cut)   // a figure cut short means nothing
+    if (cut)  // a figure cut short means nothing
         return;
-    if (const auto *progress = std::get_if<tonvelk::side::Progress>(&*said)) {
+    if (const auto* progress = std::get_if<tonvelk::side::Progress>(&*said)) {
         figures.Tell(progress->share, readAtMs);
         toldProgress = true;
-    } else if (const auto *report_ = std::get_if<tonvelk::side::Report>(&*said)) {
+    } else if (const auto* report_ = std::get_if<tonvelk::side::Report>(&*said)) {
         report = ReportInWords(*report_);
     }
 }

@@ -25,12 +25,12 @@ class SidePipe;
 class ProgressChannel : public QObject {
     Q_OBJECT
 public:
-    explicit ProgressChannel(QObject *parent = nullptr);
+    explicit ProgressChannel(QObject* parent = nullptr);
     ~ProgressChannel() override;
 
     // Before the process starts: opens the pipe and names it in the
     // process's environment. Without a pipe the run goes on silently.
-    void Prepare(QProcess &process);
+    void Prepare(QProcess& process);
     // After the process started, or failed to: closes the window's copy of
     // the write end, so the channel ends when the converter does.
     void Started();
@@ -41,7 +41,7 @@ public:
 
     // Whether any line came at all: a converter that speaks the channel.
     bool Heard() const { return heard; }
-    const ProgressFigures &Figures() const { return figures; }
+    const ProgressFigures& Figures() const { return figures; }
     // Milliseconds since the run began, on the clock of Figures().
     qint64 Now() const { return clock.elapsed(); }
     // The warnings, the first MostWarnings of them, then how many more came.
@@ -60,17 +60,17 @@ Q_SIGNALS:
     void Progressed();
 
 private:
-    void Split(const char *data, qsizetype size);
-    void Take(const QByteArray &line, bool cut);
+    void Split(const char* data, qsizetype size);
+    void Take(const QByteArray& line, bool cut);
     void Close();
 
-    SidePipe *pipe = nullptr;
-    QByteArray partial;   // the line being read, at most LongestLine + 1 bytes
+    SidePipe* pipe = nullptr;
+    QByteArray partial;  // the line being read, at most LongestLine + 1 bytes
     bool heard = false;
     ProgressFigures figures;
     QElapsedTimer clock;
     qint64 readAtMs = 0;
-    bool toldProgress = false;   // in the latest read
+    bool toldProgress = false;  // in the latest read
     QTimer throttle;
     QStringList warnings;
     qsizetype moreWarnings = 0;

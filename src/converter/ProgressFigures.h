@@ -31,9 +31,9 @@ public:
     static constexpr qint64 StallMs = 3000;
 
 private:
-    double highest = -1;       // the most told since the run began
-    double firstShare = 0;     // since the work last began
-    double sinceStart = 0;     // the most told since then
+    double highest = -1;  // the most told since the run began
+    double firstShare = 0;  // since the work last began
+    double sinceStart = 0;  // the most told since then
     qint64 startMs = 0;
-    qint64 newsMs = 0;         // when the share last grew or started over
+    qint64 newsMs = 0;  // when the share last grew or started over
 };

@@ -9,29 +9,29 @@
 
 namespace {
 
-QAccessible::Role RoleOf(const QWidget *widget)
+QAccessible::Role RoleOf(const QWidget* widget)
 {
-    if (qobject_cast<const TForm *>(widget) && widget->isWindow())
+    if (qobject_cast<const TForm*>(widget) && widget->isWindow())
         return widget->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
-    if (qobject_cast<const TImage *>(widget))
+    if (qobject_cast<const TImage*>(widget))
         return QAccessible::Graphic;
     // A frame drawn around other controls: Qt's Border role would reach
     // AT-SPI as "frame", the role of a top-level window.
-    if (qobject_cast<const TBevel *>(widget))
+    if (qobject_cast<const TBevel*>(widget))
         return QAccessible::Grouping;
     return QAccessible::NoRole;
 }
 
-QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
+QAccessibleInterface* InterfaceFor(const QString&, QObject* object)
 {
-    auto *widget = qobject_cast<QWidget *>(object);
+    auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
     const QAccessible::Role role = RoleOf(widget);
     return role == QAccessible::NoRole ? nullptr : new QAccessibleWidget(widget, role);
 }
 
-} // namespace
+}  // namespace
 
 void InstallAccessibility()
 {

@@ -11,7 +11,7 @@
 
 #include <exception>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     InitResources();
     // The windows are laid out for "MS Sans Serif" at 11 pixels, a narrow
@@ -19,8 +19,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // the 13-pixel text height but runs wider, and pushes the About window's
     // longest line past its edge; the condensed cut keeps both.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("DejaVu Sans Condensed"),
-                                QStringLiteral("DejaVu Sans")});
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("DejaVu Sans")});
     setWindowIcon(QIcon(QString::fromLatin1(MainIconPath)));
 }
 
@@ -31,7 +30,7 @@ bool TApplication::KeyboardInUse()
     return keyboardInUse;
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress)
         keyboardInUse = true;
@@ -39,21 +38,21 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
         keyboardInUse = false;
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
+    } catch (const std::exception& error) {
         ShowErrorBox(QString::fromLocal8Bit(error.what()));
     } catch (...) {
         ShowErrorBox(QStringLiteral("Unknown error"));
     }
-    return true;   // the event counts as handled; the loop goes on
+    return true;  // the event counts as handled; the loop goes on
 }
 
-void TApplication::BelongToMainForm(QWidget *window)
+void TApplication::BelongToMainForm(QWidget* window)
 {
-    const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
-    QWidget *owner = app ? app->MainForm.data() : nullptr;
+    const auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
+    QWidget* owner = app ? app->MainForm.data() : nullptr;
     if (!owner || owner == window || !owner->windowHandle())
         return;
-    window->winId();   // makes sure the native window exists
+    window->winId();  // makes sure the native window exists
     window->windowHandle()->setTransientParent(owner->windowHandle());
 }
 

@@ -11,9 +11,9 @@ class TForm;
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int &argc, char **argv);
+    TApplication(int& argc, char** argv);
 
-    bool notify(QObject *receiver, QEvent *event) override;
+    bool notify(QObject* receiver, QEvent* event) override;
 
     // The title of the running program, derived from its executable's name
     // (see Text::ApplicationTitle). It captions the message and error boxes.
@@ -28,7 +28,7 @@ public:
     // manager treats it as that window's own: no task-bar entry of its own,
     // kept in front of it, minimised and restored with it. Qt sets the link
     // on X11 for dialog-typed windows only.
-    static void BelongToMainForm(QWidget *window);
+    static void BelongToMainForm(QWidget* window);
 
     // Whether the user's latest press was a key rather than a mouse button:
     // a window opened then shows where the keyboard focus is.

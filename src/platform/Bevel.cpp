@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-TBevel::TBevel(QWidget *parent) : QWidget(parent)
+TBevel::TBevel(QWidget* parent) : QWidget(parent)
 {
     // A frame is decoration only: it never takes the focus or the mouse.
     setFocusPolicy(Qt::NoFocus);
@@ -21,7 +21,7 @@ void TBevel::setStyle(Style style)
     update();
 }
 
-void TBevel::paintEvent(QPaintEvent *)
+void TBevel::paintEvent(QPaintEvent*)
 {
     // Dark is the button-shadow colour and Light the button-highlight colour
     // of the palette.

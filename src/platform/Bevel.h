@@ -16,7 +16,7 @@ public:
     enum Style { bsLowered, bsRaised };
     Q_ENUM(Style)
 
-    explicit TBevel(QWidget *parent = nullptr);
+    explicit TBevel(QWidget* parent = nullptr);
 
     Shape shape() const { return m_shape; }
     void setShape(Shape shape);
@@ -24,7 +24,7 @@ public:
     void setStyle(Style style);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Shape m_shape = bsBox;

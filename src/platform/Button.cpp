@@ -2,13 +2,13 @@
 
 #include <QKeyEvent>
 
-TButton::TButton(QWidget *parent) : QPushButton(parent)
+TButton::TButton(QWidget* parent) : QPushButton(parent)
 {
     setAutoDefault(false);
     setDefault(false);
 }
 
-void TButton::keyPressEvent(QKeyEvent *event)
+void TButton::keyPressEvent(QKeyEvent* event)
 {
     // The keypad flag only says where Enter came from.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;

@@ -10,8 +10,8 @@
 class TButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit TButton(QWidget *parent = nullptr);
+    explicit TButton(QWidget* parent = nullptr);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -13,30 +13,28 @@ double Linear(double channel)
 }
 
 // A step of t (0 to 1) of the way from `from` to `to`, in whole 8-bit steps.
-QColor Towards(const QColor &from, const QColor &to, double t)
+QColor Towards(const QColor& from, const QColor& to, double t)
 {
     const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()),
-                  mix(from.blue(), to.blue()), from.alpha());
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()), from.alpha());
 }
 
-} // namespace
+}  // namespace
 
-double RelativeLuminance(const QColor &colour)
+double RelativeLuminance(const QColor& colour)
 {
     const QColor rgb = colour.toRgb();
-    return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF())
-           + 0.0722 * Linear(rgb.blueF());
+    return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF()) + 0.0722 * Linear(rgb.blueF());
 }
 
-double Ratio(const QColor &a, const QColor &b)
+double Ratio(const QColor& a, const QColor& b)
 {
     const double la = RelativeLuminance(a);
     const double lb = RelativeLuminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor ReadableOn(const QColor &wanted, const QColor &background, double ratio)
+QColor ReadableOn(const QColor& wanted, const QColor& background, double ratio)
 {
     const QColor from = wanted.toRgb();
     if (Ratio(from, background) >= ratio)
@@ -58,4 +56,4 @@ QColor ReadableOn(const QColor &wanted, const QColor &background, double ratio)
     return best;
 }
 
-} // namespace Contrast
+}  // namespace Contrast

@@ -2,7 +2,7 @@
 
 #include <QFocusEvent>
 
-TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
     setAcceptDrops(false);
 }
@@ -10,13 +10,13 @@ TEdit::TEdit(QWidget *parent) : QLineEdit(parent)
 bool TEdit::SelectsAllOnFocus(Qt::FocusReason reason)
 {
     switch (reason) {
-    case Qt::TabFocusReason:        // Tab, and Right or Down on a button
-    case Qt::BacktabFocusReason:    // Shift+Tab, and Left or Up on a button
-    case Qt::ShortcutFocusReason:   // an accelerator
-    case Qt::OtherFocusReason:      // a handler moving the focus here
+    case Qt::TabFocusReason:  // Tab, and Right or Down on a button
+    case Qt::BacktabFocusReason:  // Shift+Tab, and Left or Up on a button
+    case Qt::ShortcutFocusReason:  // an accelerator
+    case Qt::OtherFocusReason:  // a handler moving the focus here
         return true;
     case Qt::MouseFocusReason:
-    case Qt::PopupFocusReason:         // back from a context menu or popup
+    case Qt::PopupFocusReason:  // back from a context menu or popup
     case Qt::ActiveWindowFocusReason:  // the window became active again
     case Qt::MenuBarFocusReason:
     case Qt::NoFocusReason:
@@ -25,7 +25,7 @@ bool TEdit::SelectsAllOnFocus(Qt::FocusReason reason)
     return false;
 }
 
-void TEdit::focusInEvent(QFocusEvent *event)
+void TEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
     if (SelectsAllOnFocus(event->reason()))

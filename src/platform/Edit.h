@@ -14,11 +14,11 @@
 class TEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TEdit(QWidget *parent = nullptr);
+    explicit TEdit(QWidget* parent = nullptr);
 
     // Whether focus arriving for this reason selects the whole text.
     static bool SelectsAllOnFocus(Qt::FocusReason reason);
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
+    void focusInEvent(QFocusEvent* event) override;
 };

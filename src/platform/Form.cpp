@@ -11,14 +11,14 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 
-TForm::TForm(QWidget *parent) : QWidget(parent)
+TForm::TForm(QWidget* parent) : QWidget(parent)
 {
     InitResources();
     // Closing the main form ends the program even while other forms are
     // shown; closing any other form only hides it. That is Qt's own "quit
     // when the last window closes", with every form but the main one left
     // out of the count.
-    auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+    auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
     if (!app)
         return;
     if (!app->MainForm)
@@ -52,22 +52,22 @@ namespace {
 
 // The controls in tab order, taken before they change parent so that order
 // survives the move.
-QList<QWidget *> TabChain(QWidget *window)
+QList<QWidget*> TabChain(QWidget* window)
 {
-    QList<QWidget *> chain;
-    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+    QList<QWidget*> chain;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (window->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
             chain.append(w);
     }
     return chain;
 }
 
-} // namespace
+}  // namespace
 
 void TForm::MoveControlsOntoCanvas()
 {
-    const QList<QWidget *> chain = TabChain(this);
-    const QList<QWidget *> controls = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const QList<QWidget*> chain = TabChain(this);
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
 
     // The canvas keeps its size whatever the window's: controls never move
     // or stretch, and a window smaller than they need gets scroll bars. It is
@@ -83,7 +83,7 @@ void TForm::MoveControlsOntoCanvas()
     canvas->setObjectName(QStringLiteral("TFormCanvas"));
     scroller->setWidget(canvas);
 
-    for (QWidget *control : controls) {
+    for (QWidget* control : controls) {
         if (control->isWindow())
             continue;
         control->setProperty(DesignGeometry, control->geometry());
@@ -107,8 +107,7 @@ void TForm::ApplyColor()
     // in more than one step, and would leave it part old, part new.
     const QString color = property("Color").toString();
     QPalette look = QApplication::palette(this);
-    const QPalette::ColorRole from = color == QLatin1String("clWindow") ? QPalette::Base
-                                                                          : QPalette::Button;
+    const QPalette::ColorRole from = color == QLatin1String("clWindow") ? QPalette::Base : QPalette::Button;
     look.setColor(QPalette::Window, look.color(from));
     setPalette(look);
     setAutoFillBackground(true);
@@ -121,22 +120,21 @@ void TForm::KeepTextReadable()
     // address) was chosen against one window colour. On any other, light or
     // dark, it is made just dark or light enough to keep its contrast with
     // the window colour readable, in its own hue.
-    const QList<QWidget *> controls = canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *control : controls) {
+    const QList<QWidget*> controls = canvas->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
         const QVariant designed = control->property(DesignTextColor);
         if (!designed.isValid())
             continue;
         QPalette look = control->palette();
         for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
             look.setColor(group, QPalette::WindowText,
-                          Contrast::ReadableOn(designed.value<QColor>(),
-                                               palette().color(group, QPalette::Window)));
+                          Contrast::ReadableOn(designed.value<QColor>(), palette().color(group, QPalette::Window)));
         }
         control->setPalette(look);
     }
 }
 
-void TForm::changeEvent(QEvent *event)
+void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // The desktop's palette or theme changed (a dark theme, say): the window
@@ -144,13 +142,11 @@ void TForm::changeEvent(QEvent *event)
     // stay readable on it. Setting it changes the palette once more, to the
     // same colours, which ends there.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::PaletteChange || type == QEvent::ThemeChange
-         || type == QEvent::StyleChange)
-        && canvas)
+    if ((type == QEvent::PaletteChange || type == QEvent::ThemeChange || type == QEvent::StyleChange) && canvas)
         ApplyColor();
 }
 
-void TForm::resizeEvent(QResizeEvent *event)
+void TForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (scroller)

@@ -44,7 +44,7 @@ class TWindowFrame;
 class TForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm(QWidget *parent = nullptr);
+    explicit TForm(QWidget* parent = nullptr);
 
     // Where the description places the window.
     enum class TPosition { poDesigned, poScreenCenter };
@@ -87,9 +87,9 @@ protected:
     // (TApplication::BelongToMainForm).
     void BelongToMainForm() { TApplication::BelongToMainForm(this); }
 
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Each control keeps the geometry its description gives it, so that it
@@ -109,9 +109,9 @@ private:
     void ApplyPlacement();
     void FollowScreen();
 
-    QScrollArea *scroller = nullptr;
-    QWidget *canvas = nullptr;
-    TWindowFrame *frame = nullptr;
+    QScrollArea* scroller = nullptr;
+    QWidget* canvas = nullptr;
+    TWindowFrame* frame = nullptr;
     QSize designedSize;
     TPosition position = TPosition::poDesigned;
     bool shownBefore = false;

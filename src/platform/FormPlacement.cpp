@@ -22,26 +22,21 @@ void TForm::ApplyPlacement()
     // The outer frame's top-left corner, unless the window, grown with its
     // text, would not lie wholly on the screen there.
     const QPoint designed(left.toInt(), top.toInt());
-    frame->PlaceBy([designed](QSize outer) {
-        return Placement::OnScreen(Placement::Areas(), QRect(designed, outer));
-    });
+    frame->PlaceBy([designed](QSize outer) { return Placement::OnScreen(Placement::Areas(), QRect(designed, outer)); });
 }
 
 void TForm::PlaceForShow()
 {
     if (position != TPosition::poScreenCenter || !frame)
         return;
-    const QRect activeRect = QApplication::activeWindow() != this
-                                 ? TWindowFrame::ActiveWindowRect()
-                                 : QRect();
+    const QRect activeRect = QApplication::activeWindow() != this ? TWindowFrame::ActiveWindowRect() : QRect();
     const QList<QRect> monitors = Placement::Monitors();
     // Where it was left, by its outer rectangle as this form last saw it,
     // never as Qt converts it for a hidden window.
     const QRect lastLeft = shownBefore ? frame->OuterRect() : QRect();
     frame->PlaceBy([monitors, activeRect, lastLeft](QSize outer) {
         const QPoint place = lastLeft.isValid()
-                                 ? Placement::LaterShowPosition(monitors, activeRect,
-                                                                QRect(lastLeft.topLeft(), outer))
+                                 ? Placement::LaterShowPosition(monitors, activeRect, QRect(lastLeft.topLeft(), outer))
                                  : Placement::FirstShowPosition(monitors, activeRect, outer);
         return Placement::OnScreen(Placement::Areas(), QRect(place, outer));
     });

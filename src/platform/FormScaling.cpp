@@ -13,7 +13,7 @@ namespace {
 
 // Labels take the size of their captions at run time unless the description
 // says AutoSize false; a wrapping label keeps its width and grows downwards.
-void SizeLabelToCaption(QLabel *label)
+void SizeLabelToCaption(QLabel* label)
 {
     const QVariant autoSize = label->property("AutoSize");
     if (autoSize.isValid() && !autoSize.toBool())
@@ -24,7 +24,7 @@ void SizeLabelToCaption(QLabel *label)
         label->resize(label->sizeHint());
 }
 
-} // namespace
+}  // namespace
 
 QSize TForm::OpeningSize() const
 {
@@ -47,14 +47,13 @@ void TForm::ApplyFont()
 void TForm::LayOutControls()
 {
     QRect reach(0, 0, 0, 0);
-    const QList<QWidget *> controls = canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *control : controls) {
-        control->setGeometry(
-            Geometry::ScaleDesignRect(control->property(DesignGeometry).toRect(), textHeight));
-        if (auto *label = qobject_cast<QLabel *>(control))
+    const QList<QWidget*> controls = canvas->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        control->setGeometry(Geometry::ScaleDesignRect(control->property(DesignGeometry).toRect(), textHeight));
+        if (auto* label = qobject_cast<QLabel*>(control))
             SizeLabelToCaption(label);
         // A picture grows with the controls, as their text does.
-        if (auto *image = qobject_cast<TImage *>(control))
+        if (auto* image = qobject_cast<TImage*>(control))
             image->SetScale(qreal(textHeight) / Geometry::DesignTextHeight);
         reach = reach.united(control->geometry());
     }

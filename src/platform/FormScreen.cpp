@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-void TForm::showEvent(QShowEvent *event)
+void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The native window may be new at every show, so the hook is set here

@@ -17,10 +17,10 @@ namespace FrameAnnouncement {
 bool Available();
 
 // Asks for the frame the window will get; the answer comes later.
-void Request(QWindow *window);
+void Request(QWindow* window);
 
 // The frame the window system announced for the window, if it has; nothing
 // where Qt's own reckoning (QWindow::frameMargins) is the answer.
-std::optional<QMargins> Announced(QWindow *window);
+std::optional<QMargins> Announced(QWindow* window);
 
-} // namespace FrameAnnouncement
+}  // namespace FrameAnnouncement

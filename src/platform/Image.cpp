@@ -7,21 +7,20 @@
 #include <QPainter>
 #include <QTimer>
 
-TImage::TImage(QWidget *parent) : QWidget(parent)
+TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }
 
-QString TImage::DoubleSizeName(const QString &fileName)
+QString TImage::DoubleSizeName(const QString& fileName)
 {
     const QFileInfo info(fileName);
     const QString suffix = info.suffix();
     const QString base = suffix.isEmpty() ? fileName : fileName.chopped(suffix.size() + 1);
-    return suffix.isEmpty() ? base + QLatin1String("@2x")
-                            : base + QLatin1String("@2x.") + suffix;
+    return suffix.isEmpty() ? base + QLatin1String("@2x") : base + QLatin1String("@2x.") + suffix;
 }
 
-void TImage::setFileName(const QString &fileName)
+void TImage::setFileName(const QString& fileName)
 {
     m_fileName = fileName;
     m_normal = {fileName, 1, {}, false};
@@ -51,7 +50,7 @@ void TImage::SetScale(qreal scale)
     update();
 }
 
-void TImage::Decode(Pixels &pixels)
+void TImage::Decode(Pixels& pixels)
 {
     pixels.attempted = true;
     QImageReader reader(pixels.file);
@@ -59,21 +58,20 @@ void TImage::Decode(Pixels &pixels)
     if (decoded.isNull()) {
         // Not from inside the paint event: a modal box there would nest
         // painting. The error is reported as soon as this paint is done.
-        const QString message =
-            tr("Cannot decode the picture %1: %2").arg(pixels.file, reader.errorString());
+        const QString message = tr("Cannot decode the picture %1: %2").arg(pixels.file, reader.errorString());
         QTimer::singleShot(0, this, [message] { ShowErrorBox(message); });
         return;
     }
     pixels.pixels = std::move(decoded);
 }
 
-const QImage *TImage::PixelsFor(qreal devicePixelRatio)
+const QImage* TImage::PixelsFor(qreal devicePixelRatio)
 {
     // A picture that failed to decode is not tried again on every paint; the
     // other size stands in for it.
-    Pixels &wanted = devicePixelRatio > 1.0 && !m_double.file.isEmpty() ? m_double : m_normal;
-    Pixels &other = &wanted == &m_normal ? m_double : m_normal;
-    for (Pixels *p : {&wanted, &other}) {
+    Pixels& wanted = devicePixelRatio > 1.0 && !m_double.file.isEmpty() ? m_double : m_normal;
+    Pixels& other = &wanted == &m_normal ? m_double : m_normal;
+    for (Pixels* p : {&wanted, &other}) {
         if (p->file.isEmpty())
             continue;
         if (!p->attempted)
@@ -84,11 +82,11 @@ const QImage *TImage::PixelsFor(qreal devicePixelRatio)
     return nullptr;
 }
 
-void TImage::paintEvent(QPaintEvent *)
+void TImage::paintEvent(QPaintEvent*)
 {
     if (!m_size.isValid())
         return;
-    const QImage *pixels = PixelsFor(devicePixelRatioF() * m_scale);
+    const QImage* pixels = PixelsFor(devicePixelRatioF() * m_scale);
     if (!pixels)
         return;
     // At the picture's own scale this is a plain copy of its pixels; at

@@ -31,10 +31,10 @@ class TImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString fileName READ fileName WRITE setFileName)
 public:
-    explicit TImage(QWidget *parent = nullptr);
+    explicit TImage(QWidget* parent = nullptr);
 
     QString fileName() const { return m_fileName; }
-    void setFileName(const QString &fileName);
+    void setFileName(const QString& fileName);
 
     // The picture's size from its header; empty when there is none.
     QSize pictureSize() const { return m_size; }
@@ -48,10 +48,10 @@ public:
 
     // The companion at twice the size that Qt's naming gives a file:
     // "dir/logo@2x.jpg" for "dir/logo.jpg".
-    static QString DoubleSizeName(const QString &fileName);
+    static QString DoubleSizeName(const QString& fileName);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Pixels {
@@ -60,8 +60,8 @@ private:
         QImage pixels;
         bool attempted = false;
     };
-    const QImage *PixelsFor(qreal devicePixelRatio);
-    void Decode(Pixels &pixels);
+    const QImage* PixelsFor(qreal devicePixelRatio);
+    void Decode(Pixels& pixels);
 
     QString m_fileName;
     QSize m_size;

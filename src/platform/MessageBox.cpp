@@ -30,22 +30,21 @@ namespace {
 // wrote and nothing it did not; the breaks exist only on the screen.
 class WrappedText : public QObject {
 public:
-    WrappedText(QLabel *watched, int width)
+    WrappedText(QLabel* watched, int width)
         : QObject(watched), label(watched), lines(WrapLines(watched->text(), watched->font(), width))
     {
         const QFontMetrics metrics(label->font());
         int widest = 0;
-        for (const QString &line : std::as_const(lines))
+        for (const QString& line : std::as_const(lines))
             widest = std::max(widest, metrics.horizontalAdvance(line));
         const QMargins margins = label->contentsMargins();
         label->setFixedSize(margins.left() + Indent() + widest + margins.right(),
-                            margins.top() + int(lines.size()) * metrics.lineSpacing()
-                                + margins.bottom());
+                            margins.top() + int(lines.size()) * metrics.lineSpacing() + margins.bottom());
         label->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != label || event->type() != QEvent::Paint)
             return false;
@@ -55,9 +54,9 @@ protected:
         const QFontMetrics metrics(label->font());
         const QRect area = label->contentsRect();
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            painter.drawText(QPoint(area.left() + Indent(),
-                                    area.top() + int(i) * metrics.lineSpacing() + metrics.ascent()),
-                             lines.at(i));
+            painter.drawText(
+                QPoint(area.left() + Indent(), area.top() + int(i) * metrics.lineSpacing() + metrics.ascent()),
+                lines.at(i));
         }
         return true;
     }
@@ -65,7 +64,7 @@ protected:
 private:
     int Indent() const { return std::max(0, label->indent()); }
 
-    QLabel *label;
+    QLabel* label;
     QStringList lines;
 };
 
@@ -85,19 +84,18 @@ private:
 // word.
 class MessageBox : public QMessageBox {
 public:
-    MessageBox(Icon icon, const QString &text)
+    MessageBox(Icon icon, const QString& text)
         : QMessageBox(icon, TApplication::Title(), text, QMessageBox::Ok, nullptr,
-                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
           frame(new TWindowFrame(this, WindowFrame::TKeep::ClientSize)),
           title(TApplication::Title())
     {
         // Modal to the main window and what belongs to it (the About
         // window), which it is made transient for as it shows; the runs'
         // window belongs to neither, so its Cancel buttons keep working.
-        const auto *app = qobject_cast<TApplication *>(QCoreApplication::instance());
+        const auto* app = qobject_cast<TApplication*>(QCoreApplication::instance());
         setWindowModality(app && app->MainForm ? Qt::WindowModal : Qt::ApplicationModal);
-        auto *ok = qobject_cast<QPushButton *>(button(QMessageBox::Ok));
+        auto* ok = qobject_cast<QPushButton*>(button(QMessageBox::Ok));
         setDefaultButton(ok);
         setEscapeButton(ok);
         setTextFormat(Qt::PlainText);
@@ -106,7 +104,7 @@ public:
         const QRect activeRect = TWindowFrame::ActiveWindowRect();
         const QList<QRect> monitors = Placement::Monitors();
         area = Placement::AreaOf(activeRect.isEmpty() ? monitors.value(0) : activeRect);
-        if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             label->setTextInteractionFlags(Qt::NoTextInteraction);
             const qsizetype monitor = Placement::MonitorOf(monitors, area.rect);
             if (monitor >= 0)
@@ -115,16 +113,15 @@ public:
             ScrollText(label);
         }
         placer = [monitors, activeRect, where = area](QSize outer) {
-            return Placement::OnScreen(
-                where, QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
+            return Placement::OnScreen(where, QRect(Placement::FirstShowPosition(monitors, activeRect, outer), outer));
         };
     }
 
     // A new text in a shown box: wrapped, sized and centred again.
-    void Restate(const QString &text)
+    void Restate(const QString& text)
     {
         setText(text);
-        if (auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
             Wrap(label);
         FitTextAndCaption();
         if (isVisible())
@@ -132,7 +129,7 @@ public:
     }
 
 protected:
-    void showEvent(QShowEvent *event) override
+    void showEvent(QShowEvent* event) override
     {
         // Qt sizes the box as it is shown, for its own wrapping; it is sized
         // again here for the text as shown and for the caption, and only
@@ -153,7 +150,7 @@ protected:
     // Qt sizes a shown box again at every layout request, for its own
     // wrapping and a caption width of its own; this one keeps the size its
     // text as shown and its caption need, without a detour through Qt's.
-    bool event(QEvent *event) override
+    bool event(QEvent* event) override
     {
         if (event->type() != QEvent::LayoutRequest || !isVisible())
             return QMessageBox::event(event);
@@ -162,16 +159,15 @@ protected:
         return handled;
     }
 
-    void keyPressEvent(QKeyEvent *event) override
+    void keyPressEvent(QKeyEvent* event) override
     {
         if (event->matches(QKeySequence::Copy)) {
             const QString rule = QStringLiteral("---------------------------\n");
             QString buttons;
-            for (const QAbstractButton *button : this->buttons())
+            for (const QAbstractButton* button : this->buttons())
                 buttons += button->text().remove(QLatin1Char('&')) + QLatin1String("   ");
-            QGuiApplication::clipboard()->setText(rule + title + QLatin1Char('\n') + rule
-                                                  + text() + QLatin1Char('\n') + rule + buttons
-                                                  + QLatin1Char('\n') + rule);
+            QGuiApplication::clipboard()->setText(rule + title + QLatin1Char('\n') + rule + text() + QLatin1Char('\n') +
+                                                  rule + buttons + QLatin1Char('\n') + rule);
             return;
         }
         if (Scroll(event->key()))
@@ -180,7 +176,7 @@ protected:
     }
 
 private:
-    void Wrap(QLabel *label)
+    void Wrap(QLabel* label)
     {
         delete wrapped;
         wrapped = wrapWidth > 0 ? new WrappedText(label, wrapWidth) : nullptr;
@@ -188,7 +184,7 @@ private:
 
     // The text goes into a frameless scroll area in the label's place, which
     // shows it whole wherever it fits.
-    void ScrollText(QLabel *label)
+    void ScrollText(QLabel* label)
     {
         scroller = new QScrollArea(this);
         scroller->setObjectName(QStringLiteral("TMessageScroller"));
@@ -206,15 +202,24 @@ private:
 
     bool Scroll(int key)
     {
-        QScrollBar *bar = scroller ? scroller->verticalScrollBar() : nullptr;
+        QScrollBar* bar = scroller ? scroller->verticalScrollBar() : nullptr;
         if (!bar || !bar->isVisible())
             return false;
         switch (key) {
-        case Qt::Key_Up: bar->triggerAction(QAbstractSlider::SliderSingleStepSub); return true;
-        case Qt::Key_Down: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); return true;
-        case Qt::Key_PageUp: bar->triggerAction(QAbstractSlider::SliderPageStepSub); return true;
-        case Qt::Key_PageDown: bar->triggerAction(QAbstractSlider::SliderPageStepAdd); return true;
-        default: return false;
+        case Qt::Key_Up:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        case Qt::Key_Down:
+            bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        case Qt::Key_PageUp:
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+            return true;
+        case Qt::Key_PageDown:
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return true;
+        default:
+            return false;
         }
     }
 
@@ -228,9 +233,8 @@ private:
         // Once shown, the room only ever shrinks (a frame thicker than
         // foreseen): a box that grew for a thinner one would move under the
         // user's eyes for a few pixels of text.
-        QSize room = area.rect.marginsRemoved(frame->ExpectedFrame())
-                         .marginsRemoved(QMargins(0, 0, spare, spare))
-                         .size();
+        QSize room =
+            area.rect.marginsRemoved(frame->ExpectedFrame()).marginsRemoved(QMargins(0, 0, spare, spare)).size();
         if (roomShown.isValid())
             room = room.boundedTo(roomShown);
         roomShown = room;
@@ -242,15 +246,13 @@ private:
             layout()->activate();
             const int rest = layout()->totalMinimumSize().height() - scroller->height();
             const int shown = std::clamp(room.height() - rest, 0, text.height());
-            const int bar = shown < text.height() ? scroller->verticalScrollBar()->sizeHint().width()
-                                                  : 0;
+            const int bar = shown < text.height() ? scroller->verticalScrollBar()->sizeHint().width() : 0;
             if (scroller->size() != QSize(text.width() + bar, shown))
                 scroller->setFixedSize(text.width() + bar, shown);
         }
         layout()->activate();
-        const int width = std::min(room.width(),
-                                   std::max(layout()->totalMinimumSize().width(),
-                                            TWindowFrame::CaptionWidth(windowTitle())));
+        const int width = std::min(
+            room.width(), std::max(layout()->totalMinimumSize().width(), TWindowFrame::CaptionWidth(windowTitle())));
         const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                          : layout()->totalMinimumSize().height();
         const QSize before = size();
@@ -261,31 +263,31 @@ private:
             frame->PlaceBy(placer);
     }
 
-    TWindowFrame *frame;
+    TWindowFrame* frame;
     TWindowFrame::TPlacer placer;
     Placement::TArea area;
-    QScrollArea *scroller = nullptr;
-    WrappedText *wrapped = nullptr;
+    QScrollArea* scroller = nullptr;
+    WrappedText* wrapped = nullptr;
     int wrapWidth = 0;
     QSize roomShown;
     // The whole caption, which the title bar may show elided.
     QString title;
 };
 
-void RunBox(QMessageBox::Icon icon, const QString &text)
+void RunBox(QMessageBox::Icon icon, const QString& text)
 {
     MessageBox box(icon, text);
     box.exec();
 }
 
-} // namespace
+}  // namespace
 
-QStringList WrapLines(const QString &text, const QFont &font, int width)
+QStringList WrapLines(const QString& text, const QFont& font, int width)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QStringList lines;
-    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -308,31 +310,30 @@ QStringList WrapLines(const QString &text, const QFont &font, int width)
     return lines;
 }
 
-void ShowMessage(const QString &text)
+void ShowMessage(const QString& text)
 {
     RunBox(QMessageBox::NoIcon, text);
 }
 
-void ShowErrorBox(const QString &text)
+void ShowErrorBox(const QString& text)
 {
     RunBox(QMessageBox::Critical, Text::WithFullStop(text));
 }
 
 class TQuestion::TBox : public MessageBox {
 public:
-    TBox(const QString &text, const QString &act, const QString &keep)
-        : MessageBox(QMessageBox::Warning, text)
+    TBox(const QString& text, const QString& act, const QString& keep) : MessageBox(QMessageBox::Warning, text)
     {
         setStandardButtons(QMessageBox::NoButton);
         yes = addButton(act, QMessageBox::AcceptRole);
-        QPushButton *no = addButton(keep, QMessageBox::RejectRole);
+        QPushButton* no = addButton(keep, QMessageBox::RejectRole);
         setDefaultButton(no);
         setEscapeButton(no);
     }
-    const QPushButton *yes;
+    const QPushButton* yes;
 };
 
-TQuestion::TQuestion(const QString &text, const QString &act, const QString &keep)
+TQuestion::TQuestion(const QString& text, const QString& act, const QString& keep)
     : box(std::make_unique<TBox>(text, act, keep))
 {
 }
@@ -345,7 +346,7 @@ bool TQuestion::Ask()
     return box->clickedButton() == box->yes;
 }
 
-void TQuestion::Restate(const QString &text)
+void TQuestion::Restate(const QString& text)
 {
     box->Restate(text);
 }
@@ -358,7 +359,7 @@ void TQuestion::Withdraw()
         box->done(QMessageBox::Rejected);
 }
 
-bool AskToConfirm(const QString &text, const QString &act, const QString &keep)
+bool AskToConfirm(const QString& text, const QString& act, const QString& keep)
 {
     return TQuestion(text, act, keep).Ask();
 }

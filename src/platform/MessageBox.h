@@ -20,29 +20,29 @@
 // focus), Esc and the close button all dismiss it; Ctrl+C copies caption,
 // text and button as plain text.
 // Returns once the box is dismissed.
-void ShowMessage(const QString &text);
+void ShowMessage(const QString& text);
 
 // The error box: the same with an error icon, for errors that escaped a
 // handler. The text is shown with the full-stop rule of Text::WithFullStop.
-void ShowErrorBox(const QString &text);
+void ShowErrorBox(const QString& text);
 
 // A question in the same box, with a warning icon and two buttons: `act`
 // and `keep`. `keep` is the default and the escape button, so Enter, Esc and
 // the close button all leave things as they are. Returns whether the user
 // chose `act`.
-bool AskToConfirm(const QString &text, const QString &act, const QString &keep);
+bool AskToConfirm(const QString& text, const QString& act, const QString& keep);
 
 // The same question, for something that may change while it is asked:
 // restated in place (the box sized and centred again), or withdrawn, which
 // ends it as `keep` would.
 class TQuestion {
 public:
-    TQuestion(const QString &text, const QString &act, const QString &keep);
+    TQuestion(const QString& text, const QString& act, const QString& keep);
     ~TQuestion();
     // Returns once the question is answered or withdrawn: whether the user
     // chose `act`.
     bool Ask();
-    void Restate(const QString &text);
+    void Restate(const QString& text);
     void Withdraw();
 
 private:
@@ -54,4 +54,4 @@ private:
 // `font`, broken between words where they can be and anywhere in a word
 // longer than a line (a deep folder's path), as well as at the text's own
 // line breaks.
-QStringList WrapLines(const QString &text, const QFont &font, int width);
+QStringList WrapLines(const QString& text, const QFont& font, int width);

@@ -9,7 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-TOpenDialog::TOpenDialog(QWidget *ownerWindow) : QObject(ownerWindow), owner(ownerWindow)
+TOpenDialog::TOpenDialog(QWidget* ownerWindow) : QObject(ownerWindow), owner(ownerWindow)
 {
     setObjectName(QStringLiteral("OpenDialog1"));
 }
@@ -29,8 +29,8 @@ void TOpenDialog::Build()
     // No filter means no type list. Qt still shows one, holding only
     // "All Files (*)"; it has no option to leave it out, so it is hidden by
     // the names Qt gives its parts (nothing happens should they change).
-    for (const char *part : {"fileTypeCombo", "fileTypeLabel"}) {
-        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(part)))
+    for (const char* part : {"fileTypeCombo", "fileTypeLabel"}) {
+        if (auto* widget = dialog->findChild<QWidget*>(QLatin1String(part)))
             widget->hide();
     }
     frame = new TWindowFrame(dialog, WindowFrame::TKeep::ClientSize);
@@ -64,8 +64,8 @@ void TOpenDialog::CloseItsPopups()
     // nothing there until a click on a control. Closed with the dialog, the
     // list gives the activation back to the owner, which the window system
     // activated meanwhile, and the focus to where it was.
-    const QList<QCompleter *> completers = dialog->findChildren<QCompleter *>();
-    for (QCompleter *completer : completers) {
+    const QList<QCompleter*> completers = dialog->findChildren<QCompleter*>();
+    for (QCompleter* completer : completers) {
         if (completer->popup() && completer->popup()->isVisible())
             completer->popup()->close();
     }
@@ -78,8 +78,7 @@ void TOpenDialog::Place()
     dialog->adjustSize();
     const Placement::TArea area = Placement::AreaOf(TWindowFrame::OuterRectOf(owner));
     frame->PlaceBy([area](QSize outer) {
-        return Placement::OnScreen(area,
-                                   QRect(Placement::DialogPosition(area.rect, outer), outer));
+        return Placement::OnScreen(area, QRect(Placement::DialogPosition(area.rect, outer), outer));
     });
     frame->Prepare();
 }

@@ -21,7 +21,7 @@ class TWindowFrame;
 class TOpenDialog : public QObject {
     Q_OBJECT
 public:
-    explicit TOpenDialog(QWidget *owner);
+    explicit TOpenDialog(QWidget* owner);
 
     // Runs the dialog; true when the user confirmed a name. On confirmation
     // FileName holds its full path, with the system's separators, and the
@@ -32,14 +32,14 @@ public:
     QString FileName;
 
     // The Qt dialog, once Execute has built it.
-    QFileDialog *Dialog() const { return dialog; }
+    QFileDialog* Dialog() const { return dialog; }
 
 private:
     void Build();
     void Place();
     void CloseItsPopups();
 
-    QWidget *owner;
-    QFileDialog *dialog = nullptr;
-    TWindowFrame *frame = nullptr;
+    QWidget* owner;
+    QFileDialog* dialog = nullptr;
+    TWindowFrame* frame = nullptr;
 };

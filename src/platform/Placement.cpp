@@ -11,13 +11,13 @@
 namespace Placement {
 
 // The screens, the primary screen first.
-static QList<const QScreen *> Screens()
+static QList<const QScreen*> Screens()
 {
-    QList<const QScreen *> screens;
-    const QScreen *primary = QGuiApplication::primaryScreen();
+    QList<const QScreen*> screens;
+    const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
         screens.append(primary);
-    for (const QScreen *screen : QGuiApplication::screens()) {
+    for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen != primary)
             screens.append(screen);
     }
@@ -27,7 +27,7 @@ static QList<const QScreen *> Screens()
 QList<QRect> Monitors()
 {
     QList<QRect> monitors;
-    for (const QScreen *screen : Screens())
+    for (const QScreen* screen : Screens())
         monitors.append(screen->geometry());
     return monitors;
 }
@@ -35,20 +35,19 @@ QList<QRect> Monitors()
 QList<TArea> Areas()
 {
     QList<TArea> areas;
-    for (const QScreen *screen : Screens())
-        areas.append({screen->availableGeometry(), screen->devicePixelRatio(),
-                      screen->geometry().topLeft()});
+    for (const QScreen* screen : Screens())
+        areas.append({screen->availableGeometry(), screen->devicePixelRatio(), screen->geometry().topLeft()});
     return areas;
 }
 
-TArea AreaOf(const QRect &window)
+TArea AreaOf(const QRect& window)
 {
     const QList<TArea> areas = Areas();
     const qsizetype index = MonitorOf(Monitors(), window);
     return index < 0 || index >= areas.size() ? TArea() : areas.at(index);
 }
 
-QPoint CentredOn(const QRect &monitor, QSize window)
+QPoint CentredOn(const QRect& monitor, QSize window)
 {
     // Integer division drops the half pixel; a window larger than the
     // monitor is pinned to the monitor's edge so its title bar stays on it.
@@ -57,12 +56,12 @@ QPoint CentredOn(const QRect &monitor, QSize window)
     return monitor.topLeft() + QPoint(left, top);
 }
 
-static qint64 SurfaceOf(const QRect &r)
+static qint64 SurfaceOf(const QRect& r)
 {
     return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
 }
 
-static qint64 SquaredDistance(const QRect &monitor, const QRect &rect)
+static qint64 SquaredDistance(const QRect& monitor, const QRect& rect)
 {
     // Gap between the two rectangles along each axis, 0 where they overlap.
     const qint64 dx = std::max({0, monitor.left() - rect.right(), rect.left() - monitor.right()});
@@ -70,7 +69,7 @@ static qint64 SquaredDistance(const QRect &monitor, const QRect &rect)
     return dx * dx + dy * dy;
 }
 
-qsizetype MonitorOf(const QList<QRect> &monitors, const QRect &rect)
+qsizetype MonitorOf(const QList<QRect>& monitors, const QRect& rect)
 {
     qsizetype best = -1;
     qint64 bestArea = 0;
@@ -95,7 +94,7 @@ qsizetype MonitorOf(const QList<QRect> &monitors, const QRect &rect)
     return best;
 }
 
-QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow, QSize window)
+QPoint FirstShowPosition(const QList<QRect>& monitors, const QRect& activeWindow, QSize window)
 {
     if (monitors.isEmpty())
         return {0, 0};
@@ -108,8 +107,7 @@ QPoint FirstShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
     return CentredOn(monitors[target], window);
 }
 
-QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow,
-                         const QRect &lastLeft)
+QPoint LaterShowPosition(const QList<QRect>& monitors, const QRect& activeWindow, const QRect& lastLeft)
 {
     if (monitors.isEmpty() || activeWindow.isEmpty())
         return lastLeft.topLeft();
@@ -118,8 +116,8 @@ QPoint LaterShowPosition(const QList<QRect> &monitors, const QRect &activeWindow
     if (source == target)
         return lastLeft.topLeft();
 
-    const QRect &from = monitors[source];
-    const QRect &to = monitors[target];
+    const QRect& from = monitors[source];
+    const QRect& to = monitors[target];
     // Pulled back until its right and bottom edges are on the monitor, but
     // never past the monitor's left or top edge.
     const QPoint topLeft = to.topLeft() + (lastLeft.topLeft() - from.topLeft());
@@ -133,7 +131,7 @@ static constexpr int BesideGap = 2;
 
 // A window's place on one side of the owner (0 below, 1 right, 2 left,
 // 3 above), the most room that side has, and the window cut to it.
-static QRect OnSide(int side, const QRect &area, const QRect &ownerRect, QSize wanted)
+static QRect OnSide(int side, const QRect& area, const QRect& ownerRect, QSize wanted)
 {
     const QRect owner = ownerRect.marginsAdded(QMargins(BesideGap, BesideGap, BesideGap, BesideGap));
     const auto along = [](int start, int length, int first, int last) {
@@ -152,40 +150,51 @@ static QRect OnSide(int side, const QRect &area, const QRect &ownerRect, QSize w
     const int x = along(ownerRect.left(), size.width(), area.left(), area.right());
     const int y = along(ownerRect.top(), size.height(), area.top(), area.bottom());
     switch (side) {
-    case 0: return {QPoint(x, owner.bottom() + 1), size};
-    case 1: return {QPoint(owner.right() + 1, y), size};
-    case 2: return {QPoint(owner.left() - size.width(), y), size};
-    default: return {QPoint(x, owner.top() - size.height()), size};
+    case 0:
+        return {QPoint(x, owner.bottom() + 1), size};
+    case 1:
+        return {QPoint(owner.right() + 1, y), size};
+    case 2:
+        return {QPoint(owner.left() - size.width(), y), size};
+    default:
+        return {QPoint(x, owner.top() - size.height()), size};
     }
 }
 
 // The place pushed on, away from the owner, past each of `avoid` it lies
 // over.
-static QRect PushedPast(int side, QRect place, const QList<QRect> &avoid)
+static QRect PushedPast(int side, QRect place, const QList<QRect>& avoid)
 {
     for (qsizetype pushes = 0; pushes <= avoid.size(); ++pushes) {
-        const auto over = std::find_if(avoid.begin(), avoid.end(),
-                                       [&](const QRect &other) { return place.intersects(other); });
+        const auto over =
+            std::find_if(avoid.begin(), avoid.end(), [&](const QRect& other) { return place.intersects(other); });
         if (over == avoid.end())
             break;
         switch (side) {
-        case 0: place.moveTop(over->bottom() + 1 + BesideGap); break;
-        case 1: place.moveLeft(over->right() + 1 + BesideGap); break;
-        case 2: place.moveRight(over->left() - 1 - BesideGap); break;
-        default: place.moveBottom(over->top() - 1 - BesideGap); break;
+        case 0:
+            place.moveTop(over->bottom() + 1 + BesideGap);
+            break;
+        case 1:
+            place.moveLeft(over->right() + 1 + BesideGap);
+            break;
+        case 2:
+            place.moveRight(over->left() - 1 - BesideGap);
+            break;
+        default:
+            place.moveBottom(over->top() - 1 - BesideGap);
+            break;
         }
     }
     return place;
 }
 
-QRect Beside(const QRect &area, const QRect &owner, const QList<QRect> &avoid, QSize wanted)
+QRect Beside(const QRect& area, const QRect& owner, const QList<QRect>& avoid, QSize wanted)
 {
     QList<QRect> others = avoid;
     others.append(owner);
-    const auto free = [&](const QRect &place) {
-        return !place.isEmpty() && area.contains(place)
-               && std::none_of(others.begin(), others.end(),
-                               [&](const QRect &other) { return place.intersects(other); });
+    const auto free = [&](const QRect& place) {
+        return !place.isEmpty() && area.contains(place) &&
+               std::none_of(others.begin(), others.end(), [&](const QRect& other) { return place.intersects(other); });
     };
     const QSize whole = wanted.boundedTo(area.size());
     QRect roomiest, roomiestFree;
@@ -196,8 +205,7 @@ QRect Beside(const QRect &area, const QRect &owner, const QList<QRect> &avoid, Q
         if (pushed.size() == whole && free(pushed))
             return pushed;
         // Cut in height only: rows scroll down, not across.
-        if (free(pushed) && pushed.width() == whole.width()
-            && SurfaceOf(pushed) > SurfaceOf(roomiestFree))
+        if (free(pushed) && pushed.width() == whole.width() && SurfaceOf(pushed) > SurfaceOf(roomiestFree))
             roomiestFree = pushed;
         if (SurfaceOf(place) > SurfaceOf(roomiest))
             roomiest = place;
@@ -207,7 +215,7 @@ QRect Beside(const QRect &area, const QRect &owner, const QList<QRect> &avoid, Q
     return roomiest.isEmpty() ? QRect(area.topLeft(), whole) : roomiest;
 }
 
-QPoint DialogPosition(const QRect &workArea, QSize window)
+QPoint DialogPosition(const QRect& workArea, QSize window)
 {
     const int freeWidth = std::max(0, workArea.width() - window.width());
     const int freeHeight = std::max(0, workArea.height() - window.height());
@@ -225,8 +233,7 @@ static int OnAxis(int start, int length, int first, int end, qreal ratio)
         const qreal exact = edge * ratio;
         if (qFuzzyCompare(exact + 1, qreal(qRound(exact)) + 1))
             return qRound(exact);
-        return towards < 0 ? int(std::ceil((edge - 0.5) * ratio))
-                           : int(std::floor((edge + 0.5) * ratio - 1e-9));
+        return towards < 0 ? int(std::ceil((edge - 0.5) * ratio)) : int(std::floor((edge + 0.5) * ratio - 1e-9));
     };
     const int deviceFirst = areaEdge(first, +1);
     const int deviceEnd = areaEdge(end, -1);
@@ -242,20 +249,19 @@ static int OnAxis(int start, int length, int first, int end, qreal ratio)
     return place;
 }
 
-QPoint OnScreen(const TArea &area, const QRect &window)
+QPoint OnScreen(const TArea& area, const QRect& window)
 {
     const QPoint from = window.topLeft() - area.origin;
     const QRect on = area.rect.translated(-area.origin);
-    return area.origin
-           + QPoint(OnAxis(from.x(), window.width(), on.left(), on.right() + 1, area.ratio),
-                    OnAxis(from.y(), window.height(), on.top(), on.bottom() + 1, area.ratio));
+    return area.origin + QPoint(OnAxis(from.x(), window.width(), on.left(), on.right() + 1, area.ratio),
+                                OnAxis(from.y(), window.height(), on.top(), on.bottom() + 1, area.ratio));
 }
 
-QPoint OnScreen(const QList<TArea> &areas, const QRect &window)
+QPoint OnScreen(const QList<TArea>& areas, const QRect& window)
 {
     QList<QRect> rects;
     QRegion all;
-    for (const TArea &area : areas) {
+    for (const TArea& area : areas) {
         rects.append(area.rect);
         all += area.rect;
     }
@@ -263,14 +269,13 @@ QPoint OnScreen(const QList<TArea> &areas, const QRect &window)
     if (area < 0)
         return window.topLeft();
     // Across two monitors it stays where they hold it whole.
-    const bool acrossSeveral = !rects[area].contains(window)
-                               && all.intersected(window) == QRegion(window);
+    const bool acrossSeveral = !rects[area].contains(window) && all.intersected(window) == QRegion(window);
     return acrossSeveral ? window.topLeft() : OnScreen(areas[area], window);
 }
 
-QPoint OnScreen(const QList<QRect> &areas, const QRect &window)
+QPoint OnScreen(const QList<QRect>& areas, const QRect& window)
 {
     return OnScreen(QList<TArea>(areas.begin(), areas.end()), window);
 }
 
-} // namespace Placement
+}  // namespace Placement

@@ -16,29 +16,27 @@
 
 namespace WindowFrame {
 
-QRect OuterRect(const QRect &client, const QMargins &frame)
+QRect OuterRect(const QRect& client, const QMargins& frame)
 {
     return client.marginsAdded(frame);
 }
 
-QRect ClientRect(QPoint outerTopLeft, const QSize &client, const QMargins &frame)
+QRect ClientRect(QPoint outerTopLeft, const QSize& client, const QMargins& frame)
 {
     return {outerTopLeft + QPoint(frame.left(), frame.top()), client};
 }
 
-QRect Refitted(const QRect &client, const QMargins &before, const QMargins &now, TKeep keep,
-               const QSize &needed)
+QRect Refitted(const QRect& client, const QMargins& before, const QMargins& now, TKeep keep, const QSize& needed)
 {
     if (now == before)
         return client;
     const QRect outer = OuterRect(client, before);
-    const QSize size = keep == TKeep::ClientSize
-                           ? client.size()
-                           : Geometry::ClientSizeForOuter(outer.size(), now, needed);
+    const QSize size =
+        keep == TKeep::ClientSize ? client.size() : Geometry::ClientSizeForOuter(outer.size(), now, needed);
     return ClientRect(outer.topLeft(), size, now);
 }
 
-} // namespace WindowFrame
+}  // namespace WindowFrame
 
 namespace {
 
@@ -49,10 +47,9 @@ QMargins lastMeasured;
 // Whether Qt's answer for a window's frame is one: none yet, or Qt's
 // reckoning from a window the window system has not framed nor even sized
 // yet (negative sides), are not.
-bool Plausible(const QMargins &frame)
+bool Plausible(const QMargins& frame)
 {
-    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
-           && frame.bottom() >= 0;
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
 }
 
 QFont TitleFont()
@@ -63,7 +60,7 @@ QFont TitleFont()
     return font;
 }
 
-bool SizedByTheWindowSystem(const QWidget *window)
+bool SizedByTheWindowSystem(const QWidget* window)
 {
     return window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
 }
@@ -73,15 +70,14 @@ bool SizedByTheWindowSystem(const QWidget *window)
 // until the last has come back its idea of the frame (reckoned from the
 // frame window's size and the client's) and of the window's place are the
 // window system's of a moment ago.
-bool Settling(const QWidget *window)
+bool Settling(const QWidget* window)
 {
     return window->minimumSize() == window->maximumSize() && window->size() != window->minimumSize();
 }
 
-} // namespace
+}  // namespace
 
-TWindowFrame::TWindowFrame(QWidget *watched, WindowFrame::TKeep keeps)
-    : QObject(watched), window(watched), keep(keeps)
+TWindowFrame::TWindowFrame(QWidget* watched, WindowFrame::TKeep keeps) : QObject(watched), window(watched), keep(keeps)
 {
     window->installEventFilter(this);
 }
@@ -98,13 +94,13 @@ QRect TWindowFrame::OuterRect() const
     return WindowFrame::OuterRect(Client(), frame);
 }
 
-void TWindowFrame::ResizeOuter(const QSize &outer)
+void TWindowFrame::ResizeOuter(const QSize& outer)
 {
-    window->setGeometry(WindowFrame::ClientRect(
-        OuterRect().topLeft(), Geometry::ClientSizeForOuter(outer, frame, needed), frame));
+    window->setGeometry(
+        WindowFrame::ClientRect(OuterRect().topLeft(), Geometry::ClientSizeForOuter(outer, frame, needed), frame));
 }
 
-void TWindowFrame::ResizeClient(const QSize &client)
+void TWindowFrame::ResizeClient(const QSize& client)
 {
     window->setGeometry(WindowFrame::ClientRect(OuterRect().topLeft(), client, frame));
 }
@@ -115,15 +111,15 @@ void TWindowFrame::Foresee()
     // elsewhere the window is left without a native window until it is shown.
     if (measured || !FrameAnnouncement::Available())
         return;
-    window->winId();   // the native window the request names
+    window->winId();  // the native window the request names
     FrameAnnouncement::Request(window->windowHandle());
 }
 
-QRect TWindowFrame::OuterRectOf(const QWidget *window)
+QRect TWindowFrame::OuterRectOf(const QWidget* window)
 {
     if (!window)
         return {};
-    if (const auto *keeper = window->findChild<TWindowFrame *>(QString(), Qt::FindDirectChildrenOnly))
+    if (const auto* keeper = window->findChild<TWindowFrame*>(QString(), Qt::FindDirectChildrenOnly))
         return keeper->OuterRect();
     return window->frameGeometry();
 }
@@ -133,7 +129,7 @@ QRect TWindowFrame::ActiveWindowRect()
     return OuterRectOf(QApplication::activeWindow());
 }
 
-int TWindowFrame::CaptionWidth(const QString &caption)
+int TWindowFrame::CaptionWidth(const QString& caption)
 {
     // The caption in a title bar's usual font (bold, at least 14 pixels).
     // Title bars centre it, and some draw a window menu and three buttons of
@@ -143,13 +139,12 @@ int TWindowFrame::CaptionWidth(const QString &caption)
     return title.horizontalAdvance(caption) + 10 * title.height();
 }
 
-QString TWindowFrame::FittingCaption(const QString &caption, int outerWidth)
+QString TWindowFrame::FittingCaption(const QString& caption, int outerWidth)
 {
     if (CaptionWidth(caption) <= outerWidth)
         return caption;
     const QFontMetrics title(TitleFont());
-    return title.elidedText(caption, Qt::ElideRight,
-                            std::max(0, outerWidth - CaptionWidth(QString())));
+    return title.elidedText(caption, Qt::ElideRight, std::max(0, outerWidth - CaptionWidth(QString())));
 }
 
 void TWindowFrame::PlaceBy(TPlacer given)
@@ -173,7 +168,7 @@ void TWindowFrame::Prepare()
 
 QMargins TWindowFrame::Predict() const
 {
-    QWindow *handle = window->windowHandle();
+    QWindow* handle = window->windowHandle();
     if (!handle)
         return lastMeasured;
     if (const std::optional<QMargins> announced = FrameAnnouncement::Announced(handle))
@@ -183,15 +178,15 @@ QMargins TWindowFrame::Predict() const
     return Plausible(own) ? own : lastMeasured;
 }
 
-bool TWindowFrame::eventFilter(QObject *watched, QEvent *event)
+bool TWindowFrame::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == window && type == QEvent::Hide) {
         leftAt = OuterRect();
         prepared = false;
     }
-    if ((watched == window && (type == QEvent::Move || type == QEvent::Resize))
-        || (watched == window->windowHandle() && type == QEvent::Expose))
+    if ((watched == window && (type == QEvent::Move || type == QEvent::Resize)) ||
+        (watched == window->windowHandle() && type == QEvent::Expose))
         Measure();
     return QObject::eventFilter(watched, event);
 }
@@ -200,8 +195,8 @@ void TWindowFrame::Measure()
 {
     // A hidden window has no frame (and says nothing about its next show); a
     // minimised, maximised or full-screen one is the window system's to size.
-    if (!prepared || !window->isVisible() || !window->windowHandle()
-        || SizedByTheWindowSystem(window) || Settling(window))
+    if (!prepared || !window->isVisible() || !window->windowHandle() || SizedByTheWindowSystem(window) ||
+        Settling(window))
         return;
     const QMargins now = window->windowHandle()->frameMargins();
     if (!Plausible(now))
@@ -226,7 +221,7 @@ void TWindowFrame::Measure()
     placer = {};
 }
 
-void TWindowFrame::Refit(const QMargins &now, const QSize &neededNow)
+void TWindowFrame::Refit(const QMargins& now, const QSize& neededNow)
 {
     QRect client = WindowFrame::Refitted(Client(), frame, now, keep, neededNow);
     frame = now;
@@ -237,12 +232,12 @@ void TWindowFrame::Refit(const QMargins &now, const QSize &neededNow)
     window->setGeometry(client);
 }
 
-bool TWindowFrame::Untouched(const QMargins &now) const
+bool TWindowFrame::Untouched(const QMargins& now) const
 {
     // Its outer corner where the rule put it, by the frame it had or the
     // one it has now (the window system may have moved the client area as
     // it framed it).
     const QRect client = window->geometry();
-    return WindowFrame::OuterRect(client, frame).topLeft() == placedAt
-           || WindowFrame::OuterRect(client, now).topLeft() == placedAt;
+    return WindowFrame::OuterRect(client, frame).topLeft() == placedAt ||
+           WindowFrame::OuterRect(client, now).topLeft() == placedAt;
 }

@@ -32,20 +32,19 @@ namespace WindowFrame {
 enum class TKeep { OuterSize, ClientSize };
 
 // The outer rectangle of a window with this client rectangle and frame.
-QRect OuterRect(const QRect &client, const QMargins &frame);
+QRect OuterRect(const QRect& client, const QMargins& frame);
 
 // The client rectangle that puts a window of this client size and frame
 // with its outer top-left corner at outerTopLeft.
-QRect ClientRect(QPoint outerTopLeft, const QSize &client, const QMargins &frame);
+QRect ClientRect(QPoint outerTopLeft, const QSize& client, const QMargins& frame);
 
 // A window's client rectangle once its frame is `now` instead of `before`:
 // the outer top-left corner stays; the outer size stays (TKeep::OuterSize,
 // the client area never below `needed`) or the client size does
 // (TKeep::ClientSize). With the same frame, nothing changes.
-QRect Refitted(const QRect &client, const QMargins &before, const QMargins &now, TKeep keep,
-               const QSize &needed = {});
+QRect Refitted(const QRect& client, const QMargins& before, const QMargins& now, TKeep keep, const QSize& needed = {});
 
-} // namespace WindowFrame
+}  // namespace WindowFrame
 
 // The frame keeper of one top-level window: created by the window's owner
 // and a child of the window.
@@ -53,9 +52,9 @@ class TWindowFrame : public QObject {
     Q_OBJECT
 public:
     // Where a window goes, given its outer size: the outer top-left corner.
-    using TPlacer = std::function<QPoint(const QSize &outer)>;
+    using TPlacer = std::function<QPoint(const QSize& outer)>;
 
-    TWindowFrame(QWidget *window, WindowFrame::TKeep keep);
+    TWindowFrame(QWidget* window, WindowFrame::TKeep keep);
 
     // The frame in use: measured, once the window has been framed; before
     // that the predicted one (none until Prepare).
@@ -67,25 +66,25 @@ public:
 
     // The outer rectangle of any top-level window: by its frame keeper where
     // it has one, else as Qt last saw its frame.
-    static QRect OuterRectOf(const QWidget *window);
+    static QRect OuterRectOf(const QWidget* window);
     // The application's active window's outer rectangle; empty when none.
     static QRect ActiveWindowRect();
 
     // The width a title bar needs for this caption beside its buttons; and
     // the caption itself, elided where a window of at most `outerWidth`
     // pixels has no room for it whole.
-    static int CaptionWidth(const QString &caption);
-    static QString FittingCaption(const QString &caption, int outerWidth);
+    static int CaptionWidth(const QString& caption);
+    static QString FittingCaption(const QString& caption, int outerWidth);
 
     // The client size a frame thicker than expected may not shrink the
     // window below (the controls' extent); it grows the window instead.
-    void SetNeeded(const QSize &clientSize) { needed = clientSize; }
+    void SetNeeded(const QSize& clientSize) { needed = clientSize; }
 
     // Sizes the window by its outer size (the client size follows from the
     // frame in use), or by its client size, keeping its outer top-left
     // corner.
-    void ResizeOuter(const QSize &outer);
-    void ResizeClient(const QSize &client);
+    void ResizeOuter(const QSize& outer);
+    void ResizeClient(const QSize& client);
 
     // Asks the window system, as early as the window's flags are final, for
     // the frame it will give the window; the answer is read, without
@@ -105,16 +104,16 @@ public:
     void Prepare();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Measure();
-    void Refit(const QMargins &now, const QSize &neededNow);
+    void Refit(const QMargins& now, const QSize& neededNow);
     QMargins Predict() const;
     QRect Client() const;
-    bool Untouched(const QMargins &now) const;
+    bool Untouched(const QMargins& now) const;
 
-    QWidget *window;   // the parent, which outlives this
+    QWidget* window;  // the parent, which outlives this
     WindowFrame::TKeep keep;
     QMargins frame;
     bool measured = false;

@@ -27,12 +27,12 @@ constexpr double BarContrast = 3.0;
 // is not set by its user: a value given is ignored.
 class BarInterface : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit BarInterface(TRunBar *bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+    explicit BarInterface(TRunBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) { }
 
-    void *interface_cast(QAccessible::InterfaceType type) override
+    void* interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface *>(this);
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -40,7 +40,7 @@ public:
     {
         QAccessible::State state = QAccessibleWidget::state();
         state.busy = Bar()->Busy();
-        state.checkStateMixed = Bar()->Busy();   // AT-SPI's "indeterminate"
+        state.checkStateMixed = Bar()->Busy();  // AT-SPI's "indeterminate"
         state.focusable = false;
         return state;
     }
@@ -48,30 +48,29 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Value || kind == QAccessible::Description)
-            return Bar()->Busy() ? QStringLiteral("busy")
-                                 : QStringLiteral("%1 %").arg(Bar()->value());
+            return Bar()->Busy() ? QStringLiteral("busy") : QStringLiteral("%1 %").arg(Bar()->value());
         return QAccessibleWidget::text(kind);
     }
 
     QVariant currentValue() const override { return Bar()->value(); }
-    void setCurrentValue(const QVariant &) override {}
+    void setCurrentValue(const QVariant&) override { }
     QVariant maximumValue() const override { return Bar()->maximum(); }
     QVariant minimumValue() const override { return Bar()->minimum(); }
     QVariant minimumStepSize() const override { return 1; }
 
 private:
-    const TRunBar *Bar() const { return static_cast<const TRunBar *>(widget()); }
+    const TRunBar* Bar() const { return static_cast<const TRunBar*>(widget()); }
 };
 
-QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
+QAccessibleInterface* InterfaceFor(const QString&, QObject* object)
 {
-    auto *bar = qobject_cast<TRunBar *>(object);
+    auto* bar = qobject_cast<TRunBar*>(object);
     return bar ? new BarInterface(bar) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
-TRunBar::TRunBar(QWidget *parent) : QProgressBar(parent)
+TRunBar::TRunBar(QWidget* parent) : QProgressBar(parent)
 {
     setRange(0, 100);
     setValue(0);
@@ -129,7 +128,7 @@ void TRunBar::TellValue()
     teller.start();
 }
 
-void TRunBar::changeEvent(QEvent *event)
+void TRunBar::changeEvent(QEvent* event)
 {
     QProgressBar::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
@@ -165,7 +164,7 @@ QRect TRunBar::Filled() const
     return {inside.topLeft(), QSize(inside.width() * value() / 100, inside.height())};
 }
 
-void TRunBar::paintEvent(QPaintEvent *)
+void TRunBar::paintEvent(QPaintEvent*)
 {
     // The groove as the style draws it, then the block or the share in the
     // bar's colour: the style's own bar would round the share to its

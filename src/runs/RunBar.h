@@ -17,7 +17,7 @@
 class TRunBar : public QProgressBar {
     Q_OBJECT
 public:
-    explicit TRunBar(QWidget *parent = nullptr);
+    explicit TRunBar(QWidget* parent = nullptr);
 
     // The whole percent done, 0 to 100; a busy bar until the first.
     void ShowPercent(int percent);
@@ -33,17 +33,17 @@ public:
     static constexpr int TellEveryMs = 250;
 
 protected:
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void KeepReadable();
     void TellValue();
 
     bool busy = true;
-    bool adjusting = false;   // setting its own colour, which changes its palette
-    bool untold = false;      // a value screen readers have not been told of
+    bool adjusting = false;  // setting its own colour, which changes its palette
+    bool untold = false;  // a value screen readers have not been told of
     int step = 0;
     QTimer stepper;
-    QTimer teller;            // runs while a value told lately keeps the next waiting
+    QTimer teller;  // runs while a value told lately keeps the next waiting
 };

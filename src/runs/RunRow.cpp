@@ -23,11 +23,15 @@ constexpr int TimeLeftChars = 30;
 constexpr int BarChars = 16;
 constexpr int TickMs = 1000;
 
-} // namespace
+}  // namespace
 
-TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
-    : QWidget(parent), run(watched), name(new QLabel(this)), bar(new TRunBar(this)),
-      timeLeft(new QLabel(this)), cancel(new QPushButton(QStringLiteral("Cancel"), this)),
+TRunRow::TRunRow(ConverterRun* watched, QWidget* parent)
+    : QWidget(parent),
+      run(watched),
+      name(new QLabel(this)),
+      bar(new TRunBar(this)),
+      timeLeft(new QLabel(this)),
+      cancel(new QPushButton(QStringLiteral("Cancel"), this)),
       grid(new QGridLayout(this))
 {
     // From the run given, not the guarded pointer, which may be null to
@@ -71,13 +75,13 @@ TRunRow::TRunRow(ConverterRun *watched, QWidget *parent)
 
 void TRunRow::Refresh()
 {
-    const ConverterRun *current = run.data();
+    const ConverterRun* current = run.data();
     if (!current)
         return;
-    const ProgressFigures &figures = current->Figures();
+    const ProgressFigures& figures = current->Figures();
     const QString left = current->TimeLeft();
-    const QString words = left == QLatin1String("unknown") ? QStringLiteral("time left unknown")
-                                                            : left + QLatin1String(" left");
+    const QString words =
+        left == QLatin1String("unknown") ? QStringLiteral("time left unknown") : left + QLatin1String(" left");
     if (current->Stopping()) {
         // Asked to end: nothing more to count, nothing more to cancel, however
         // long the converter takes.
@@ -106,16 +110,16 @@ void TRunRow::Stop()
 
 int TRunRow::WideWidth() const
 {
-    return name->width() + bar->width() + timeLeft->width() + cancel->sizeHint().width()
-           + 3 * std::max(0, grid->horizontalSpacing());
+    return name->width() + bar->width() + timeLeft->width() + cancel->sizeHint().width() +
+           3 * std::max(0, grid->horizontalSpacing());
 }
 
 void TRunRow::SetNarrow(bool narrow)
 {
     // Wide: name, bar, words and Cancel side by side. Narrow: the name
     // above the bar, the words and Cancel below it.
-    for (QWidget *part : {static_cast<QWidget *>(name), static_cast<QWidget *>(bar),
-                          static_cast<QWidget *>(timeLeft), static_cast<QWidget *>(cancel)})
+    for (QWidget* part : {static_cast<QWidget*>(name), static_cast<QWidget*>(bar), static_cast<QWidget*>(timeLeft),
+                          static_cast<QWidget*>(cancel)})
         grid->removeWidget(part);
     if (narrow) {
         grid->addWidget(name, 0, 0, 1, 2, Qt::AlignLeft);
@@ -131,11 +135,10 @@ void TRunRow::SetNarrow(bool narrow)
     grid->activate();
 }
 
-void TRunRow::keyPressEvent(QKeyEvent *event)
+void TRunRow::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    const bool onCancel = cancel->hasFocus()
-                          && (key == Qt::Key_Return || key == Qt::Key_Enter);
+    const bool onCancel = cancel->hasFocus() && (key == Qt::Key_Return || key == Qt::Key_Enter);
     if (event->modifiers() == Qt::NoModifier && (key == Qt::Key_Escape || onCancel)) {
         Stop();
         return;

@@ -20,10 +20,10 @@ class TRunBar;
 class TRunRow : public QWidget {
     Q_OBJECT
 public:
-    TRunRow(ConverterRun *run, QWidget *parent);
+    TRunRow(ConverterRun* run, QWidget* parent);
 
-    ConverterRun *Run() const { return run; }
-    QPushButton *CancelButton() const { return cancel; }
+    ConverterRun* Run() const { return run; }
+    QPushButton* CancelButton() const { return cancel; }
     // The narrow layout, for a screen too narrow for the row side by side:
     // the name above the bar, the share, time left and Cancel below it.
     void SetNarrow(bool narrow);
@@ -36,7 +36,7 @@ Q_SIGNALS:
     void LeavingFocus();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Refresh();
@@ -44,10 +44,10 @@ private:
     void Stop();
 
     QPointer<ConverterRun> run;
-    QLabel *name;
-    TRunBar *bar;
-    QLabel *timeLeft;
-    QPushButton *cancel;
-    QGridLayout *grid;
-    QTimer ticker;   // the time left counts down, or turns unknown, between news
+    QLabel* name;
+    TRunBar* bar;
+    QLabel* timeLeft;
+    QPushButton* cancel;
+    QGridLayout* grid;
+    QTimer ticker;  // the time left counts down, or turns unknown, between news
 };

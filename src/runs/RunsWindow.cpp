@@ -40,42 +40,41 @@ Qt::WindowFlags Flags(bool asWindow = false)
     // There the keyboard reaches the runs in a normal window, which the
     // compositor places on the screen and gives the keyboard as it opens.
     if (OnWayland() && asWindow)
-        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-               | Qt::WindowCloseButtonHint;
+        return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (OnWayland())
         return Qt::ToolTip | Qt::WindowDoesNotAcceptFocus;
     // A title bar without buttons: the window goes by itself when the last
     // run ends, and each run has its own Cancel.
-    return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-           | Qt::WindowDoesNotAcceptFocus;
+    return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowDoesNotAcceptFocus;
 }
 
 // A window to screen readers, named by its caption, rather than a nameless
 // "filler".
-QAccessibleInterface *InterfaceFor(const QString &, QObject *object)
+QAccessibleInterface* InterfaceFor(const QString&, QObject* object)
 {
-    if (auto *window = qobject_cast<TRunsWindow *>(object))
+    if (auto* window = qobject_cast<TRunsWindow*>(object))
         return new QAccessibleWidget(window, QAccessible::Window);
     // A row is a group named for its file.
-    if (auto *row = qobject_cast<TRunRow *>(object))
+    if (auto* row = qobject_cast<TRunRow*>(object))
         return new QAccessibleWidget(row, QAccessible::Grouping);
     return nullptr;
 }
 
 bool Moves(QEvent::Type type)
 {
-    return type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show
-           || type == QEvent::Hide;
+    return type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide;
 }
 
-} // namespace
+}  // namespace
 
-TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
+TRunsWindow::TRunsWindow(QWidget* ownerWindow, const QList<QWidget*>& others)
     : QWidget(nullptr, Flags()),
       owner(ownerWindow),
-      scroller(new QScrollArea(this)), canvas(new QWidget), rows(new QVBoxLayout(canvas))
+      scroller(new QScrollArea(this)),
+      canvas(new QWidget),
+      rows(new QVBoxLayout(canvas))
 {
-    for (QWidget *other : others) {
+    for (QWidget* other : others) {
         avoid.append(other);
         other->installEventFilter(this);
     }
@@ -99,7 +98,7 @@ TRunsWindow::TRunsWindow(QWidget *ownerWindow, const QList<QWidget *> &others)
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroller);
 
@@ -117,13 +116,13 @@ void TRunsWindow::InstallAccessibility()
     (void)done;
 }
 
-void TRunsWindow::Add(ConverterRun *run)
+void TRunsWindow::Add(ConverterRun* run)
 {
-    auto *row = new TRunRow(run, canvas);
+    auto* row = new TRunRow(run, canvas);
     row->SetNarrow(narrow);
     rows->insertWidget(rows->count() - 1, row);
     shown.append(row);
-    row->show();   // now, so the window is sized for it
+    row->show();  // now, so the window is sized for it
     const auto done = [this, row] { Remove(row); };
     connect(run, &ConverterRun::Finished, row, done);
     connect(run, &ConverterRun::Cancelled, row, done);
@@ -148,18 +147,18 @@ void TRunsWindow::Attach()
     windowHandle()->setTransientParent(owner->windowHandle());
 }
 
-QList<TRunRow *> TRunsWindow::Rows() const
+QList<TRunRow*> TRunsWindow::Rows() const
 {
     return shown;
 }
 
-void TRunsWindow::FocusAfter(TRunRow *row)
+void TRunsWindow::FocusAfter(TRunRow* row)
 {
     // The next row that can still be cancelled, else the one before.
     const qsizetype at = shown.indexOf(row);
     for (qsizetype step : {qsizetype(1), qsizetype(-1)}) {
         for (qsizetype i = at + step; i >= 0 && i < shown.size(); i += step) {
-            if (QPushButton *cancel = shown.at(i)->CancelButton(); cancel->isEnabled()) {
+            if (QPushButton* cancel = shown.at(i)->CancelButton(); cancel->isEnabled()) {
                 cancel->setFocus(Qt::TabFocusReason);
                 return;
             }
@@ -167,7 +166,7 @@ void TRunsWindow::FocusAfter(TRunRow *row)
     }
 }
 
-void TRunsWindow::Remove(TRunRow *row)
+void TRunsWindow::Remove(TRunRow* row)
 {
     const bool hadFocus = row->isAncestorOf(QApplication::focusWidget());
     if (hadFocus)
@@ -179,7 +178,7 @@ void TRunsWindow::Remove(TRunRow *row)
     rows->removeWidget(row);
     shown.removeOne(row);
     row->hide();
-    row->deleteLater();   // possibly from within its run's signal
+    row->deleteLater();  // possibly from within its run's signal
     if (shown.isEmpty()) {
         // The last one gone: the window goes, and the keyboard back to the
         // owner if it was here.
@@ -206,11 +205,10 @@ void TRunsWindow::Place()
     const int scrollBar = scroller->verticalScrollBar()->sizeHint().width();
     // The rows side by side where the screen is wide enough, else narrow.
     const int wideWidth = shown.isEmpty() ? 0 : shown.first()->WideWidth();
-    const bool fitsWide = wideWidth + scrollBar + outerFrame.left() + outerFrame.right()
-                          <= area.rect.width();
+    const bool fitsWide = wideWidth + scrollBar + outerFrame.left() + outerFrame.right() <= area.rect.width();
     if (narrow == fitsWide) {
         narrow = !fitsWide;
-        for (TRunRow *row : std::as_const(shown))
+        for (TRunRow* row : std::as_const(shown))
             row->SetNarrow(narrow);
     }
     rows->activate();
@@ -235,8 +233,8 @@ void TRunsWindow::Place()
         return;
     }
     QList<QRect> others;
-    for (const QPointer<QWidget> &other : std::as_const(avoid)) {
-        if (const QWidget *window = other.data(); window && window->isVisible())
+    for (const QPointer<QWidget>& other : std::as_const(avoid)) {
+        if (const QWidget* window = other.data(); window && window->isVisible())
             others.append(TWindowFrame::OuterRectOf(window));
     }
     const QRect place = Placement::Beside(area.rect, ownerRect, others, wanted);
@@ -248,7 +246,7 @@ void TRunsWindow::Place()
     });
 }
 
-void TRunsWindow::PlacePopup(const QRect &screen, const QRect &ownerRect, QSize wanted)
+void TRunsWindow::PlacePopup(const QRect& screen, const QRect& ownerRect, QSize wanted)
 {
     // Where the owner and the other windows really are only the compositor
     // knows (Qt's idea of it is the place last asked for), so the popup goes
@@ -266,14 +264,14 @@ QPoint TRunsWindow::PopupShift() const
     // native parent window says it is (the origin: a client is never told
     // where its windows are), not to the owner's own geometry, which keeps
     // the place it was last given.
-    const QWidget *main = owner.data();
-    const QWindow *parent = main ? main->windowHandle() : nullptr;
+    const QWidget* main = owner.data();
+    const QWindow* parent = main ? main->windowHandle() : nullptr;
     if (!OnWayland() || !parent)
         return {};
     return parent->geometry().topLeft() - main->geometry().topLeft();
 }
 
-void TRunsWindow::showEvent(QShowEvent *event)
+void TRunsWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (frame)
@@ -295,7 +293,7 @@ void TRunsWindow::Reach()
     AcceptFocus(true);
     raise();
     activateWindow();
-    const QWidget *focus = QApplication::focusWidget();
+    const QWidget* focus = QApplication::focusWidget();
     if (!isAncestorOf(focus))
         Rows().first()->CancelButton()->setFocus(Qt::TabFocusReason);
 }
@@ -326,13 +324,13 @@ void TRunsWindow::AcceptFocus(bool accept)
 {
     // On a shown window the native window's flag is changed, since
     // QWidget::setWindowFlag would hide it.
-    if (QWindow *handle = windowHandle(); handle && isVisible())
+    if (QWindow* handle = windowHandle(); handle && isVisible())
         handle->setFlag(Qt::WindowDoesNotAcceptFocus, !accept);
     else
         setWindowFlag(Qt::WindowDoesNotAcceptFocus, !accept);
 }
 
-void TRunsWindow::closeEvent(QCloseEvent *event)
+void TRunsWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     // Closing the runs' window opened for the keyboard leaves the popup.
@@ -340,7 +338,7 @@ void TRunsWindow::closeEvent(QCloseEvent *event)
         QTimer::singleShot(0, this, [this] { Reopen(false); });
 }
 
-void TRunsWindow::keyPressEvent(QKeyEvent *event)
+void TRunsWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == ReachKey) {
         if (asWindow)
@@ -352,14 +350,14 @@ void TRunsWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-bool TRunsWindow::event(QEvent *event)
+bool TRunsWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && !reached && !asWindow && owner) {
         // Activated by the window system, not by the user: the keyboard
         // goes back where it was.
         ReturnKeyboard();
-    } else if (event->type() == QEvent::WindowStateChange
-               && (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    } else if (event->type() == QEvent::WindowStateChange &&
+               (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         // Maximised by the window manager's button: over the main window,
         // and so for every later run. It goes back beside it.
         QTimer::singleShot(0, this, [this] {
@@ -373,21 +371,20 @@ bool TRunsWindow::event(QEvent *event)
     return QWidget::event(event);
 }
 
-bool TRunsWindow::eventFilter(QObject *watched, QEvent *event)
+bool TRunsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     // The main window or the About window moved, resized, opened or closed:
     // placed again beside the one and clear of the other.
-    const bool other = std::any_of(avoid.cbegin(), avoid.cend(),
-                                  [watched](const QPointer<QWidget> &w) { return w == watched; });
+    const bool other =
+        std::any_of(avoid.cbegin(), avoid.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; });
     if ((watched == owner || other) && Moves(type) && isVisible())
         Place();
     if (watched == owner) {
         if (type == QEvent::FontChange || type == QEvent::PaletteChange)
             TakeOwnersLook();
-        else if (type == QEvent::KeyPress
-                 && static_cast<QKeyEvent *>(event)->key() == ReachKey
-                 && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        else if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == ReachKey &&
+                 static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
             Reach();
             return true;
         }
@@ -395,12 +392,12 @@ bool TRunsWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
-    auto *widget = qobject_cast<QWidget *>(watched);
+    auto* widget = qobject_cast<QWidget*>(watched);
     // F6 in a box modal to the main window (a message box, the close
     // question) reaches the runs too, which such a box leaves usable.
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (type == QEvent::KeyPress && key->key() == ReachKey && key->modifiers() == Qt::NoModifier
-        && widget && widget->window() == QApplication::activeModalWidget() && widget->window() != this) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress && key->key() == ReachKey && key->modifiers() == Qt::NoModifier && widget &&
+        widget->window() == QApplication::activeModalWidget() && widget->window() != this) {
         Reach();
         return isActiveWindow() || reached;
     }
@@ -408,9 +405,9 @@ bool TRunsWindow::eventFilter(QObject *watched, QEvent *event)
         return false;
     // A key the user did not aim here: the owner's, where the user is.
     if (type != QEvent::ShortcutOverride) {
-        QWidget *target = owner->focusWidget() ? owner->focusWidget() : owner.data();
-        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(),
-                       key->isAutoRepeat(), ushort(key->count()));
+        QWidget* target = owner->focusWidget() ? owner->focusWidget() : owner.data();
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       ushort(key->count()));
         QCoreApplication::sendEvent(target, &copy);
         owner->activateWindow();
     }
@@ -420,7 +417,7 @@ bool TRunsWindow::eventFilter(QObject *watched, QEvent *event)
 void TRunsWindow::ReturnKeyboard()
 {
     // To the box that waits for an answer, if any, else to the main window.
-    if (QWidget *box = QApplication::activeModalWidget(); box && box != this)
+    if (QWidget* box = QApplication::activeModalWidget(); box && box != this)
         box->activateWindow();
     else if (owner)
         owner->activateWindow();
@@ -428,7 +425,7 @@ void TRunsWindow::ReturnKeyboard()
 
 void TRunsWindow::TakeOwnersLook()
 {
-    if (const QWidget *main = owner.data()) {
+    if (const QWidget* main = owner.data()) {
         setFont(main->font());
         setPalette(main->palette());
     }

@@ -33,11 +33,11 @@ class TWindowFrame;
 class TRunsWindow : public QWidget {
     Q_OBJECT
 public:
-    TRunsWindow(QWidget *owner, const QList<QWidget *> &avoid);
+    TRunsWindow(QWidget* owner, const QList<QWidget*>& avoid);
 
     // A row for the run, removed once the run has ended.
-    void Add(ConverterRun *run);
-    QList<TRunRow *> Rows() const;
+    void Add(ConverterRun* run);
+    QList<TRunRow*> Rows() const;
 
     // Installs the screen readers' view of the window and its bars; before
     // the first window is made. Safe to call more than once.
@@ -50,22 +50,22 @@ public:
     static constexpr char Caption[] = "Conversions";
 
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Closed only by its last run's end: a window manager's close (Alt+F4)
     // would hide runs still going.
-    void closeEvent(QCloseEvent *event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Remove(TRunRow *row);
+    void Remove(TRunRow* row);
     // Gives the focus to the Cancel after the row's, else before it.
-    void FocusAfter(TRunRow *row);
+    void FocusAfter(TRunRow* row);
     void ReturnKeyboard();
     void Place();
     void Attach();
-    void PlacePopup(const QRect &screen, const QRect &ownerRect, QSize wanted);
+    void PlacePopup(const QRect& screen, const QRect& ownerRect, QSize wanted);
     QPoint PopupShift() const;
     void TakeOwnersLook();
     void AcceptFocus(bool accept);
@@ -75,12 +75,12 @@ private:
 
     QPointer<QWidget> owner;
     QList<QPointer<QWidget>> avoid;
-    QScrollArea *scroller;
-    QWidget *canvas;
-    QVBoxLayout *rows;
-    QList<TRunRow *> shown;   // in the order they began, none that has gone
-    TWindowFrame *frame = nullptr;   // none on Wayland
-    bool narrow = false;   // the rows' narrow layout
-    bool reached = false;   // by the user, on purpose, since it was last active
-    bool asWindow = false;   // on Wayland, opened as a window for the keyboard
+    QScrollArea* scroller;
+    QWidget* canvas;
+    QVBoxLayout* rows;
+    QList<TRunRow*> shown;  // in the order they began, none that has gone
+    TWindowFrame* frame = nullptr;  // none on Wayland
+    bool narrow = false;  // the rows' narrow layout
+    bool reached = false;  // by the user, on purpose, since it was last active
+    bool asWindow = false;  // on Wayland, opened as a window for the keyboard
 };

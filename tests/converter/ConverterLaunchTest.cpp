@@ -15,15 +15,13 @@
 namespace {
 
 const QString Completed = QStringLiteral("Conversion completed.");
-const QString Failed =
-    QStringLiteral("Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.");
+const QString Failed = QStringLiteral("Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.");
 
 // Runs the converter found in programFolder (or on searchPath) on path and
 // returns the message the run reported.
-QString RunToEnd(const QString &path, const QString &programFolder,
-                 const QString &searchPath = QString())
+QString RunToEnd(const QString& path, const QString& programFolder, const QString& searchPath = QString())
 {
-    ConverterRun *run = ConverterRun::Start(path, programFolder, searchPath);
+    ConverterRun* run = ConverterRun::Start(path, programFolder, searchPath);
     QSignalSpy finished(run, &ConverterRun::Finished);
     const bool ended = finished.wait(20000);
     run->deleteLater();
@@ -34,21 +32,20 @@ QString RunToEnd(const QString &path, const QString &programFolder,
 
 // The message of a run on `path` in the current directory: `message` with
 // the input, and on success the output, below its first line.
-QString Naming(const QString &message, const QString &path)
+QString Naming(const QString& message, const QString& path)
 {
     const QString input = QDir::current().absoluteFilePath(path);
-    return WithFiles(message, input,
-                     message.startsWith(Completed) ? input + QStringLiteral(".bin") : QString());
+    return WithFiles(message, input, message.startsWith(Completed) ? input + QStringLiteral(".bin") : QString());
 }
 
 // A warning the converter gives for a cut-off file, and its report.
 const QByteArray CutOffWarning = "warning: the file claims 16000 samples but holds only 8000; "
                                  "converting the 8000 samples present";
 const QString CutOffDetails = QStringLiteral("3.25 s of sound, 13,000 bytes, signal-to-noise "
-                                             "ratio 27.4 dB\n")
-                              + QString::fromLatin1(CutOffWarning);
+                                             "ratio 27.4 dB\n") +
+                              QString::fromLatin1(CutOffWarning);
 
-} // namespace
+}  // namespace
 
 class ConverterLaunchTest : public QObject {
     Q_OBJECT
@@ -77,8 +74,8 @@ private Q_SLOTS:
     void timeLeft();
 
 private:
-    QTemporaryDir work;     // the current directory during a test
-    QTemporaryDir folder;   // the stand-in's folder
+    QTemporaryDir work;  // the current directory during a test
+    QTemporaryDir folder;  // the stand-in's folder
     QString previousCurrent;
 };
 
@@ -91,9 +88,9 @@ void ConverterLaunchTest::init()
 
 void ConverterLaunchTest::cleanup()
 {
-    for (const char *name : {"STANDIN_GATE", "STANDIN_STDERR", "STANDIN_STATUS", "STANDIN_CRASH",
-                             "STANDIN_SECONDS", "STANDIN_SIDE", "STANDIN_TELL", "STANDIN_PAUSE_MS",
-                             "STANDIN_WARNINGS", "STANDIN_LONG_WARNING"})
+    for (const char* name :
+         {"STANDIN_GATE", "STANDIN_STDERR", "STANDIN_STATUS", "STANDIN_CRASH", "STANDIN_SECONDS", "STANDIN_SIDE",
+          "STANDIN_TELL", "STANDIN_PAUSE_MS", "STANDIN_WARNINGS", "STANDIN_LONG_WARNING"})
         qunsetenv(name);
     QDir::setCurrent(previousCurrent);
     QDir(folder.path()).removeRecursively();
@@ -133,43 +130,39 @@ void ConverterLaunchTest::outcome_data()
     QTest::addColumn<QByteArray>("status");
     QTest::addColumn<QByteArray>("errorOutput");
     QTest::addColumn<bool>("crash");
-    QTest::addColumn<QByteArray>("side");   // what the converter tells on its side channel
+    QTest::addColumn<QByteArray>("side");  // what the converter tells on its side channel
     QTest::addColumn<QString>("message");
     QTest::newRow("success") << QByteArray("0") << QByteArray() << false << QByteArray() << Completed;
     QTest::newRow("success with warnings, no side channel")
-        << QByteArray("0") << QByteArray("odd chunk skipped\nin.wav: cut off\n") << false
-        << QByteArray() << Completed + "\n\nodd chunk skipped\nin.wav: cut off";
+        << QByteArray("0") << QByteArray("odd chunk skipped\nin.wav: cut off\n") << false << QByteArray()
+        << Completed + "\n\nodd chunk skipped\nin.wav: cut off";
     QTest::newRow("report and warning on the side channel, not standard error again")
-        << QByteArray("0") << "tonvelk.exe: in.wav: " + CutOffWarning + "\n" << false
-        << "progress 0\nprogress 0.5\nprogress 1\nwarning " + CutOffWarning
-               + "\nreport 3.250 13000 27.4\n"
+        << QByteArray("0") << "tonvelk.exe: in.wav: " + CutOffWarning + "\n"
+        << false << "progress 0\nprogress 0.5\nprogress 1\nwarning " + CutOffWarning + "\nreport 3.250 13000 27.4\n"
         << Completed + "\n\n" + CutOffDetails;
     QTest::newRow("silent, long, no warning")
         << QByteArray("0") << QByteArray() << false << QByteArray("report 3725.500 1862750 silent\n")
         << Completed + "\n\n1 h 2 min 6 s of sound, 1,862,750 bytes, silent, so no "
                        "signal-to-noise ratio";
-    QTest::newRow("progress only") << QByteArray("0") << QByteArray() << false
-                                   << QByteArray("progress 0\nprogress 1\n") << Completed;
+    QTest::newRow("progress only") << QByteArray("0") << QByteArray() << false << QByteArray("progress 0\nprogress 1\n")
+                                   << Completed;
     QTest::newRow("lines not understood, a warning with control characters")
         << QByteArray("0") << QByteArray() << false
         << QByteArray("report 1 2\nreport x 1 2\nprogress 7\nnews 1\nwarning a\x1b[2Jb\n")
         << Completed + "\n\na\\x1b[2Jb";
     QTest::newRow("failure after progress")
         << QByteArray("4") << QByteArray("tonvelk.exe: in.wav: disk full\n") << false
-        << QByteArray("progress 0\nprogress 0.3\n")
-        << Failed + "\n\ntonvelk.exe: in.wav: disk full";
-    QTest::newRow("failure with reason")
-        << QByteArray("2") << QByteArray("reading x.wav\nx.wav: not a WAV file\n") << false
-        << QByteArray() << Failed + "\n\nx.wav: not a WAV file";
-    QTest::newRow("failure, non-ASCII reason")
-        << QByteArray("1") << QByteArray("Grüße.wav: 44100 Hz\n") << false
-        << QByteArray() << Failed + "\n\nGrüße.wav: 44100 Hz";
-    QTest::newRow("failure without reason") << QByteArray("3") << QByteArray() << false
-                                            << QByteArray() << Failed + "\n\ntonvelk.exe ended with exit status 3.";
-    QTest::newRow("crash") << QByteArray() << QByteArray() << true
-                           << QByteArray() << Failed + "\n\ntonvelk.exe stopped unexpectedly.";
-    QTest::newRow("crash after a reason") << QByteArray() << QByteArray("out of memory\n") << true
-                                          << QByteArray() << Failed + "\n\nout of memory";
+        << QByteArray("progress 0\nprogress 0.3\n") << Failed + "\n\ntonvelk.exe: in.wav: disk full";
+    QTest::newRow("failure with reason") << QByteArray("2") << QByteArray("reading x.wav\nx.wav: not a WAV file\n")
+                                         << false << QByteArray() << Failed + "\n\nx.wav: not a WAV file";
+    QTest::newRow("failure, non-ASCII reason") << QByteArray("1") << QByteArray("Grüße.wav: 44100 Hz\n") << false
+                                               << QByteArray() << Failed + "\n\nGrüße.wav: 44100 Hz";
+    QTest::newRow("failure without reason") << QByteArray("3") << QByteArray() << false << QByteArray()
+                                            << Failed + "\n\ntonvelk.exe ended with exit status 3.";
+    QTest::newRow("crash") << QByteArray() << QByteArray() << true << QByteArray()
+                           << Failed + "\n\ntonvelk.exe stopped unexpectedly.";
+    QTest::newRow("crash after a reason")
+        << QByteArray() << QByteArray("out of memory\n") << true << QByteArray() << Failed + "\n\nout of memory";
 }
 
 void ConverterLaunchTest::outcome()
@@ -233,8 +226,7 @@ void ConverterLaunchTest::pathWhenNotInOwnFolder()
 {
     QTemporaryDir empty, onPath;
     StandInConverter converter(onPath.path());
-    QCOMPARE(RunToEnd("in.wav", empty.path(), "/nonexistent:" + onPath.path()),
-             Naming(Completed, "in.wav"));
+    QCOMPARE(RunToEnd("in.wav", empty.path(), "/nonexistent:" + onPath.path()), Naming(Completed, "in.wav"));
     QCOMPARE(converter.Arguments(), QStringList({"in.wav", "in.wav.bin"}));
 }
 
@@ -242,7 +234,8 @@ void ConverterLaunchTest::fileThatIsNoProgram()
 {
     QFile file(QDir(folder.path()).filePath("tonvelk.exe"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\x7f" "ELF this is no program");
+    file.write("\x7f"
+               "ELF this is no program");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString message = RunToEnd("in.wav", folder.path());
@@ -256,8 +249,8 @@ void ConverterLaunchTest::runsGoOnWhileTheLoopRuns()
     const QString gate = QDir(work.path()).filePath("gate");
     qputenv("STANDIN_GATE", gate.toLocal8Bit());
 
-    ConverterRun *first = ConverterRun::Start("one.wav", folder.path(), {});
-    ConverterRun *second = ConverterRun::Start("two.wav", folder.path(), {});
+    ConverterRun* first = ConverterRun::Start("one.wav", folder.path(), {});
+    ConverterRun* second = ConverterRun::Start("two.wav", folder.path(), {});
     QSignalSpy firstDone(first, &ConverterRun::Finished);
     QSignalSpy secondDone(second, &ConverterRun::Finished);
 
@@ -286,8 +279,7 @@ void ConverterLaunchTest::messageNamesTheFiles()
     qunsetenv("STANDIN_SIDE");
     qputenv("STANDIN_STATUS", "2");
     qputenv("STANDIN_STDERR", "in.wav: not a WAV file\n");
-    QCOMPARE(RunToEnd("in.wav", folder.path()),
-             Failed + "\n\nInput: " + in + "\n\nin.wav: not a WAV file");
+    QCOMPARE(RunToEnd("in.wav", folder.path()), Failed + "\n\nInput: " + in + "\n\nin.wav: not a WAV file");
     // The side channel was descriptor 3, named in the converter's
     // environment only.
     QCOMPARE(converter.ProgressDescriptor(), QByteArray("3"));
@@ -316,12 +308,10 @@ void ConverterLaunchTest::warningsPastTheCapOrTooLong_data()
     QTest::newRow("5,000 characters at once")
         << QByteArray("STANDIN_SIDE") << "warning " + QByteArray(5000, 'w') + "\nwarning next\n"
         << "\n" + cut + "\nnext";
-    QTest::newRow("the longest that is whole")
-        << QByteArray("STANDIN_LONG_WARNING") << QByteArray("4088")
-        << "\n" + QString(ProgressChannel::LongestLine - 8, QLatin1Char('w'));
-    QTest::newRow("cut inside a letter")
-        << QByteArray("STANDIN_SIDE") << "warning " + QByteArray(4087, 'w') + "ü\n"
-        << "\n" + QString(4087, QLatin1Char('w')) + "…";
+    QTest::newRow("the longest that is whole") << QByteArray("STANDIN_LONG_WARNING") << QByteArray("4088")
+                                               << "\n" + QString(ProgressChannel::LongestLine - 8, QLatin1Char('w'));
+    QTest::newRow("cut inside a letter") << QByteArray("STANDIN_SIDE") << "warning " + QByteArray(4087, 'w') + "ü\n"
+                                         << "\n" + QString(4087, QLatin1Char('w')) + "…";
 }
 
 void ConverterLaunchTest::warningsPastTheCapOrTooLong()
@@ -339,11 +329,10 @@ void ConverterLaunchTest::warningsPastTheCapOrTooLong()
 
 void ConverterLaunchTest::figuresStayTruthful_data()
 {
-    QTest::addColumn<QByteArray>("told");   // STANDIN_TELL
+    QTest::addColumn<QByteArray>("told");  // STANDIN_TELL
     QTest::addColumn<double>("shown");
     QTest::newRow("backwards is held") << QByteArray("progress 0.6|progress 0.2|progress 0.05") << 0.6;
-    QTest::newRow("started over, the bar held")
-        << QByteArray("progress 0.5|progress 0|progress 0.1") << 0.5;
+    QTest::newRow("started over, the bar held") << QByteArray("progress 0.5|progress 0|progress 0.1") << 0.5;
     QTest::newRow("out of range ignored") << QByteArray("progress 0.3|progress 7|progress -1") << 0.3;
 }
 
@@ -354,7 +343,7 @@ void ConverterLaunchTest::figuresStayTruthful()
     StandInConverter converter(folder.path());
     qputenv("STANDIN_TELL", told);
     qputenv("STANDIN_PAUSE_MS", "20");
-    ConverterRun *run = ConverterRun::Start("in.wav", folder.path(), {});
+    ConverterRun* run = ConverterRun::Start("in.wav", folder.path(), {});
     QSignalSpy finished(run, &ConverterRun::Finished);
     QVERIFY(finished.wait(20000));
     QCOMPARE(run->Figures().Shown(), shown);
@@ -392,23 +381,18 @@ void ConverterLaunchTest::timeLeft_data()
     QTest::addColumn<qint64>("askedMs");
     QTest::addColumn<QString>("words");
     QTest::addColumn<double>("shown");
-    QTest::newRow("steady") << QList<double>{0, 0.25} << QList<qint64>{0, 5000} << qint64(5000)
-                            << "about 15 s" << 0.25;
-    QTest::newRow("nothing new for a while")
-        << QList<double>{0, 0.25} << QList<qint64>{0, 5000}
-        << qint64(5000 + ProgressFigures::StallMs + 1) << "unknown" << 0.25;
+    QTest::newRow("steady") << QList<double>{0, 0.25} << QList<qint64>{0, 5000} << qint64(5000) << "about 15 s" << 0.25;
+    QTest::newRow("nothing new for a while") << QList<double>{0, 0.25} << QList<qint64>{0, 5000}
+                                             << qint64(5000 + ProgressFigures::StallMs + 1) << "unknown" << 0.25;
     QTest::newRow("the same share again is no news")
-        << QList<double>{0, 0.25, 0.25} << QList<qint64>{0, 5000, 8500} << qint64(8600)
-        << "unknown" << 0.25;
+        << QList<double>{0, 0.25, 0.25} << QList<qint64>{0, 5000, 8500} << qint64(8600) << "unknown" << 0.25;
     QTest::newRow("backwards: held, and no news")
-        << QList<double>{0, 0.6, 0.2, 0.05} << QList<qint64>{0, 6000, 7000, 8000}
-        << qint64(8000) << "about 6 s" << 0.6;
+        << QList<double>{0, 0.6, 0.2, 0.05} << QList<qint64>{0, 6000, 7000, 8000} << qint64(8000) << "about 6 s" << 0.6;
     QTest::newRow("started over: the estimate from there")
-        << QList<double>{0, 0.5, 0, 0.25} << QList<qint64>{0, 5000, 6000, 11000}
-        << qint64(11000) << "about 15 s" << 0.5;
-    QTest::newRow("started over: unknown at first")
-        << QList<double>{0, 0.5, 0} << QList<qint64>{0, 5000, 6000} << qint64(6500) << "unknown"
+        << QList<double>{0, 0.5, 0, 0.25} << QList<qint64>{0, 5000, 6000, 11000} << qint64(11000) << "about 15 s"
         << 0.5;
+    QTest::newRow("started over: unknown at first")
+        << QList<double>{0, 0.5, 0} << QList<qint64>{0, 5000, 6000} << qint64(6500) << "unknown" << 0.5;
 }
 
 void ConverterLaunchTest::timeLeft()

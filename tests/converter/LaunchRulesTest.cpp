@@ -43,8 +43,7 @@ void LaunchRulesTest::lastErrorLine_data()
     QTest::newRow("one line") << QByteArray("tonvelk.exe: not a WAV file\n") << "tonvelk.exe: not a WAV file";
     QTest::newRow("last of several") << QByteArray("warning: odd size\nerror: 44100 Hz, need 8000 Hz\n")
                                      << "error: 44100 Hz, need 8000 Hz";
-    QTest::newRow("CR LF and trailing blank lines") << QByteArray("first\r\nsecond\r\n\r\n  \n")
-                                                    << "second";
+    QTest::newRow("CR LF and trailing blank lines") << QByteArray("first\r\nsecond\r\n\r\n  \n") << "second";
     QTest::newRow("no line end") << QByteArray("cut short") << "cut short";
     QTest::newRow("UTF-8") << QByteArray("kan ikke åpne Grüße.wav\n") << "kan ikke åpne Grüße.wav";
     QTest::newRow("nothing") << QByteArray() << "";
@@ -64,12 +63,12 @@ void LaunchRulesTest::conversionMessage_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("message");
     const QString error = "Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.";
-    QTest::newRow("success") << true << "" << "Conversion completed.";
-    QTest::newRow("failure with reason") << false << "not a WAV file"
-                                         << error + "\n\nnot a WAV file";
+    QTest::newRow("success") << true << ""
+                             << "Conversion completed.";
+    QTest::newRow("failure with reason") << false << "not a WAV file" << error + "\n\nnot a WAV file";
     QTest::newRow("failure without reason") << false << "" << error;
-    QTest::newRow("reason with a line break") << false << "cannot start /opt/a\nb"
-                                              << error + "\n\ncannot start /opt/a\\x0ab";
+    QTest::newRow("reason with a line break")
+        << false << "cannot start /opt/a\nb" << error + "\n\ncannot start /opt/a\\x0ab";
 }
 
 void LaunchRulesTest::conversionMessage()
@@ -92,8 +91,8 @@ void LaunchRulesTest::withFiles_data()
     QTest::newRow("success with details")
         << "Conversion completed.\n\n3.25 s of sound" << in + ".bin"
         << "Conversion completed.\n\nInput: " + in + "\nOutput: " + in + ".bin\n\n3.25 s of sound";
-    QTest::newRow("failure with reason") << error + "\n\nnot a WAV file" << ""
-                                         << error + "\n\nInput: " + in + "\n\nnot a WAV file";
+    QTest::newRow("failure with reason") << error + "\n\nnot a WAV file"
+                                         << "" << error + "\n\nInput: " + in + "\n\nnot a WAV file";
 }
 
 void LaunchRulesTest::withFiles()
@@ -111,16 +110,17 @@ void LaunchRulesTest::safeText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("safe");
-    QTest::newRow("plain") << "Grüße, 音楽 🎵.wav" << "Grüße, 音楽 🎵.wav";
-    QTest::newRow("escaped by the converter, as it arrived")
-        << R"(tonvelk.exe: a\x0ab\u202e.wav: is empty)" << R"(tonvelk.exe: a\x0ab\u202e.wav: is empty)";
-    QTest::newRow("Windows path") << R"(C:\Program Files\tonvelk.exe)" << R"(C:\Program Files\tonvelk.exe)";
+    QTest::newRow("plain") << "Grüße, 音楽 🎵.wav"
+                           << "Grüße, 音楽 🎵.wav";
+    QTest::newRow("escaped by the converter, as it arrived") << R"(tonvelk.exe: a\x0ab\u202e.wav: is empty)"
+                                                             << R"(tonvelk.exe: a\x0ab\u202e.wav: is empty)";
+    QTest::newRow("Windows path") << R"(C:\Program Files\tonvelk.exe)"
+                                  << R"(C:\Program Files\tonvelk.exe)";
     QTest::newRow("C0 and DEL") << QString::fromUtf8("a\nb\r\x1b[2J\t\x7f") << R"(a\x0ab\x0d\x1b[2J\x09\x7f)";
     QTest::newRow("C1") << QString::fromUtf8("\u009b31m \u0085") << R"(\u009b31m \u0085)";
     QTest::newRow("separators") << QString::fromUtf8("a\u2028b\u2029c") << R"(a\u2028b\u2029c)";
-    QTest::newRow("bidi controls")
-        << QString::fromUtf8("\u202evaw.exe \u200e\u200f\u202a\u202d\u2066\u2069\u061c")
-        << R"(\u202evaw.exe \u200e\u200f\u202a\u202d\u2066\u2069\u061c)";
+    QTest::newRow("bidi controls") << QString::fromUtf8("\u202evaw.exe \u200e\u200f\u202a\u202d\u2066\u2069\u061c")
+                                   << R"(\u202evaw.exe \u200e\u200f\u202a\u202d\u2066\u2069\u061c)";
 }
 
 void LaunchRulesTest::safeText()

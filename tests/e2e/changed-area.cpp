@@ -15,7 +15,7 @@ namespace {
 constexpr int Many = 32;
 
 // The first and last index whose count is Many or more; {-1, -1} if none.
-std::pair<int, int> Span(const QList<int> &counts)
+std::pair<int, int> Span(const QList<int>& counts)
 {
     int first = -1, last = -1;
     for (int i = 0; i < counts.size(); ++i) {
@@ -28,9 +28,9 @@ std::pair<int, int> Span(const QList<int> &counts)
     return {first, last};
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc != 3) {
         std::fprintf(stderr, "usage: changed-area BEFORE AFTER\n");
@@ -44,8 +44,8 @@ int main(int argc, char **argv)
     }
     QList<int> inRow(before.height()), inColumn(before.width());
     for (int y = 0; y < before.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(before.constScanLine(y));
-        const auto *b = reinterpret_cast<const QRgb *>(after.constScanLine(y));
+        const auto* a = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(after.constScanLine(y));
         for (int x = 0; x < before.width(); ++x) {
             if (a[x] != b[x]) {
                 ++inRow[y];

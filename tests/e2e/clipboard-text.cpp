@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QGuiApplication application(argc, argv);
     const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();

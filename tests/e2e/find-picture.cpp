@@ -22,17 +22,17 @@ constexpr int Tolerance = 8;
 
 bool Near(QRgb a, QRgb b)
 {
-    return std::abs(qRed(a) - qRed(b)) <= Tolerance && std::abs(qGreen(a) - qGreen(b)) <= Tolerance
-           && std::abs(qBlue(a) - qBlue(b)) <= Tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= Tolerance && std::abs(qGreen(a) - qGreen(b)) <= Tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= Tolerance;
 }
 
 constexpr int Skip = 2;
 
-bool MatchesAt(const QImage &screen, const QImage &picture, int left, int top)
+bool MatchesAt(const QImage& screen, const QImage& picture, int left, int top)
 {
     for (int y = Skip; y < picture.height(); ++y) {
-        const auto *screenRow = reinterpret_cast<const QRgb *>(screen.constScanLine(top + y));
-        const auto *pictureRow = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        const auto* screenRow = reinterpret_cast<const QRgb*>(screen.constScanLine(top + y));
+        const auto* pictureRow = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = Skip; x < picture.width(); ++x) {
             if (!Near(screenRow[left + x], pictureRow[x]))
                 return false;
@@ -42,7 +42,7 @@ bool MatchesAt(const QImage &screen, const QImage &picture, int left, int top)
 }
 
 // The picture drawn at the size given, as the program draws it there.
-QImage DrawnAt(const QImage &picture, const QSize &size)
+QImage DrawnAt(const QImage& picture, const QSize& size)
 {
     QImage drawn(size, QImage::Format_RGB32);
     QPainter painter(&drawn);
@@ -51,7 +51,7 @@ QImage DrawnAt(const QImage &picture, const QSize &size)
     return drawn;
 }
 
-bool Find(const QImage &screen, const QImage &picture)
+bool Find(const QImage& screen, const QImage& picture)
 {
     for (int top = 0; top + picture.height() <= screen.height(); ++top) {
         for (int left = 0; left + picture.width() <= screen.width(); ++left) {
@@ -64,11 +64,11 @@ bool Find(const QImage &screen, const QImage &picture)
     return false;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);   // no display needed
+    QCoreApplication app(argc, argv);  // no display needed
     if (argc < 3) {
         std::fprintf(stderr, "usage: find-picture SCREENSHOT PICTURE [WIDTHxHEIGHT...]\n");
         return 2;

@@ -52,7 +52,7 @@ private Q_SLOTS:
 
 private:
     void ShowAndWait();
-    MainStandIn *main = nullptr;
+    MainStandIn* main = nullptr;
 };
 
 void AboutWindowTest::initTestCase()
@@ -100,8 +100,7 @@ void AboutWindowTest::description()
 {
     QCOMPARE(Form2->windowTitle(), QStringLiteral("About..."));
     QCOMPARE(Form2->Label1->text(), QStringLiteral("GUI Tonvelk 1.0"));
-    QCOMPARE(Form2->Label5->text(),
-             QStringLiteral("tonvelk: 16bit mono wav to aica adpcm (c) 2026 T. Nyland"));
+    QCOMPARE(Form2->Label5->text(), QStringLiteral("tonvelk: 16bit mono wav to aica adpcm (c) 2026 T. Nyland"));
     QCOMPARE(Form2->Label4->text(), QStringLiteral("WWW.FJORDLIGHT.EXAMPLE.ORG"));
     QVERIFY(Form2->Label4->font().bold());
     QCOMPARE(Form2->Label4->font().pointSize(), 10);
@@ -111,8 +110,8 @@ void AboutWindowTest::description()
     QCOMPARE(Form2->Button1->text(), QStringLiteral("OK"));
 
     // OK is the only control that takes the focus.
-    const QList<QWidget *> controls = Form2->findChildren<QWidget *>();
-    for (const QWidget *control : controls) {
+    const QList<QWidget*> controls = Form2->findChildren<QWidget*>();
+    for (const QWidget* control : controls) {
         if (control != Form2->Button1)
             QVERIFY2(!(control->focusPolicy() & Qt::TabFocus), qPrintable(control->objectName()));
     }
@@ -123,8 +122,7 @@ void AboutWindowTest::firstShowCentresOnPrimaryScreen()
 {
     ShowAndWait();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint expected(std::max(0, (screen.width() - 340) / 2),
-                          std::max(0, (screen.height() - 364) / 2));
+    const QPoint expected(std::max(0, (screen.width() - 340) / 2), std::max(0, (screen.height() - 364) / 2));
     QCOMPARE(Form2->frameGeometry(), QRect(screen.topLeft() + expected, QSize(340, 364)));
     if (screen.size() == QSize(1024, 768))
         QCOMPARE(Form2->pos(), QPoint(342, 202));
@@ -140,8 +138,7 @@ void AboutWindowTest::hideCommands_data()
     QTest::addColumn<bool>("hides");
 
     QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true;
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
-                                  << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true;
     QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true;
     QTest::newRow("Esc does nothing") << int(Qt::Key_Escape) << Qt::KeyboardModifiers() << false;
     QTest::newRow("Ctrl+Enter does nothing")
@@ -172,7 +169,7 @@ void AboutWindowTest::reappearsWhereItWasLeft()
         [] { Form2->windowHandle()->close(); },
     };
     QPoint place(40, 50);
-    for (const auto &hide : hiders) {
+    for (const auto& hide : hiders) {
         ShowAndWait();
         Form2->move(place);
         hide();
@@ -198,8 +195,8 @@ void AboutWindowTest::showWhileVisibleBringsSameWindow()
     QTRY_COMPARE(QApplication::activeWindow(), Form2);
     QCOMPARE(Form2->pos(), QPoint(100, 120));
     qsizetype abouts = 0;
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        abouts += qobject_cast<const TForm2 *>(window) ? 1 : 0;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        abouts += qobject_cast<const TForm2*>(window) ? 1 : 0;
     QCOMPARE(abouts, 1);
     QVERIFY(Form2->Button1->hasFocus());
 }
@@ -249,8 +246,7 @@ void AboutWindowTest::pictureFollowsTheFontScale()
     const qreal scale = qreal(QFontMetrics(Form2->font()).height()) / Geometry::DesignTextHeight;
     QCOMPARE(Form2->Image1->drawnSize(), (QSizeF(307, 149) * scale).toSize());
     QCOMPARE(Form2->Image1->size(),
-             Geometry::ScaleDesignRect(QRect(8, 8, 313, 161), QFontMetrics(Form2->font()).height())
-                 .size());
+             Geometry::ScaleDesignRect(QRect(8, 8, 313, 161), QFontMetrics(Form2->font()).height()).size());
     if (qEnvironmentVariable("QT_FONT_DPI") == QLatin1String("192"))
         QVERIFY2(Form2->Image1->drawnSize().width() > 1.8 * 307, "not grown with the text");
     // Drawn there: the picture's last pixels at the drawn size's corner.
@@ -299,8 +295,7 @@ void AboutWindowTest::frameAndPicturePixels()
     // Inside the frame the picture shows at its natural size from the image
     // control's corner; the frame fills nothing.
     const QPoint origin = image.topLeft();
-    for (const QPoint p : {QPoint(1, 1), QPoint(145, 84), QPoint(306, 148), QPoint(40, 120),
-                           QPoint(250, 30)}) {
+    for (const QPoint p : {QPoint(1, 1), QPoint(145, 84), QPoint(306, 148), QPoint(40, 120), QPoint(250, 30)}) {
         QCOMPARE(at(origin.x() + p.x(), origin.y() + p.y()), picture.pixel(p));
     }
 
@@ -336,17 +331,17 @@ void AboutWindowTest::webAddressReadable()
     QFETCH(bool, pureRed);
     const QPalette before = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
-    const QPalette desktop(text, button, button.lighter(), button.darker(), button.darker(120),
-                           text, text, button, button);
+    const QPalette desktop(text, button, button.lighter(), button.darker(), button.darker(120), text, text, button,
+                           button);
 
-    const auto check = [&](const char *when) {
+    const auto check = [&](const char* when) {
         for (const auto group : {QPalette::Active, QPalette::Inactive}) {
             const QColor window = Form2->palette().color(group, QPalette::Window);
             const QColor address = Form2->Label4->palette().color(group, QPalette::WindowText);
             QVERIFY2(window == button, when);
-            QVERIFY2(Contrast::Ratio(address, window) >= Contrast::ReadableRatio,
-                     qPrintable(QStringLiteral("%1: %2 on %3").arg(QLatin1String(when),
-                                                                  address.name(), window.name())));
+            QVERIFY2(
+                Contrast::Ratio(address, window) >= Contrast::ReadableRatio,
+                qPrintable(QStringLiteral("%1: %2 on %3").arg(QLatin1String(when), address.name(), window.name())));
             // Red: all red where that reads, else red darkened or lightened.
             QVERIFY2(address.red() == 255 || (address.green() == 0 && address.blue() == 0), when);
             QVERIFY2(address.green() == address.blue() && address.red() > address.green(), when);
@@ -370,7 +365,7 @@ void AboutWindowTest::webAddressReadable()
 
 void AboutWindowTest::followsMainWindowToItsMonitor()
 {
-    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QList<QScreen*> screens = QGuiApplication::screens();
     if (screens.size() < 2)
         QSKIP("needs a second screen (run with the two-screen configuration)");
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
@@ -381,8 +376,7 @@ void AboutWindowTest::followsMainWindowToItsMonitor()
     main->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), main);
     ShowAndWait();
-    QCOMPARE(Form2->pos(), second.topLeft() + QPoint((second.width() - 340) / 2,
-                                                     (second.height() - 364) / 2));
+    QCOMPARE(Form2->pos(), second.topLeft() + QPoint((second.width() - 340) / 2, (second.height() - 364) / 2));
 
     // Left near the second monitor's bottom-right corner, shown again with the
     // main window back on the primary one: same offset, pulled back on.
@@ -393,8 +387,7 @@ void AboutWindowTest::followsMainWindowToItsMonitor()
     main->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), main);
     ShowAndWait();
-    QCOMPARE(Form2->pos(), primary.topLeft() + QPoint(std::min(offset.x(), primary.width() - 340),
-                                                      offset.y()));
+    QCOMPARE(Form2->pos(), primary.topLeft() + QPoint(std::min(offset.x(), primary.width() - 340), offset.y()));
 }
 
 // OK, which has the focus, shows the focus mark when About was opened from
@@ -409,7 +402,7 @@ void AboutWindowTest::focusMarkWhenOpenedFromTheKeyboard_data()
 void AboutWindowTest::focusMarkWhenOpenedFromTheKeyboard()
 {
     QFETCH(bool, keyboard);
-    for (int again = 0; again < 2; ++again) {   // the first show and a later one
+    for (int again = 0; again < 2; ++again) {  // the first show and a later one
         if (keyboard)
             QTest::keyClick(main, Qt::Key_Shift);
         else

@@ -36,7 +36,7 @@ int TextHeight()
 }
 
 // The place of a control in the window's client area.
-QRect PlaceInWindow(const QWidget *control)
+QRect PlaceInWindow(const QWidget* control)
 {
     return {control->mapTo(Form1, QPoint(0, 0)), control->size()};
 }
@@ -50,28 +50,28 @@ bool Launched()
 }
 
 // Answers OpenDialog1 once it runs modally, with what `answer` does.
-void WhenDialogRuns(std::function<void(QFileDialog *)> answer)
+void WhenDialogRuns(std::function<void(QFileDialog*)> answer)
 {
     QTimer::singleShot(0, Form1, [answer] {
-        QFileDialog *dialog = Form1->OpenDialog1->Dialog();
+        QFileDialog* dialog = Form1->OpenDialog1->Dialog();
         if (!dialog || !dialog->isVisible())
             QFAIL("the open dialog is not up");
         answer(dialog);
         if (dialog->isVisible())
-            dialog->reject();   // never leave the test hanging
+            dialog->reject();  // never leave the test hanging
     });
 }
 
 // Types a name into the dialog's file-name box and confirms, as a user does.
-void TypeAndConfirm(QFileDialog *dialog, const QString &name)
+void TypeAndConfirm(QFileDialog* dialog, const QString& name)
 {
-    auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QVERIFY(box);
     box->setText(name);
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-} // namespace
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -139,26 +139,32 @@ void MainWindowTest::description()
     // The stored size and position are the outer frame's.
     QCOMPARE(Form1->frameGeometry(), QRect(315, 233, 389, 131));
     QCOMPARE(Form1->font().family(), QStringLiteral("MS Sans Serif"));
-    QCOMPARE(Form1->font().pixelSize(), 11);   // 8 pt at 96 dpi
+    QCOMPARE(Form1->font().pixelSize(), 11);  // 8 pt at 96 dpi
     QVERIFY(!Form1->windowIcon().isNull());
 
-    const struct { QWidget *control; QRect design; QString caption; } controls[] = {
+    const struct {
+        QWidget* control;
+        QRect design;
+        QString caption;
+    } controls[] = {
         {Form1->Edit1, {72, 8, 225, 21}, ""},
         {Form1->Button1, {304, 8, 75, 25}, "Browse"},
         {Form1->Button2, {304, 72, 75, 25}, "Convert"},
         {Form1->Button3, {304, 40, 75, 25}, "About"},
     };
-    for (const auto &c : controls) {
+    for (const auto& c : controls) {
         QCOMPARE(PlaceInWindow(c.control), Geometry::ScaleDesignRect(c.design, TextHeight()));
-        if (auto *button = qobject_cast<QPushButton *>(c.control))
+        if (auto* button = qobject_cast<QPushButton*>(c.control))
             QCOMPARE(button->text(), c.caption);
     }
     QCOMPARE(Form1->Edit1->text(), QString());
 
     // Labels keep their designed place and take the size of their captions.
-    const struct { QLabel *label; QPoint design; } labels[] = {
-        {Form1->Label1, {9, 12}}, {Form1->Label2, {8, 72}}, {Form1->Label3, {8, 88}}};
-    for (const auto &l : labels) {
+    const struct {
+        QLabel* label;
+        QPoint design;
+    } labels[] = {{Form1->Label1, {9, 12}}, {Form1->Label2, {8, 72}}, {Form1->Label3, {8, 88}}};
+    for (const auto& l : labels) {
         const QRect design = Geometry::ScaleDesignRect({l.design, QSize(0, 0)}, TextHeight());
         QCOMPARE(PlaceInWindow(l.label).topLeft(), design.topLeft());
         QCOMPARE(l.label->size(), l.label->sizeHint());
@@ -173,7 +179,7 @@ void MainWindowTest::description()
 
 void MainWindowTest::buttonsAreNoDefaultButtons()
 {
-    for (QPushButton *button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
+    for (QPushButton* button : {Form1->Button1, Form1->Button2, Form1->Button3}) {
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
         QVERIFY2(!button->text().contains('&'), "no accelerator keys");
@@ -205,10 +211,8 @@ void MainWindowTest::focusMoves_data()
     QTest::newRow("tab from Browse") << "Button1" << int(Qt::Key_Tab) << none << "Button2";
     QTest::newRow("tab from Convert") << "Button2" << int(Qt::Key_Tab) << none << "Button3";
     QTest::newRow("tab wraps") << "Button3" << int(Qt::Key_Tab) << none << "Edit1";
-    QTest::newRow("shift+tab wraps") << "Edit1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier)
-                                     << "Button3";
-    QTest::newRow("shift+tab from Browse") << "Button1" << int(Qt::Key_Backtab)
-                                           << int(Qt::ShiftModifier) << "Edit1";
+    QTest::newRow("shift+tab wraps") << "Edit1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "Button3";
+    QTest::newRow("shift+tab from Browse") << "Button1" << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "Edit1";
     QTest::newRow("right") << "Button1" << int(Qt::Key_Right) << none << "Button2";
     QTest::newRow("down") << "Button2" << int(Qt::Key_Down) << none << "Button3";
     QTest::newRow("right wraps") << "Button3" << int(Qt::Key_Right) << none << "Edit1";
@@ -216,8 +220,7 @@ void MainWindowTest::focusMoves_data()
     QTest::newRow("left") << "Button3" << int(Qt::Key_Left) << none << "Button2";
     QTest::newRow("up") << "Button2" << int(Qt::Key_Up) << none << "Button1";
     QTest::newRow("left to box") << "Button1" << int(Qt::Key_Left) << none << "Edit1";
-    QTest::newRow("arrows in the box move the caret") << "Edit1" << int(Qt::Key_Right) << none
-                                                      << "Edit1";
+    QTest::newRow("arrows in the box move the caret") << "Edit1" << int(Qt::Key_Right) << none << "Edit1";
     QTest::newRow("down in the box") << "Edit1" << int(Qt::Key_Down) << none << "Edit1";
 }
 
@@ -227,11 +230,11 @@ void MainWindowTest::focusMoves()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, to);
-    auto *start = Form1->findChild<QWidget *>(from);
+    auto* start = Form1->findChild<QWidget*>(from);
     start->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), start);
     QTest::keyClick(start, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(QApplication::focusWidget(), Form1->findChild<QWidget *>(to));
+    QCOMPARE(QApplication::focusWidget(), Form1->findChild<QWidget*>(to));
 }
 
 void MainWindowTest::keysOnAFocusedButton_data()
@@ -258,8 +261,7 @@ void MainWindowTest::keysOnAFocusedButton()
     Form1->Button2->setFocus();
     QTest::keyClick(Form1->Button2, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY2(!Launched(), "Convert with an empty box started the converter");
-    QCOMPARE(QApplication::focusWidget(), presses ? static_cast<QWidget *>(Form1->Edit1)
-                                                  : Form1->Button2);
+    QCOMPARE(QApplication::focusWidget(), presses ? static_cast<QWidget*>(Form1->Edit1) : Form1->Button2);
     // About, pressed by the same key, shows the About window.
     Form1->Button3->setFocus();
     QTest::keyClick(Form1->Button3, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -323,10 +325,8 @@ void MainWindowTest::contextMenuKeepsCaretAndSelection_data()
     QTest::addColumn<bool>("paste");
     QTest::addColumn<QString>("expected");
     const QString path = QStringLiteral("/home/user/alarm.wav");
-    QTest::newRow("Paste at the caret") << 11 << 0 << true
-                                        << QStringLiteral("/home/user/sounds/alarm.wav");
-    QTest::newRow("Paste over the selection") << 11 << 5 << true
-                                              << QStringLiteral("/home/user/sounds/.wav");
+    QTest::newRow("Paste at the caret") << 11 << 0 << true << QStringLiteral("/home/user/sounds/alarm.wav");
+    QTest::newRow("Paste over the selection") << 11 << 5 << true << QStringLiteral("/home/user/sounds/.wav");
     QTest::newRow("Esc with a caret") << 11 << 0 << false << path;
     QTest::newRow("Esc with a selection") << 11 << 5 << false << path;
 }
@@ -338,7 +338,7 @@ void MainWindowTest::contextMenuKeepsCaretAndSelection()
     QFETCH(bool, paste);
     QFETCH(QString, expected);
     QGuiApplication::clipboard()->setText(QStringLiteral("sounds/"));
-    TEdit *box = Form1->Edit1;
+    TEdit* box = Form1->Edit1;
     box->setText(QStringLiteral("/home/user/alarm.wav"));
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
     box->setSelection(selectionStart, selectionLength);
@@ -350,11 +350,11 @@ void MainWindowTest::contextMenuKeepsCaretAndSelection()
     const QPoint at(box->width() / 2, box->height() / 2);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
     QApplication::sendEvent(box, &event);
-    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (paste) {
-        QAction *pasteAction = nullptr;
-        for (QAction *action : menu->actions()) {
+        QAction* pasteAction = nullptr;
+        for (QAction* action : menu->actions()) {
             if (action->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Paste")))
                 pasteAction = action;
         }
@@ -382,8 +382,8 @@ void MainWindowTest::contextMenuKeepsCaretAndSelection()
 void MainWindowTest::dropsAreRefused()
 {
     QVERIFY(!Form1->acceptDrops());
-    const QList<QWidget *> widgets = Form1->findChildren<QWidget *>();
-    for (const QWidget *widget : widgets)
+    const QList<QWidget*> widgets = Form1->findChildren<QWidget*>();
+    for (const QWidget* widget : widgets)
         QVERIFY2(!widget->acceptDrops(), qPrintable(widget->objectName()));
 }
 
@@ -414,8 +414,7 @@ void MainWindowTest::convertPassesTheTextUnchanged()
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(catcher.shown.size(), 1, 20000);
     const QString input = QDir::current().absoluteFilePath(text);
-    QCOMPARE(catcher.shown.at(0).text,
-             WithFiles(QStringLiteral("Conversion completed."), input, input + ".bin"));
+    QCOMPARE(catcher.shown.at(0).text, WithFiles(QStringLiteral("Conversion completed."), input, input + ".bin"));
     QCOMPARE(converter.Arguments(), QStringList({text, text + ".bin"}));
     QCOMPARE(Form1->Edit1->text(), text);
 }
@@ -426,27 +425,26 @@ void MainWindowTest::browseConfirmReplacesTextAndMovesWorkingDirectory()
     const QString file = QDir(sounds.path()).filePath(QStringLiteral("door bell.wav"));
     QFile(file).open(QIODevice::WriteOnly);
     Form1->Edit1->setText(QStringLiteral("typed before"));
-    WhenDialogRuns([&](QFileDialog *dialog) { TypeAndConfirm(dialog, file); });
+    WhenDialogRuns([&](QFileDialog* dialog) { TypeAndConfirm(dialog, file); });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(Form1->Edit1->text(), file);
-    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(),
-             QFileInfo(sounds.path()).canonicalFilePath());
+    QCOMPARE(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(sounds.path()).canonicalFilePath());
 }
 
 void MainWindowTest::browseAcceptsNameInMissingFolder()
 {
     const QString name = QDir(folders.work.path()).filePath(QStringLiteral("missing/new tone.wav"));
-    WhenDialogRuns([&](QFileDialog *dialog) { TypeAndConfirm(dialog, name); });
+    WhenDialogRuns([&](QFileDialog* dialog) { TypeAndConfirm(dialog, name); });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(Form1->Edit1->text(), name);
-    QCOMPARE(QDir::currentPath(), QDir(folders.work.path()).path());   // unchanged
+    QCOMPARE(QDir::currentPath(), QDir(folders.work.path()).path());  // unchanged
 }
 
 void MainWindowTest::browseCancelKeepsTypedText()
 {
     Form1->Edit1->setText(QStringLiteral("typed by hand"));
-    WhenDialogRuns([](QFileDialog *dialog) {
-        auto *box = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    WhenDialogRuns([](QFileDialog* dialog) {
+        auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         box->setText(QStringLiteral("/somewhere/else.wav"));
         dialog->reject();
     });
@@ -461,17 +459,17 @@ void MainWindowTest::browsePrefilledWithLastConfirmedNotTheBox()
     QFile(file).open(QIODevice::WriteOnly);
     QVERIFY2(!Form1->OpenDialog1->Dialog(), "the file dialog is built before it is needed");
     QString firstName = QStringLiteral("<unset>");
-    WhenDialogRuns([&](QFileDialog *dialog) {
-        firstName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+    WhenDialogRuns([&](QFileDialog* dialog) {
+        firstName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
         TypeAndConfirm(dialog, file);
     });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
     QCOMPARE(firstName, QString());
-    const QFileDialog *kept = Form1->OpenDialog1->Dialog();
+    const QFileDialog* kept = Form1->OpenDialog1->Dialog();
 
     Form1->Edit1->setText(QStringLiteral("/edited/by/hand.wav"));
     QStringList prefilled;
-    WhenDialogRuns([&](QFileDialog *dialog) {
+    WhenDialogRuns([&](QFileDialog* dialog) {
         prefilled = dialog->selectedFiles();
         dialog->reject();
     });
@@ -484,7 +482,7 @@ void MainWindowTest::browsePrefilledWithLastConfirmedNotTheBox()
 void MainWindowTest::openDialogSettingsAndPlace()
 {
     bool checked = false;
-    WhenDialogRuns([&](QFileDialog *dialog) {
+    WhenDialogRuns([&](QFileDialog* dialog) {
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
         QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
@@ -492,12 +490,11 @@ void MainWindowTest::openDialogSettingsAndPlace()
         QVERIFY(!dialog->testOption(QFileDialog::ReadOnly));
         QVERIFY(dialog->isSizeGripEnabled());
         QVERIFY(dialog->defaultSuffix().isEmpty());
-        for (const QWidget *part : dialog->findChildren<QComboBox *>(QStringLiteral("fileTypeCombo")))
+        for (const QWidget* part : dialog->findChildren<QComboBox*>(QStringLiteral("fileTypeCombo")))
             QVERIFY2(!part->isVisible(), "a type list is shown");
         QVERIFY(!Form1->isEnabled() || QApplication::activeModalWidget() == dialog);
         const QRect monitor = Form1->screen()->availableGeometry();
-        QCOMPARE(dialog->frameGeometry().topLeft(),
-                 Placement::DialogPosition(monitor, dialog->frameGeometry().size()));
+        QCOMPARE(dialog->frameGeometry().topLeft(), Placement::DialogPosition(monitor, dialog->frameGeometry().size()));
         checked = true;
     });
     QTest::mouseClick(Form1->Button1, Qt::LeftButton);
@@ -506,12 +503,12 @@ void MainWindowTest::openDialogSettingsAndPlace()
 
 void MainWindowTest::controlsFixedOnResizeWithScrollBarsWhenShrunk()
 {
-    QList<QWidget *> controls{Form1->Label1, Form1->Label2, Form1->Label3, Form1->Edit1,
-                              Form1->Button1, Form1->Button2, Form1->Button3};
+    QList<QWidget*> controls{Form1->Label1,  Form1->Label2,  Form1->Label3, Form1->Edit1,
+                             Form1->Button1, Form1->Button2, Form1->Button3};
     QList<QRect> designed;
-    for (QWidget *control : controls)
+    for (QWidget* control : controls)
         designed.append(PlaceInWindow(control));
-    auto *scroller = Form1->findChild<QScrollArea *>();
+    auto* scroller = Form1->findChild<QScrollArea*>();
     QVERIFY(scroller);
 
     Form1->resize(900, 700);

@@ -36,10 +36,10 @@
 
 namespace {
 
-TRunsWindow *RunsWindow()
+TRunsWindow* RunsWindow()
 {
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *runs = qobject_cast<TRunsWindow *>(window); runs && runs->isVisible())
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* runs = qobject_cast<TRunsWindow*>(window); runs && runs->isVisible())
             return runs;
     }
     return nullptr;
@@ -47,19 +47,19 @@ TRunsWindow *RunsWindow()
 
 int Rows()
 {
-    const TRunsWindow *runs = RunsWindow();
+    const TRunsWindow* runs = RunsWindow();
     return runs ? int(runs->Rows().size()) : 0;
 }
 
 // Whether a Cancel button can be seen and clicked once scrolled to.
-bool Reachable(TRunsWindow *runs, QPushButton *cancel)
+bool Reachable(TRunsWindow* runs, QPushButton* cancel)
 {
-    runs->findChild<QScrollArea *>()->ensureWidgetVisible(cancel, 0, 0);
+    runs->findChild<QScrollArea*>()->ensureWidgetVisible(cancel, 0, 0);
     const QRect inWindow(cancel->mapTo(runs, QPoint(0, 0)), cancel->size());
     return cancel->isVisible() && runs->rect().contains(inWindow);
 }
 
-} // namespace
+}  // namespace
 
 class RunsWindowTest : public QObject {
     Q_OBJECT
@@ -85,7 +85,7 @@ private Q_SLOTS:
     void stopAndQuitEndsEveryRunAtOnce();
 
 private:
-    void Convert(const QString &path);
+    void Convert(const QString& path);
 
     ConverterOnPath folders;
 };
@@ -102,13 +102,13 @@ void RunsWindowTest::init()
 
 void RunsWindowTest::cleanup()
 {
-    for (const char *name : {"STANDIN_GATE", "STANDIN_SECONDS", "STANDIN_FLOOD", "STANDIN_TELL",
-                             "STANDIN_IGNORE_TERM", "STANDIN_PAUSE_MS"})
+    for (const char* name : {"STANDIN_GATE", "STANDIN_SECONDS", "STANDIN_FLOOD", "STANDIN_TELL", "STANDIN_IGNORE_TERM",
+                             "STANDIN_PAUSE_MS"})
         qunsetenv(name);
     {
         // Runs a failing test left going end here, without a box to answer.
-        for (TRunsWindow *runs = RunsWindow(); runs; runs = nullptr) {
-            for (TRunRow *row : runs->Rows())
+        for (TRunsWindow* runs = RunsWindow(); runs; runs = nullptr) {
+            for (TRunRow* row : runs->Rows())
                 row->Run()->Cancel();
         }
         MessageBoxCatcher catcher;
@@ -121,7 +121,7 @@ void RunsWindowTest::cleanup()
     folders.Leave();
 }
 
-void RunsWindowTest::Convert(const QString &path)
+void RunsWindowTest::Convert(const QString& path)
 {
     Form1->Edit1->setText(path);
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
@@ -139,15 +139,15 @@ void RunsWindowTest::tenRunsTenRowsEachCancelledAlone()
     QCOMPARE(QApplication::focusWidget(), Form1->Button2);
 
     // Each Cancel can be reached and stops its own run only.
-    TRunsWindow *runs = RunsWindow();
+    TRunsWindow* runs = RunsWindow();
     QCOMPARE(runs->windowTitle(), QStringLiteral("Conversions"));
     for (int left = 10; left > 0; --left) {
-        TRunRow *row = runs->Rows().at(left / 2);
-        const ConverterRun *run = row->Run();
+        TRunRow* row = runs->Rows().at(left / 2);
+        const ConverterRun* run = row->Run();
         QVERIFY2(Reachable(runs, row->CancelButton()), "a Cancel out of reach");
         QTest::mouseClick(row->CancelButton(), Qt::LeftButton);
         QTRY_COMPARE(ConversionsUnderWay(), left - 1);
-        for (TRunRow *other : runs->Rows())
+        for (TRunRow* other : runs->Rows())
             QVERIFY(other->Run() != run || !other->isVisible());
     }
     QTRY_VERIFY(!RunsWindow());
@@ -176,23 +176,20 @@ void RunsWindowTest::keysStayWithTheMainWindow()
 
 void RunsWindowTest::besideTheMainWindowNeverOverIt_data()
 {
-    QTest::addColumn<QPoint>("mainAt");   // the main window's outer top-left corner
-    QTest::addColumn<bool>("about");      // the About window open
+    QTest::addColumn<QPoint>("mainAt");  // the main window's outer top-left corner
+    QTest::addColumn<bool>("about");  // the About window open
     QTest::addColumn<int>("runs");
     QTest::addColumn<QPoint>("movedTo");  // where the main window goes next, if anywhere
-    QTest::addColumn<bool>("aboutAfter"); // the About window opened next
+    QTest::addColumn<bool>("aboutAfter");  // the About window opened next
     const QPoint stays;
     QTest::newRow("designed place") << QPoint(315, 233) << false << 1 << stays << false;
-    QTest::newRow("designed place, ten runs, About open")
-        << QPoint(315, 233) << true << 10 << stays << false;
+    QTest::newRow("designed place, ten runs, About open") << QPoint(315, 233) << true << 10 << stays << false;
     QTest::newRow("at the bottom") << QPoint(315, 630) << false << 3 << stays << false;
     QTest::newRow("bottom right, ten runs") << QPoint(630, 630) << false << 10 << stays << false;
     QTest::newRow("the middle, ten runs") << QPoint(315, 300) << false << 10 << stays << false;
-    QTest::newRow("the main window moved down after") << QPoint(315, 233) << false << 3
-                                                      << QPoint(315, 420) << false;
+    QTest::newRow("the main window moved down after") << QPoint(315, 233) << false << 3 << QPoint(315, 420) << false;
     QTest::newRow("About opened after") << QPoint(315, 233) << false << 3 << stays << true;
-    QTest::newRow("About opened after, ten runs") << QPoint(315, 233) << false << 10 << stays
-                                                  << true;
+    QTest::newRow("About opened after, ten runs") << QPoint(315, 233) << false << 10 << stays << true;
 }
 
 void RunsWindowTest::besideTheMainWindowNeverOverIt()
@@ -219,7 +216,7 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt()
         Form2->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form2));
     }
-    TRunsWindow *window = RunsWindow();
+    TRunsWindow* window = RunsWindow();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QRect place = TWindowFrame::OuterRectOf(window);
     const QRect main = TWindowFrame::OuterRectOf(Form1);
@@ -227,7 +224,7 @@ void RunsWindowTest::besideTheMainWindowNeverOverIt()
     QVERIFY2(screen.contains(place), "past the screen");
     if (about)
         QVERIFY2(!place.intersects(TWindowFrame::OuterRectOf(Form2)), "over the About window");
-    for (TRunRow *row : window->Rows())
+    for (TRunRow* row : window->Rows())
         QVERIFY2(Reachable(window, row->CancelButton()), "a Cancel out of reach");
 }
 
@@ -241,21 +238,20 @@ void RunsWindowTest::rowsFitANarrowScreen()
     for (int i = 0; i < 10; ++i)
         Convert(QStringLiteral("tone %1.wav").arg(i));
     QTRY_COMPARE(Rows(), 10);
-    TRunsWindow *window = RunsWindow();
+    TRunsWindow* window = RunsWindow();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(window->Rows().at(0)->WideWidth() > screen.width());
     QVERIFY2(screen.contains(TWindowFrame::OuterRectOf(window)), "past the screen");
-    QScrollArea *scroller = window->findChild<QScrollArea *>();
+    QScrollArea* scroller = window->findChild<QScrollArea*>();
     QVERIFY(!scroller->horizontalScrollBar()->isVisible());
-    for (TRunRow *row : window->Rows()) {
+    for (TRunRow* row : window->Rows()) {
         QVERIFY2(Reachable(window, row->CancelButton()), "a Cancel out of reach");
         // Each part whole in the window's width, none over another.
-        const QList<QWidget *> parts = row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-        for (const QWidget *part : parts) {
+        const QList<QWidget*> parts = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QWidget* part : parts) {
             const QRect inView(part->mapTo(scroller->viewport(), QPoint(0, 0)), part->size());
-            QVERIFY2(inView.left() >= 0 && inView.right() < scroller->viewport()->width(),
-                     "a part of a row cut off");
-            for (const QWidget *other : parts)
+            QVERIFY2(inView.left() >= 0 && inView.right() < scroller->viewport()->width(), "a part of a row cut off");
+            for (const QWidget* other : parts)
                 QVERIFY2(other == part || !other->geometry().intersects(part->geometry()),
                          "parts of a row over each other");
         }
@@ -267,7 +263,7 @@ void RunsWindowTest::windowManagersButtonsCannotLoseIt()
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Convert("one.wav");
     QTRY_COMPARE(Rows(), 1);
-    TRunsWindow *window = RunsWindow();
+    TRunsWindow* window = RunsWindow();
     const QRect placed = TWindowFrame::OuterRectOf(window);
     // Minimised, it comes back with the next run.
     window->showMinimized();
@@ -287,24 +283,23 @@ void RunsWindowTest::stoppingShownAtOnceAndTheFocusMovesOn()
     // Converters that ignore SIGTERM take the whole grace to end.
     qputenv("STANDIN_IGNORE_TERM", "1");
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char *name : {"one.wav", "two.wav", "three.wav"})
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
         Convert(QString::fromLatin1(name));
     QTRY_COMPARE(Rows(), 3);
-    TRunsWindow *runs = RunsWindow();
+    TRunsWindow* runs = RunsWindow();
     QTest::keyClick(Form1->Button2, Qt::Key_F6);
     QTRY_COMPARE(QApplication::activeWindow(), runs);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    TRunRow *second = runs->Rows().at(1);
+    TRunRow* second = runs->Rows().at(1);
     QCOMPARE(QApplication::focusWidget(), second->CancelButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // At once: stopping, nothing more to cancel, no time counting; the
     // keyboard on the next row.
-    const ConverterRun *run = second->Run();
+    const ConverterRun* run = second->Run();
     QVERIFY(run);
     QVERIFY(run->Stopping());
     QVERIFY(!second->CancelButton()->isEnabled());
-    QCOMPARE(second->findChild<QLabel *>(QStringLiteral("timeLeft"))->text(),
-             QStringLiteral("Stopping…"));
+    QCOMPARE(second->findChild<QLabel*>(QStringLiteral("timeLeft"))->text(), QStringLiteral("Stopping…"));
     QCOMPARE(QApplication::focusWidget(), runs->Rows().at(2)->CancelButton());
     QCOMPARE(ConversionsUnderWay(), 3);
 }
@@ -312,24 +307,24 @@ void RunsWindowTest::stoppingShownAtOnceAndTheFocusMovesOn()
 void RunsWindowTest::reachedWithF6EscCancelsTheFocusedRun()
 {
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char *name : {"one.wav", "two.wav", "three.wav"})
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
         Convert(QString::fromLatin1(name));
     QTRY_COMPARE(Rows(), 3);
-    TRunsWindow *runs = RunsWindow();
+    TRunsWindow* runs = RunsWindow();
     QTest::keyClick(Form1->Button2, Qt::Key_F6);
     QTRY_COMPARE(QApplication::activeWindow(), runs);
     QCOMPARE(QApplication::focusWidget(), runs->Rows().at(0)->CancelButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    TRunRow *second = runs->Rows().at(1);
+    TRunRow* second = runs->Rows().at(1);
     QCOMPARE(QApplication::focusWidget(), second->CancelButton());
-    const ConverterRun *secondRun = second->Run();
+    const ConverterRun* secondRun = second->Run();
     QVERIFY(secondRun);
     const QString secondPath = secondRun->InputPath();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_COMPARE(ConversionsUnderWay(), 2);
     QTRY_COMPARE(Rows(), 2);
-    for (TRunRow *row : runs->Rows()) {
-        const ConverterRun *run = row->Run();
+    for (TRunRow* row : runs->Rows()) {
+        const ConverterRun* run = row->Run();
         QVERIFY(run && run->InputPath() != secondPath);
     }
     // F6 leads back.
@@ -349,11 +344,11 @@ void RunsWindowTest::usableWhileABoxIsUp()
     QString boxText;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
             return;
         boxText = box->text();
-        TRunsWindow *runs = RunsWindow();
+        TRunsWindow* runs = RunsWindow();
         if (runs && !runs->Rows().isEmpty()) {
             QVERIFY(!QApplication::activeModalWidget()->isAncestorOf(runs));
             QTest::mouseClick(runs->Rows().at(0)->CancelButton(), Qt::LeftButton);
@@ -378,7 +373,7 @@ void RunsWindowTest::answersUnderAFlood()
     qputenv("STANDIN_FLOOD", "600");
     Convert("flood.wav");
     QTRY_COMPARE(Rows(), 1);
-    ConverterRun *run = RunsWindow()->Rows().at(0)->Run();
+    ConverterRun* run = RunsWindow()->Rows().at(0)->Run();
     QElapsedTimer clock;
     clock.start();
     QSignalSpy told(run, &ConverterRun::Progressed);
@@ -399,7 +394,8 @@ void RunsWindowTest::answersUnderAFlood()
     const qsizetype updates = told.size();
     const qint64 spent = clock.elapsed();
     qInfo("under a flood: %d events answered in %lld ms, the longest after %lld ms; %lld updates of "
-          "the figures", answered, spent, longest, qlonglong(updates));
+          "the figures",
+          answered, spent, longest, qlonglong(updates));
     // At most one update each tenth of a second (a coarse timer may fire 5%
     // early) in the time the test took, however long that was.
     QVERIFY2(updates <= spent / 95 + 2, "the figures updated more than ten times a second");
@@ -414,9 +410,9 @@ void RunsWindowTest::rowShowsTruthfulFigures()
     qputenv("STANDIN_PAUSE_MS", "50");
     Convert("backwards.wav");
     QTRY_COMPARE(Rows(), 1);
-    TRunRow *row = RunsWindow()->Rows().at(0);
-    auto *bar = row->findChild<TRunBar *>();
-    auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    TRunRow* row = RunsWindow()->Rows().at(0);
+    auto* bar = row->findChild<TRunBar*>();
+    auto* timeLeft = row->findChild<QLabel*>(QStringLiteral("timeLeft"));
     QVERIFY(bar && timeLeft);
     QTRY_VERIFY_WITH_TIMEOUT(!bar->Busy(), 20000);
     // Held at the highest, whatever came after; and once the converter has
@@ -453,9 +449,9 @@ void RunsWindowTest::barDrawsTheShareTheWordsSay()
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Convert("share.wav");
     QTRY_COMPARE(Rows(), 1);
-    TRunRow *row = RunsWindow()->Rows().at(0);
-    auto *bar = row->findChild<TRunBar *>();
-    const auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    TRunRow* row = RunsWindow()->Rows().at(0);
+    auto* bar = row->findChild<TRunBar*>();
+    const auto* timeLeft = row->findChild<QLabel*>(QStringLiteral("timeLeft"));
     const QString words = QStringLiteral("%1 %,").arg(percent);
     QTRY_VERIFY_WITH_TIMEOUT(timeLeft->text().startsWith(words), 20000);
     // What is drawn: the bar's colour across its middle, exactly the share
@@ -469,8 +465,8 @@ void RunsWindowTest::barDrawsTheShareTheWordsSay()
     const int inside = bar->width() - 4;
     QCOMPARE(filled, qRound(inside * percent / 100 * ratio));
     // And what a screen reader reads.
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
-    QAccessibleValueInterface *value = face->valueInterface();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
+    QAccessibleValueInterface* value = face->valueInterface();
     QVERIFY(value);
     QCOMPARE(value->currentValue().toInt(), percent);
     QCOMPARE(value->minimumValue().toInt(), 0);
@@ -485,9 +481,9 @@ void RunsWindowTest::busyBarForScreenReaders()
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
     Convert("busy.wav");
     QTRY_COMPARE(Rows(), 1);
-    TRunRow *row = RunsWindow()->Rows().at(0);
-    auto *bar = row->findChild<TRunBar *>();
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
+    TRunRow* row = RunsWindow()->Rows().at(0);
+    auto* bar = row->findChild<TRunBar*>();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bar);
     QVERIFY(face);
     QCOMPARE(face->role(), QAccessible::ProgressBar);
     QVERIFY(face->state().busy);
@@ -495,14 +491,14 @@ void RunsWindowTest::busyBarForScreenReaders()
     QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Conversion progress"));
     // In the order the row shows: name (the path, once), bar, time left,
     // Cancel.
-    QAccessibleInterface *rowFace = QAccessible::queryAccessibleInterface(row);
+    QAccessibleInterface* rowFace = QAccessible::queryAccessibleInterface(row);
     QStringList order;
     for (int i = 0; i < rowFace->childCount(); ++i)
         order.append(QString::number(int(rowFace->child(i)->role())));
-    QCOMPARE(order, QStringList({QString::number(int(QAccessible::StaticText)),
-                                 QString::number(int(QAccessible::ProgressBar)),
-                                 QString::number(int(QAccessible::StaticText)),
-                                 QString::number(int(QAccessible::PushButton))}));
+    QCOMPARE(
+        order,
+        QStringList({QString::number(int(QAccessible::StaticText)), QString::number(int(QAccessible::ProgressBar)),
+                     QString::number(int(QAccessible::StaticText)), QString::number(int(QAccessible::PushButton))}));
     QCOMPARE(rowFace->child(0)->text(QAccessible::Name), QDir(folders.work.path()).filePath("busy.wav"));
 }
 
@@ -523,13 +519,12 @@ void RunsWindowTest::barSeenInADarkPalette()
     dark.setColor(QPalette::Highlight, QColor(0x15, 0x53, 0x9e));
     QVERIFY(Contrast::Ratio(dark.color(QPalette::Highlight), dark.color(QPalette::Base)) < 3);
     QApplication::setPalette(dark);
-    const TRunRow *row = RunsWindow()->Rows().at(0);
-    const auto *bar = row->findChild<TRunBar *>();
-    const auto *timeLeft = row->findChild<QLabel *>(QStringLiteral("timeLeft"));
+    const TRunRow* row = RunsWindow()->Rows().at(0);
+    const auto* bar = row->findChild<TRunBar*>();
+    const auto* timeLeft = row->findChild<QLabel*>(QStringLiteral("timeLeft"));
     QTRY_COMPARE(bar->palette().color(QPalette::Base), dark.color(QPalette::Base));
     QCOMPARE(timeLeft->palette().color(QPalette::Window), dark.color(QPalette::Window));
-    QTRY_VERIFY(Contrast::Ratio(bar->palette().color(QPalette::Highlight),
-                                bar->palette().color(QPalette::Base)) >= 3);
+    QTRY_VERIFY(Contrast::Ratio(bar->palette().color(QPalette::Highlight), bar->palette().color(QPalette::Base)) >= 3);
     QVERIFY(Contrast::Ratio(timeLeft->palette().color(QPalette::WindowText),
                             timeLeft->palette().color(QPalette::Window)) >= 4.5);
 }
@@ -537,7 +532,7 @@ void RunsWindowTest::barSeenInADarkPalette()
 void RunsWindowTest::closeQuestionFollowsTheRuns()
 {
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char *name : {"one.wav", "two.wav"})
+    for (const char* name : {"one.wav", "two.wav"})
         Convert(QString::fromLatin1(name));
     QTRY_COMPARE(Rows(), 2);
     // While the question is up, the runs end one by one: it says so, then
@@ -545,11 +540,11 @@ void RunsWindowTest::closeQuestionFollowsTheRuns()
     QStringList asked;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || asked.contains(box->text()))
             return;
         asked.append(box->text());
-        if (TRunsWindow *runs = RunsWindow(); runs && !runs->Rows().isEmpty())
+        if (TRunsWindow* runs = RunsWindow(); runs && !runs->Rows().isEmpty())
             runs->Rows().at(0)->Run()->Cancel();
     });
     poll.start(20);
@@ -568,7 +563,7 @@ void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
 {
     qputenv("STANDIN_IGNORE_TERM", "1");
     qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char *name : {"one.wav", "two.wav", "three.wav"})
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
         Convert(QString::fromLatin1(name));
     QTRY_COMPARE(Rows(), 3);
     QTimer stuck;

@@ -66,13 +66,12 @@ void WithMainWindowTest::createdHiddenAtStartUp()
 // name that says what it is (the AT-SPI bridge passes both on as they are).
 void WithMainWindowTest::screenReadersFindEveryControl_data()
 {
-    QTest::addColumn<QWidget *>("widget");
+    QTest::addColumn<QWidget*>("widget");
     QTest::addColumn<int>("role");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("described");
-    const auto row = [](QWidget *w, QAccessible::Role role, const char *name, bool described) {
-        QTest::newRow(qPrintable(w->objectName())) << w << int(role) << QString::fromUtf8(name)
-                                                   << described;
+    const auto row = [](QWidget* w, QAccessible::Role role, const char* name, bool described) {
+        QTest::newRow(qPrintable(w->objectName())) << w << int(role) << QString::fromUtf8(name) << described;
     };
     row(Form1, QAccessible::Window, "GUI Tonvelk for Sony Clie", false);
     row(Form1->Label1, QAccessible::StaticText, "File Name:", false);
@@ -81,8 +80,7 @@ void WithMainWindowTest::screenReadersFindEveryControl_data()
     row(Form1->Button2, QAccessible::Button, "Convert", true);
     row(Form1->Button3, QAccessible::Button, "About", true);
     row(Form1->Label2, QAccessible::StaticText, "GUITonvelk v1.0", false);
-    row(Form1->Label3, QAccessible::StaticText,
-        "\u00a9 2026 Fjordlight Software  fjordlight.example.org", false);
+    row(Form1->Label3, QAccessible::StaticText, "\u00a9 2026 Fjordlight Software  fjordlight.example.org", false);
     row(Form2, QAccessible::Dialog, "About...", false);
     row(Form2->Label1, QAccessible::StaticText, "GUI Tonvelk 1.0", false);
     row(Form2->Label4, QAccessible::StaticText, "WWW.FJORDLIGHT.EXAMPLE.ORG", true);
@@ -93,11 +91,11 @@ void WithMainWindowTest::screenReadersFindEveryControl_data()
 
 void WithMainWindowTest::screenReadersFindEveryControl()
 {
-    QFETCH(QWidget *, widget);
+    QFETCH(QWidget*, widget);
     QFETCH(int, role);
     QFETCH(QString, name);
     QFETCH(bool, described);
-    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(face);
     QCOMPARE(int(face->role()), role);
     QCOMPARE(face->text(QAccessible::Name), name);
@@ -123,8 +121,8 @@ void WithMainWindowTest::aboutWhileVisibleBringsSameWindow()
     PressAbout();
     QCOMPARE(Form2->pos(), where);
     qsizetype abouts = 0;
-    for (const QWidget *window : QApplication::topLevelWidgets())
-        abouts += qobject_cast<const TForm2 *>(window) && window->isVisible() ? 1 : 0;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        abouts += qobject_cast<const TForm2*>(window) && window->isVisible() ? 1 : 0;
     QCOMPARE(abouts, 1);
 }
 
@@ -152,8 +150,7 @@ void WithMainWindowTest::convertStillWorksWhileAboutIsOpen()
     Form1->Edit1->setText(dir.filePath(QStringLiteral("tone.wav")));
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
     QTRY_COMPARE(boxes.shown.size(), 1);
-    QVERIFY2(boxes.shown.first().text.startsWith(QStringLiteral("Conversion")),
-             qPrintable(boxes.shown.first().text));
+    QVERIFY2(boxes.shown.first().text.startsWith(QStringLiteral("Conversion")), qPrintable(boxes.shown.first().text));
     QVERIFY(Form2->isVisible());
 }
 
@@ -167,15 +164,15 @@ void WithMainWindowTest::recolouredByAThemeChange()
     const QColor button(0x35, 0x35, 0x35), text(Qt::white);
     const QPalette before = QApplication::palette();
     const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
-    QApplication::setPalette(QPalette(text, button, button.lighter(), button.darker(),
-                                      button.darker(120), text, text, button, button));
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+    QApplication::setPalette(
+        QPalette(text, button, button.lighter(), button.darker(), button.darker(120), text, text, button, button));
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
         QEvent themeChange(QEvent::ThemeChange);
         QCoreApplication::sendEvent(window, &themeChange);
     }
 
     const TForm2 fresh;
-    for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form2)}) {
+    for (QWidget* form : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
         const QImage shot = form->grab().toImage();
         // The corners: the canvas's top-left and, beyond the controls, the
         // window's own bottom-right.
@@ -183,8 +180,7 @@ void WithMainWindowTest::recolouredByAThemeChange()
             QCOMPARE(QColor(shot.pixel(at)), button);
         }
     }
-    QCOMPARE(Form2->Label4->palette().color(QPalette::WindowText),
-             fresh.Label4->palette().color(QPalette::WindowText));
+    QCOMPARE(Form2->Label4->palette().color(QPalette::WindowText), fresh.Label4->palette().color(QPalette::WindowText));
     const QImage address = Form2->Label4->grab().toImage();
     bool red = false;
     for (int y = 0; y < address.height() && !red; ++y) {

@@ -18,9 +18,12 @@ void ErrorDispatchTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("gets a full stop") << "Out of resources" << "Out of resources.";
-    QTest::newRow("ends in a full stop") << "Out of resources." << "Out of resources.";
-    QTest::newRow("ends in a bracket") << "Failed (3)" << "Failed (3)";
+    QTest::newRow("gets a full stop") << "Out of resources"
+                                      << "Out of resources.";
+    QTest::newRow("ends in a full stop") << "Out of resources."
+                                         << "Out of resources.";
+    QTest::newRow("ends in a bracket") << "Failed (3)"
+                                       << "Failed (3)";
 }
 
 void ErrorDispatchTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn()
@@ -28,7 +31,7 @@ void ErrorDispatchTest::errorEscapingAHandlerIsShownAndTheProgramGoesOn()
     QFETCH(QString, what);
     QFETCH(QString, shown);
     QWidget window;
-    auto *button = new QPushButton(QStringLiteral("Throw"), &window);
+    auto* button = new QPushButton(QStringLiteral("Throw"), &window);
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, &window, [&] {
         ++clicks;

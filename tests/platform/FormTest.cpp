@@ -21,7 +21,7 @@ namespace {
 // points, controls at their designed places, the tab order, properties.
 class SampleForm : public TForm {
 public:
-    explicit SampleForm(int pointSize, const QVariantMap &properties = {})
+    explicit SampleForm(int pointSize, const QVariantMap& properties = {})
     {
         resize(300, 120);
         QFont font(QStringLiteral("MS Sans Serif"));
@@ -41,24 +41,24 @@ public:
         second->setGeometry(200, 40, 75, 25);
         first = new QPushButton(QStringLiteral("First"), this);
         first->setGeometry(200, 8, 75, 25);
-        owned = new QDialog(this);   // a window of its own, not a control
+        owned = new QDialog(this);  // a window of its own, not a control
         setTabOrder(edit, first);
         setTabOrder(first, second);
         FinishForm();
     }
 
     QLabel *label, *fixedLabel;
-    QLineEdit *edit;
+    QLineEdit* edit;
     QPushButton *first, *second;
-    QDialog *owned;
+    QDialog* owned;
 };
 
-QRect InWindow(const QWidget *form, const QWidget *control)
+QRect InWindow(const QWidget* form, const QWidget* control)
 {
     return {control->mapTo(form, QPoint(0, 0)), control->size()};
 }
 
-} // namespace
+}  // namespace
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -93,8 +93,7 @@ void FormTest::controlsScaledByTextHeight()
     QCOMPARE(InWindow(&form, form.edit), Geometry::ScaleDesignRect({72, 8, 120, 21}, height));
     QCOMPARE(InWindow(&form, form.first), Geometry::ScaleDesignRect({200, 8, 75, 25}, height));
     QCOMPARE(InWindow(&form, form.fixedLabel), Geometry::ScaleDesignRect({8, 60, 100, 13}, height));
-    QCOMPARE(InWindow(&form, form.label).topLeft(),
-             Geometry::ScaleDesignRect({8, 12, 0, 0}, height).topLeft());
+    QCOMPARE(InWindow(&form, form.label).topLeft(), Geometry::ScaleDesignRect({8, 12, 0, 0}, height).topLeft());
     QCOMPARE(form.label->size(), form.label->sizeHint());
     QCOMPARE(form.label->font(), form.font());
     // The window's outer size scales with its controls, so that it shows
@@ -105,7 +104,7 @@ void FormTest::controlsScaledByTextHeight()
     QCOMPARE(form.frameGeometry().size(), form.OpeningSize());
     QVERIFY(form.width() >= form.ControlExtent().width());
     QVERIFY(form.height() >= form.ControlExtent().height());
-    const auto *scroller = form.findChild<QScrollArea *>();
+    const auto* scroller = form.findChild<QScrollArea*>();
     QVERIFY(!scroller->horizontalScrollBar()->isVisible());
     QVERIFY(!scroller->verticalScrollBar()->isVisible());
 }
@@ -119,8 +118,7 @@ void FormTest::tabOrderSurvivesTheCanvas()
 
 void FormTest::placementAndColour()
 {
-    SampleForm designed(8, {{"Position", "poDesigned"}, {"Left", 40}, {"Top", 50},
-                            {"Color", "clWindow"}});
+    SampleForm designed(8, {{"Position", "poDesigned"}, {"Left", 40}, {"Top", 50}, {"Color", "clWindow"}});
     QVERIFY(designed.Position() == TForm::TPosition::poDesigned);
     QCOMPARE(designed.pos(), QPoint(40, 50));
     QCOMPARE(designed.palette().color(QPalette::Window), designed.palette().color(QPalette::Base));
@@ -128,8 +126,7 @@ void FormTest::placementAndColour()
     SampleForm elsewhere(8, {{"Position", "poScreenCenter"}, {"Left", 40}, {"Top", 50}});
     QVERIFY(elsewhere.Position() == TForm::TPosition::poScreenCenter);
     QVERIFY(elsewhere.pos() != QPoint(40, 50));
-    QCOMPARE(elsewhere.palette().color(QPalette::Window),
-             elsewhere.palette().color(QPalette::Button));
+    QCOMPARE(elsewhere.palette().color(QPalette::Window), elsewhere.palette().color(QPalette::Button));
     QVERIFY(!elsewhere.windowIcon().isNull());
 }
 
@@ -146,14 +143,13 @@ void FormTest::windowsAmongTheChildrenAreLeftAlone()
 // every control; moved back, it is as it was.
 void FormTest::followsTheScreensDensity()
 {
-    QList<QScreen *> screens = QGuiApplication::screens();
-    std::sort(screens.begin(), screens.end(), [](const QScreen *a, const QScreen *b) {
-        return a->logicalDotsPerInchY() < b->logicalDotsPerInchY();
-    });
+    QList<QScreen*> screens = QGuiApplication::screens();
+    std::sort(screens.begin(), screens.end(),
+              [](const QScreen* a, const QScreen* b) { return a->logicalDotsPerInchY() < b->logicalDotsPerInchY(); });
     if (screens.size() < 2 || screens[0]->logicalDotsPerInchY() == screens[1]->logicalDotsPerInchY())
         QSKIP("needs two screens of different density (run with the two-densities screens)");
-    QScreen *normal = screens[0];
-    QScreen *dense = screens[1];
+    QScreen* normal = screens[0];
+    QScreen* dense = screens[1];
     const int denseDpi = qRound(dense->logicalDotsPerInchY());
 
     SampleForm form(8);
@@ -164,7 +160,7 @@ void FormTest::followsTheScreensDensity()
     const QSize size = form.size();
     const QRect edit = InWindow(&form, form.edit);
     const int height = QFontMetrics(form.font()).height();
-    const auto *scroller = form.findChild<QScrollArea *>();
+    const auto* scroller = form.findChild<QScrollArea*>();
 
     form.move(dense->geometry().topLeft() + QPoint(40, 50));
     QTRY_COMPARE(form.windowHandle()->screen(), dense);

@@ -36,7 +36,7 @@ void MessageBoxTest::dismissedBy()
     QFETCH(int, key);
     for (auto show : {&ShowMessage, &ShowErrorBox}) {
         MessageBoxCatcher catcher{Qt::Key(key)};
-        show(QStringLiteral("Conversion completed."));   // returns once dismissed
+        show(QStringLiteral("Conversion completed."));  // returns once dismissed
         QCOMPARE(catcher.shown.size(), 1);
         QVERIFY2(catcher.shown.at(0).dismissed, "the key did not close the box");
     }
@@ -63,7 +63,7 @@ void MessageBoxTest::look()
     MessageBoxCatcher catcher;
     (error ? ShowErrorBox : ShowMessage)(text);
     QCOMPARE(catcher.shown.size(), 1);
-    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
+    const MessageBoxCatcher::Shown& box = catcher.shown.at(0);
     QCOMPARE(box.text, shown);
     QCOMPARE(box.title, TApplication::Title());
     QCOMPARE(box.title, QStringLiteral("Messageboxtest"));
@@ -71,8 +71,8 @@ void MessageBoxTest::look()
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QCOMPARE(box.buttonCount, 1);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QVERIFY2(qAbs(box.frame.center().x() - screen.center().x()) <= 2
-                 && qAbs(box.frame.center().y() - screen.center().y()) <= 2,
+    QVERIFY2(qAbs(box.frame.center().x() - screen.center().x()) <= 2 &&
+                 qAbs(box.frame.center().y() - screen.center().y()) <= 2,
              "not centred on the screen");
 }
 
@@ -82,20 +82,18 @@ void MessageBoxTest::ctrlCCopiesTheWholeBox()
     MessageBoxCatcher catcher;
     // Ctrl+C goes to the box before the catcher's Enter does.
     QTimer::singleShot(0, [] {
-        QWidget *box = QApplication::activeModalWidget();
+        QWidget* box = QApplication::activeModalWidget();
         QVERIFY(box);
-        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C,
-                        Qt::ControlModifier);
+        QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_C, Qt::ControlModifier);
     });
     ShowMessage(QStringLiteral("Conversion error.\n\nin.wav: not a WAV file"));
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             QStringLiteral("---------------------------\n"
-                            "Messageboxtest\n"
-                            "---------------------------\n"
-                            "Conversion error.\n\nin.wav: not a WAV file\n"
-                            "---------------------------\n"
-                            "OK   \n"
-                            "---------------------------\n"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("---------------------------\n"
+                                                                  "Messageboxtest\n"
+                                                                  "---------------------------\n"
+                                                                  "Conversion error.\n\nin.wav: not a WAV file\n"
+                                                                  "---------------------------\n"
+                                                                  "OK   \n"
+                                                                  "---------------------------\n"));
     QVERIFY(catcher.shown.at(0).dismissed);
 }
 
@@ -104,16 +102,17 @@ void MessageBoxTest::ctrlCCopiesTheWholeBox()
 void MessageBoxTest::wrapToWidth_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("lines");   // at least; -1: exactly as given
-    const QString deep = QStringLiteral("/home/user/") + QStringLiteral("a-long-folder-name/").repeated(30)
-                         + QStringLiteral("tone.wav");
+    QTest::addColumn<int>("lines");  // at least; -1: exactly as given
+    const QString deep =
+        QStringLiteral("/home/user/") + QStringLiteral("a-long-folder-name/").repeated(30) + QStringLiteral("tone.wav");
     QTest::newRow("fits") << "Conversion completed." << -1;
     QTest::newRow("own line breaks kept") << "Conversion error.\n\nin.wav: not a WAV file" << -1;
     QTest::newRow("a path longer than a line") << deep << 3;
     QTest::newRow("words") << QStringLiteral("many words ").repeated(40).trimmed() << 3;
     QTest::newRow("reason with a deep path")
-        << "Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.\n\ntonvelk.exe: "
-               + deep + ": No such file or directory" << 5;
+        << "Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.\n\ntonvelk.exe: " + deep +
+               ": No such file or directory"
+        << 5;
 }
 
 void MessageBoxTest::wrapToWidth()
@@ -129,7 +128,7 @@ void MessageBoxTest::wrapToWidth()
     else
         QVERIFY2(got.size() >= lines, qPrintable(wrapped));
     const QFontMetrics metrics(font);
-    for (const QString &line : got)
+    for (const QString& line : got)
         QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
     QString rejoined = wrapped;
     QString original = text;
@@ -148,19 +147,19 @@ void MessageBoxTest::wrappedOnceAtHalfTheScreen_data()
     QTest::addColumn<bool>("isLong");
     QTest::newRow("short") << QStringLiteral("Conversion completed.") << false;
     QTest::newRow("a deep path, no blank to break at")
-        << QStringLiteral("tonvelk.exe: /home/user/") + QStringLiteral("deeper/").repeated(80)
-               + QStringLiteral("x.wav: gone")
+        << QStringLiteral("tonvelk.exe: /home/user/") + QStringLiteral("deeper/").repeated(80) +
+               QStringLiteral("x.wav: gone")
         << true;
     QTest::newRow("the conversion error with a long reason")
         << QStringLiteral("Conversion error.  Wave file must be uncompressed, 16bit mono and 8khz.\n\n"
-                          "tonvelk.exe: /srv/recordings/2025/")
-               + QStringLiteral("a-rather-deep-folder-name/").repeated(6)
-               + QStringLiteral("missing.wav: No such file or directory")
+                          "tonvelk.exe: /srv/recordings/2025/") +
+               QStringLiteral("a-rather-deep-folder-name/").repeated(6) +
+               QStringLiteral("missing.wav: No such file or directory")
         << true;
     // Far taller than the screen once wrapped: it scrolls inside the box.
     QTest::newRow("a reason taller than the screen")
-        << QStringLiteral("tonvelk.exe: /home/user/") + QStringLiteral("deeper/").repeated(2000)
-               + QStringLiteral("x.wav: gone")
+        << QStringLiteral("tonvelk.exe: /home/user/") + QStringLiteral("deeper/").repeated(2000) +
+               QStringLiteral("x.wav: gone")
         << true;
 }
 
@@ -171,7 +170,7 @@ void MessageBoxTest::wrappedOnceAtHalfTheScreen()
     MessageBoxCatcher catcher;
     ShowMessage(text);
     QCOMPARE(catcher.shown.size(), 1);
-    const MessageBoxCatcher::Shown &box = catcher.shown.at(0);
+    const MessageBoxCatcher::Shown& box = catcher.shown.at(0);
     QCOMPARE(box.text, text);
     QCOMPARE(box.labelText, text);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -12,7 +12,7 @@
 // The About picture as compiled into the program.
 static const QString AboutPicture = QStringLiteral(":/about/about.jpg");
 
-static QByteArray AboutPictureBytes(const QString &name = AboutPicture)
+static QByteArray AboutPictureBytes(const QString& name = AboutPicture)
 {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
@@ -29,9 +29,8 @@ static QByteArray UndecodablePicture()
     QByteArray bytes = AboutPictureBytes();
     for (qsizetype i = 2; i + 4 < bytes.size();) {
         const auto marker = static_cast<unsigned char>(bytes[i + 1]);
-        const int length = (static_cast<unsigned char>(bytes[i + 2]) << 8)
-                           | static_cast<unsigned char>(bytes[i + 3]);
-        if (marker == 0xC0) {   // baseline frame header
+        const int length = (static_cast<unsigned char>(bytes[i + 2]) << 8) | static_cast<unsigned char>(bytes[i + 3]);
+        if (marker == 0xC0) {  // baseline frame header
             // 4 = marker and length, 6 = precision, height, width, count;
             // each component is id, sampling factors, table: the table is +2.
             bytes[i + 4 + 6 + 2] = 3;
@@ -57,12 +56,12 @@ private Q_SLOTS:
     void undecodableDataReportedOnceAtFirstPaint();
 
 private:
-    QString WriteFile(const QByteArray &bytes);
+    QString WriteFile(const QByteArray& bytes);
     QTemporaryDir dir;
     int files = 0;
 };
 
-QString PictureTest::WriteFile(const QByteArray &bytes)
+QString PictureTest::WriteFile(const QByteArray& bytes)
 {
     const QString path = dir.filePath(QStringLiteral("picture%1.jpg").arg(++files));
     QFile file(path);
@@ -91,9 +90,9 @@ void PictureTest::aboutPictureEncoding()
     const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
     const auto word = [&byte](qsizetype i) { return (byte(i) << 8) | byte(i + 1); };
     QVERIFY(bytes.size() > 20);
-    QCOMPARE(word(0), 0xFFD8);                     // start of image
-    QCOMPARE(word(2), 0xFFE0);                     // APP0 ...
-    QCOMPARE(bytes.mid(6, 5), QByteArray("JFIF\0", 5));   // ... the JFIF header
+    QCOMPARE(word(0), 0xFFD8);  // start of image
+    QCOMPARE(word(2), 0xFFE0);  // APP0 ...
+    QCOMPARE(bytes.mid(6, 5), QByteArray("JFIF\0", 5));  // ... the JFIF header
 
     bool sawFrame = false;
     for (qsizetype i = 2; i + 4 <= bytes.size() && !sawFrame;) {
@@ -102,13 +101,13 @@ void PictureTest::aboutPictureEncoding()
         // Progressive, lossless, hierarchical or arithmetic-coded frames.
         QVERIFY2(marker < 0xFFC1 || marker > 0xFFCF || marker == 0xFFC4 || marker == 0xFFCC,
                  qPrintable(QString::number(marker, 16)));
-        if (marker == 0xFFC0) {   // baseline frame: precision, height, width, components
+        if (marker == 0xFFC0) {  // baseline frame: precision, height, width, components
             QCOMPARE(int(byte(i + 4)), 8);
             QCOMPARE(word(i + 5), size.height());
             QCOMPARE(word(i + 7), size.width());
             QCOMPARE(int(byte(i + 9)), 3);
             for (int c = 0; c < 3; ++c)
-                QCOMPARE(int(byte(i + 10 + 3 * c + 1)), 0x11);   // 1x1 sampling
+                QCOMPARE(int(byte(i + 10 + 3 * c + 1)), 0x11);  // 1x1 sampling
             sawFrame = true;
         }
         i += 2 + word(i + 2);
@@ -121,10 +120,8 @@ void PictureTest::doubleSizeName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("doubled");
     QTest::newRow("resource") << AboutPicture << QStringLiteral(":/about/about@2x.jpg");
-    QTest::newRow("dots in the folder") << QStringLiteral("/a.b/logo.jpeg")
-                                        << QStringLiteral("/a.b/logo@2x.jpeg");
-    QTest::newRow("no suffix") << QStringLiteral("/pictures/logo")
-                               << QStringLiteral("/pictures/logo@2x");
+    QTest::newRow("dots in the folder") << QStringLiteral("/a.b/logo.jpeg") << QStringLiteral("/a.b/logo@2x.jpeg");
+    QTest::newRow("no suffix") << QStringLiteral("/pictures/logo") << QStringLiteral("/pictures/logo@2x");
 }
 
 void PictureTest::doubleSizeName()
@@ -151,10 +148,10 @@ void PictureTest::sharpAtTheScreensPixelRatio()
     const QString twice = dir.filePath(QStringLiteral("ratio@2x.jpg"));
     QFile::remove(normal);
     QFile::remove(twice);
-    for (const auto &[path, bytes] :
+    for (const auto& [path, bytes] :
          {std::pair{normal, doubled ? UndecodablePicture() : AboutPictureBytes()},
-          std::pair{twice, doubled ? AboutPictureBytes(QStringLiteral(":/about/about@2x.jpg"))
-                                   : UndecodablePicture()}}) {
+          std::pair{twice,
+                    doubled ? AboutPictureBytes(QStringLiteral(":/about/about@2x.jpg")) : UndecodablePicture()}}) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
@@ -175,7 +172,7 @@ void PictureTest::sharpAtTheScreensPixelRatio()
 
     // How far the shot is from a picture brought to the screen's size: the
     // mean difference per colour channel.
-    const auto distance = [&shot, &device](const QString &name) {
+    const auto distance = [&shot, &device](const QString& name) {
         QImage picture = QImageReader(name).read();
         if (picture.size() != device)
             picture = picture.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -183,16 +180,15 @@ void PictureTest::sharpAtTheScreensPixelRatio()
         for (int y = 0; y < device.height(); ++y) {
             for (int x = 0; x < device.width(); ++x) {
                 const QRgb a = shot.pixel(x, y), b = picture.pixel(x, y);
-                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
-                       + std::abs(qBlue(a) - qBlue(b));
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
             }
         }
         return double(sum) / (3.0 * device.width() * device.height());
     };
     const double fromNormal = distance(AboutPicture);
     const double fromDouble = distance(QStringLiteral(":/about/about@2x.jpg"));
-    qInfo("pixel ratio %g: mean distance %.2f from the 1x picture, %.2f from the 2x one",
-          ratio, fromNormal, fromDouble);
+    qInfo("pixel ratio %g: mean distance %.2f from the 1x picture, %.2f from the 2x one", ratio, fromNormal,
+          fromDouble);
     if (!doubled) {
         QCOMPARE(fromNormal, 0.0);
     } else if (device == QSize(614, 298)) {

@@ -44,8 +44,7 @@ void PlacementTest::centredOn_data()
     QTest::newRow("smaller on both axes") << QRect(0, 0, 200, 200) << About << QPoint(0, 0);
     QTest::newRow("monitor with its own origin")
         << QRect(1024, -100, 1280, 1024) << About << QPoint(1024 + 470, -100 + 330);
-    QTest::newRow("small monitor clamps to its origin")
-        << QRect(-640, 0, 320, 240) << About << QPoint(-640, 0);
+    QTest::newRow("small monitor clamps to its origin") << QRect(-640, 0, 320, 240) << About << QPoint(-640, 0);
 }
 
 void PlacementTest::centredOn()
@@ -69,10 +68,8 @@ void PlacementTest::monitorOf_data()
 
     QTest::newRow("inside the primary") << SideBySide << QRect(10, 10, 100, 100) << qsizetype(0);
     QTest::newRow("inside the second") << SideBySide << QRect(1100, 10, 100, 100) << qsizetype(1);
-    QTest::newRow("mostly on the second")
-        << SideBySide << QRect(1000, 10, 100, 100) << qsizetype(1);
-    QTest::newRow("mostly on the primary")
-        << SideBySide << QRect(960, 10, 100, 100) << qsizetype(0);
+    QTest::newRow("mostly on the second") << SideBySide << QRect(1000, 10, 100, 100) << qsizetype(1);
+    QTest::newRow("mostly on the primary") << SideBySide << QRect(960, 10, 100, 100) << qsizetype(0);
     QTest::newRow("mostly below the seam") << Stacked << QRect(10, 740, 100, 100) << qsizetype(1);
     QTest::newRow("off every monitor, nearest is the second")
         << SideBySide << QRect(2200, 100, 100, 100) << qsizetype(1);
@@ -96,25 +93,21 @@ void PlacementTest::firstShow_data()
     QTest::addColumn<QPoint>("expected");
 
     const QRect mainOnPrimary(315, 233, 389, 131);
-    QTest::newRow("one monitor")
-        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QPoint(342, 202);
+    QTest::newRow("one monitor") << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QPoint(342, 202);
     QTest::newRow("one monitor, no active window")
         << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect() << QPoint(342, 202);
     QTest::newRow("one monitor, main window off screen")
-        << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(3000, 3000, 389, 131)
-        << QPoint(342, 202);
-    QTest::newRow("side by side, main on primary")
-        << SideBySide << mainOnPrimary << QPoint(342, 202);
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << QRect(3000, 3000, 389, 131) << QPoint(342, 202);
+    QTest::newRow("side by side, main on primary") << SideBySide << mainOnPrimary << QPoint(342, 202);
     QTest::newRow("side by side, main on the second")
         << SideBySide << QRect(1339, 233, 389, 131) << QPoint(1024 + 342, 202);
-    QTest::newRow("stacked, main below")
-        << Stacked << QRect(315, 1000, 389, 131) << QPoint(342, 768 + 202);
+    QTest::newRow("stacked, main below") << Stacked << QRect(315, 1000, 389, 131) << QPoint(342, 768 + 202);
     QTest::newRow("second monitor left of and above the primary")
         << LeftOfPrimary << QRect(-900, 100, 389, 131) << QPoint(-1280 + 470, -256 + 330);
     QTest::newRow("no monitors") << QList<QRect>{} << mainOnPrimary << QPoint(0, 0);
     QTest::newRow("second monitor too small for the window")
-        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)}
-        << QRect(1030, 10, 200, 100) << QPoint(1024, 0);
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)} << QRect(1030, 10, 200, 100)
+        << QPoint(1024, 0);
 }
 
 void PlacementTest::firstShow()
@@ -135,22 +128,17 @@ void PlacementTest::laterShow_data()
     const QRect mainOnPrimary(315, 233, 389, 131);
     const QRect mainOnSecond(1339, 233, 389, 131);
     QTest::newRow("one monitor, stays where it was moved")
-        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QRect(QPoint(10, 20), About)
-        << QPoint(10, 20);
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QRect(QPoint(10, 20), About) << QPoint(10, 20);
     QTest::newRow("one monitor, even partly off screen")
-        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary
-        << QRect(QPoint(900, 600), About) << QPoint(900, 600);
+        << QList<QRect>{QRect(0, 0, 1024, 768)} << mainOnPrimary << QRect(QPoint(900, 600), About) << QPoint(900, 600);
     QTest::newRow("same monitor as the main window")
         << SideBySide << mainOnSecond << QRect(QPoint(1100, 50), About) << QPoint(1100, 50);
     QTest::newRow("left on the second, main on primary: same offset")
-        << SideBySide << mainOnPrimary << QRect(QPoint(1024 + 100, 50), About)
-        << QPoint(100, 50);
+        << SideBySide << mainOnPrimary << QRect(QPoint(1024 + 100, 50), About) << QPoint(100, 50);
     QTest::newRow("left on primary, main on the second: same offset")
-        << SideBySide << mainOnSecond << QRect(QPoint(100, 50), About)
-        << QPoint(1024 + 100, 50);
+        << SideBySide << mainOnSecond << QRect(QPoint(100, 50), About) << QPoint(1024 + 100, 50);
     QTest::newRow("stacked, moved down to the main window's monitor")
-        << Stacked << QRect(315, 1000, 389, 131) << QRect(QPoint(30, 40), About)
-        << QPoint(30, 768 + 40);
+        << Stacked << QRect(315, 1000, 389, 131) << QRect(QPoint(30, 40), About) << QPoint(30, 768 + 40);
     QTest::newRow("right edge pulled back onto the monitor")
         << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)} << mainOnPrimary
         << QRect(QPoint(1024 + 900, 100), About) << QPoint(1024 - 340, 100);
@@ -161,11 +149,10 @@ void PlacementTest::laterShow_data()
         << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)} << mainOnPrimary
         << QRect(QPoint(1024 + 900, 650), About) << QPoint(1024 - 340, 768 - 364);
     QTest::newRow("monitor smaller than the window: pinned to its top-left")
-        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)}
-        << QRect(1030, 10, 200, 100) << QRect(QPoint(200, 100), About) << QPoint(1024, 0);
-    QTest::newRow("monitor with a negative origin")
-        << LeftOfPrimary << QRect(-900, 100, 389, 131) << QRect(QPoint(100, 50), About)
-        << QPoint(-1280 + 100, -256 + 50);
+        << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 0, 320, 240)} << QRect(1030, 10, 200, 100)
+        << QRect(QPoint(200, 100), About) << QPoint(1024, 0);
+    QTest::newRow("monitor with a negative origin") << LeftOfPrimary << QRect(-900, 100, 389, 131)
+                                                    << QRect(QPoint(100, 50), About) << QPoint(-1280 + 100, -256 + 50);
 }
 
 void PlacementTest::laterShow()
@@ -182,14 +169,10 @@ void PlacementTest::dialogPosition_data()
     QTest::addColumn<QRect>("monitor");
     QTest::addColumn<QSize>("dialog");
     QTest::addColumn<QPoint>("position");
-    QTest::newRow("a third above, centred across") << QRect(0, 0, 1024, 768) << QSize(424, 468)
-                                                   << QPoint(300, 100);
-    QTest::newRow("second monitor") << QRect(1024, 0, 1280, 1024) << QSize(480, 424)
-                                    << QPoint(1424, 200);
-    QTest::newRow("work area below a panel") << QRect(0, 30, 800, 570) << QSize(400, 270)
-                                             << QPoint(200, 130);
-    QTest::newRow("larger than the monitor") << QRect(0, 0, 640, 480) << QSize(800, 600)
-                                             << QPoint(0, 0);
+    QTest::newRow("a third above, centred across") << QRect(0, 0, 1024, 768) << QSize(424, 468) << QPoint(300, 100);
+    QTest::newRow("second monitor") << QRect(1024, 0, 1280, 1024) << QSize(480, 424) << QPoint(1424, 200);
+    QTest::newRow("work area below a panel") << QRect(0, 30, 800, 570) << QSize(400, 270) << QPoint(200, 130);
+    QTest::newRow("larger than the monitor") << QRect(0, 0, 640, 480) << QSize(800, 600) << QPoint(0, 0);
 }
 
 void PlacementTest::dialogPosition()
@@ -213,30 +196,25 @@ void PlacementTest::beside_data()
     QTest::addColumn<QList<QRect>>("avoid");
     QTest::addColumn<QSize>("wanted");
     QTest::addColumn<QRect>("expected");
-    QTest::newRow("below") << screen << main << QList<QRect>() << QSize(480, 100)
-                           << QRect(315, 366, 480, 100);
+    QTest::newRow("below") << screen << main << QList<QRect>() << QSize(480, 100) << QRect(315, 366, 480, 100);
     QTest::newRow("below, slid left onto the area")
         << screen << main << QList<QRect>() << QSize(800, 100) << QRect(224, 366, 800, 100);
-    QTest::newRow("no room below: right") << screen << QRect(0, 600, 389, 168) << QList<QRect>()
-                                          << QSize(480, 100) << QRect(391, 600, 480, 100);
+    QTest::newRow("no room below: right")
+        << screen << QRect(0, 600, 389, 168) << QList<QRect>() << QSize(480, 100) << QRect(391, 600, 480, 100);
     QTest::newRow("no room below or right: left")
-        << screen << QRect(600, 600, 424, 168) << QList<QRect>() << QSize(480, 100)
-        << QRect(118, 600, 480, 100);
+        << screen << QRect(600, 600, 424, 168) << QList<QRect>() << QSize(480, 100) << QRect(118, 600, 480, 100);
     QTest::newRow("no room below or on the sides: above")
-        << screen << QRect(300, 600, 424, 168) << QList<QRect>() << QSize(480, 100)
-        << QRect(300, 498, 480, 100);
+        << screen << QRect(300, 600, 424, 168) << QList<QRect>() << QSize(480, 100) << QRect(300, 498, 480, 100);
     QTest::newRow("past the About window below")
-        << screen << main << QList<QRect>{QRect(342, 202, 340, 364)} << QSize(480, 100)
-        << QRect(315, 568, 480, 100);
+        << screen << main << QList<QRect>{QRect(342, 202, 340, 364)} << QSize(480, 100) << QRect(315, 568, 480, 100);
     QTest::newRow("too tall for any side: cut to the most room, over nothing")
-        << screen << main << QList<QRect>{QRect(342, 202, 340, 364)} << QSize(480, 400)
-        << QRect(315, 568, 480, 200);
+        << screen << main << QList<QRect>{QRect(342, 202, 340, 364)} << QSize(480, 400) << QRect(315, 568, 480, 200);
     QTest::newRow("a small screen: cut to the room above")
-        << QRect(0, 0, 400, 300) << QRect(9, 169, 391, 131) << QList<QRect>()
-        << QSize(380, 250) << QRect(9, 0, 380, 167);
+        << QRect(0, 0, 400, 300) << QRect(9, 169, 391, 131) << QList<QRect>() << QSize(380, 250)
+        << QRect(9, 0, 380, 167);
     QTest::newRow("only a thin room below")
-        << QRect(0, 0, 400, 300) << QRect(0, 100, 400, 100) << QList<QRect>{QRect(0, 0, 400, 99)}
-        << QSize(380, 250) << QRect(0, 202, 380, 98);
+        << QRect(0, 0, 400, 300) << QRect(0, 100, 400, 100) << QList<QRect>{QRect(0, 0, 400, 99)} << QSize(380, 250)
+        << QRect(0, 202, 380, 98);
 }
 
 void PlacementTest::beside()
@@ -249,7 +227,7 @@ void PlacementTest::beside()
     const QRect place = Placement::Beside(area, owner, avoid, wanted);
     QCOMPARE(place, expected);
     QVERIFY(!place.intersects(owner));
-    for (const QRect &other : avoid)
+    for (const QRect& other : avoid)
         QVERIFY(!place.intersects(other));
 }
 
@@ -258,31 +236,28 @@ void PlacementTest::onScreen_data()
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QRect>("window");
     QTest::addColumn<QPoint>("expected");
-    QTest::addColumn<qreal>("ratio");   // Qt's scale
+    QTest::addColumn<qreal>("ratio");  // Qt's scale
 
     const QRect screen(0, 0, 1024, 768);
-    QTest::newRow("fits: the designed place stays") << screen << QRect(315, 233, 389, 131)
-                                                    << QPoint(315, 233) << qreal(1);
+    QTest::newRow("fits: the designed place stays")
+        << screen << QRect(315, 233, 389, 131) << QPoint(315, 233) << qreal(1);
     QTest::newRow("touching the right and bottom edges")
         << screen << QRect(635, 637, 389, 131) << QPoint(635, 637) << qreal(1);
-    QTest::newRow("scale 1.5: past the right edge") << QRect(0, 0, 683, 512)
-                                                    << QRect(315, 233, 389, 131) << QPoint(294, 233) << qreal(1);
-    QTest::newRow("scale 2: past the right edge") << QRect(0, 0, 512, 384)
-                                                  << QRect(315, 233, 389, 131) << QPoint(123, 233) << qreal(1);
-    QTest::newRow("192 dpi fonts: twice the size") << screen << QRect(315, 233, 778, 262)
-                                                   << QPoint(246, 233) << qreal(1);
+    QTest::newRow("scale 1.5: past the right edge")
+        << QRect(0, 0, 683, 512) << QRect(315, 233, 389, 131) << QPoint(294, 233) << qreal(1);
+    QTest::newRow("scale 2: past the right edge")
+        << QRect(0, 0, 512, 384) << QRect(315, 233, 389, 131) << QPoint(123, 233) << qreal(1);
+    QTest::newRow("192 dpi fonts: twice the size")
+        << screen << QRect(315, 233, 778, 262) << QPoint(246, 233) << qreal(1);
     QTest::newRow("past the bottom") << screen << QRect(100, 600, 340, 364) << QPoint(100, 404) << qreal(1);
-    QTest::newRow("left of and above the area") << screen << QRect(-50, -20, 340, 364)
-                                                << QPoint(0, 0) << qreal(1);
-    QTest::newRow("below a panel") << QRect(0, 30, 1024, 738) << QRect(342, 10, 340, 364)
-                                   << QPoint(342, 30) << qreal(1);
-    QTest::newRow("wider than the area: its left edge") << QRect(0, 0, 300, 768)
-                                                        << QRect(100, 200, 340, 364)
-                                                        << QPoint(0, 200) << qreal(1);
+    QTest::newRow("left of and above the area") << screen << QRect(-50, -20, 340, 364) << QPoint(0, 0) << qreal(1);
+    QTest::newRow("below a panel") << QRect(0, 30, 1024, 738) << QRect(342, 10, 340, 364) << QPoint(342, 30)
+                                   << qreal(1);
+    QTest::newRow("wider than the area: its left edge")
+        << QRect(0, 0, 300, 768) << QRect(100, 200, 340, 364) << QPoint(0, 200) << qreal(1);
     QTest::newRow("larger than the area: its top-left corner")
         << QRect(0, 0, 300, 300) << QRect(100, 200, 340, 364) << QPoint(0, 0) << qreal(1);
-    QTest::newRow("area with its own origin") << QRect(1024, -100, 1280, 1024)
-                                              << QRect(2200, 850, 340, 364)
+    QTest::newRow("area with its own origin") << QRect(1024, -100, 1280, 1024) << QRect(2200, 850, 340, 364)
                                               << QPoint(1024 + 1280 - 340, -100 + 1024 - 364) << qreal(1);
     // In device pixels: at 1.5 the 1024-pixel screen is 683 wide, and 294
     // and 389 round to 441 and 584, which would end at 1025.
@@ -311,8 +286,7 @@ void PlacementTest::onScreenOfItsMonitor()
     QCOMPARE(Placement::OnScreen(SideBySide, QRect(900, 100, 340, 364)), QPoint(900, 100));
     QCOMPARE(Placement::OnScreen(SideBySide, QRect(900, 500, 340, 364)), QPoint(900 + 124, 768 - 364));
     QCOMPARE(Placement::OnScreen(LeftOfPrimary, QRect(-100, 600, 340, 364)), QPoint(0, 768 - 364));
-    QCOMPARE(Placement::OnScreen(SideBySide, QRect(3000, 900, 340, 364)),
-             QPoint(2048 - 340, 768 - 364));
+    QCOMPARE(Placement::OnScreen(SideBySide, QRect(3000, 900, 340, 364)), QPoint(2048 - 340, 768 - 364));
     QCOMPARE(Placement::OnScreen(QList<QRect>{}, QRect(3000, 900, 340, 364)), QPoint(3000, 900));
 }
 
@@ -321,8 +295,7 @@ void PlacementTest::frameArithmetic()
 {
     const QMargins openbox(1, 21, 1, 4);
     QCOMPARE(WindowFrame::OuterRect(QRect(316, 254, 387, 106), openbox), QRect(315, 233, 389, 131));
-    QCOMPARE(WindowFrame::ClientRect(QPoint(315, 233), QSize(387, 106), openbox),
-             QRect(316, 254, 387, 106));
+    QCOMPARE(WindowFrame::ClientRect(QPoint(315, 233), QSize(387, 106), openbox), QRect(316, 254, 387, 106));
     QCOMPARE(WindowFrame::OuterRect(QRect(315, 233, 389, 131), {}), QRect(315, 233, 389, 131));
     QCOMPARE(WindowFrame::ClientRect(QPoint(-10, -20), QSize(10, 10), {}), QRect(-10, -20, 10, 10));
 }
@@ -348,14 +321,11 @@ void PlacementTest::refitted_data()
         << QRect(315, 233, 389, 131) << QMargins() << openbox << outerSize << QSize(379, 101)
         << QRect(316, 254, 387, 106);
     QTest::newRow("predicted right: nothing moves")
-        << QRect(316, 254, 387, 106) << openbox << openbox << outerSize << QSize(379, 101)
-        << QRect(316, 254, 387, 106);
+        << QRect(316, 254, 387, 106) << openbox << openbox << outerSize << QSize(379, 101) << QRect(316, 254, 387, 106);
     QTest::newRow("a thicker frame grows the window rather than hide controls")
-        << QRect(316, 254, 387, 106) << openbox << wayland << outerSize << QSize(379, 101)
-        << QRect(319, 264, 381, 101);
+        << QRect(316, 254, 387, 106) << openbox << wayland << outerSize << QSize(379, 101) << QRect(319, 264, 381, 101);
     QTest::newRow("a box keeps its client size")
-        << QRect(400, 300, 250, 120) << QMargins() << openbox << clientSize << QSize()
-        << QRect(401, 321, 250, 120);
+        << QRect(400, 300, 250, 120) << QMargins() << openbox << clientSize << QSize() << QRect(401, 321, 250, 120);
     QTest::newRow("a box's frame thinner than predicted")
         << QRect(401, 321, 250, 120) << openbox << QMargins(1, 21, 1, 1) << clientSize << QSize()
         << QRect(401, 321, 250, 120);
@@ -369,12 +339,10 @@ void PlacementTest::refitted()
     QFETCH(int, keep);
     QFETCH(QSize, needed);
     QFETCH(QRect, expected);
-    const QRect got =
-        WindowFrame::Refitted(client, before, now, WindowFrame::TKeep(keep), needed);
+    const QRect got = WindowFrame::Refitted(client, before, now, WindowFrame::TKeep(keep), needed);
     QCOMPARE(got, expected);
     // The frame applied once: the outer top-left corner is where it was.
-    QCOMPARE(WindowFrame::OuterRect(got, now).topLeft(),
-             WindowFrame::OuterRect(client, before).topLeft());
+    QCOMPARE(WindowFrame::OuterRect(got, now).topLeft(), WindowFrame::OuterRect(client, before).topLeft());
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

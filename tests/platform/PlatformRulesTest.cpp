@@ -29,13 +29,20 @@ void PlatformRulesTest::applicationTitle_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("title");
-    QTest::newRow("the window program") << "/usr/bin/GUITonvelk" << "Guitonvelk";
-    QTest::newRow("windows path and extension") << R"(C:\Program Files\GUITonvelk.exe)" << "Guitonvelk";
-    QTest::newRow("cut at the first dot") << "/opt/My.App.exe" << "My";
-    QTest::newRow("first letter kept in lower case") << "gUITONVELK" << "guitonvelk";
-    QTest::newRow("dot in the folder only") << "/opt/v1.0/Tool" << "Tool";
-    QTest::newRow("non-ASCII") << "/bin/ÆRØ" << "Ærø";
-    QTest::newRow("nothing before the dot") << "/bin/.hidden" << "";
+    QTest::newRow("the window program") << "/usr/bin/GUITonvelk"
+                                        << "Guitonvelk";
+    QTest::newRow("windows path and extension") << R"(C:\Program Files\GUITonvelk.exe)"
+                                                << "Guitonvelk";
+    QTest::newRow("cut at the first dot") << "/opt/My.App.exe"
+                                          << "My";
+    QTest::newRow("first letter kept in lower case") << "gUITONVELK"
+                                                     << "guitonvelk";
+    QTest::newRow("dot in the folder only") << "/opt/v1.0/Tool"
+                                            << "Tool";
+    QTest::newRow("non-ASCII") << "/bin/ÆRØ"
+                               << "Ærø";
+    QTest::newRow("nothing before the dot") << "/bin/.hidden"
+                                            << "";
 }
 
 void PlatformRulesTest::applicationTitle()
@@ -49,17 +56,28 @@ void PlatformRulesTest::fullStop_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Disk full" << "Disk full.";
-    QTest::newRow("digit") << "Error 42" << "Error 42.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("exclamation") << "Stop!" << "Stop!";
-    QTest::newRow("bracket") << "Failed (3)" << "Failed (3)";
-    QTest::newRow("comma") << "a," << "a,";
-    QTest::newRow("blank") << "Trailing " << "Trailing ";
-    QTest::newRow("slash, just above the full stop") << "C:/" << "C:/.";
-    QTest::newRow("hyphen, just below") << "x-" << "x-";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("non-ASCII letter") << "Ærø" << "Ærø.";
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
+    QTest::newRow("digit") << "Error 42"
+                           << "Error 42.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation") << "Stop!"
+                                 << "Stop!";
+    QTest::newRow("bracket") << "Failed (3)"
+                             << "Failed (3)";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("blank") << "Trailing "
+                           << "Trailing ";
+    QTest::newRow("slash, just above the full stop") << "C:/"
+                                                     << "C:/.";
+    QTest::newRow("hyphen, just below") << "x-"
+                                        << "x-";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("non-ASCII letter") << "Ærø"
+                                      << "Ærø.";
 }
 
 void PlatformRulesTest::fullStop()
@@ -94,8 +112,8 @@ void PlatformRulesTest::halvesRoundAwayFromZero()
 {
     QCOMPARE(Geometry::MulDiv(1, 1, 2), 1);
     QCOMPARE(Geometry::MulDiv(-1, 1, 2), -1);
-    QCOMPARE(Geometry::MulDiv(5, 3, 4), 4);   // 3.75
-    QCOMPARE(Geometry::MulDiv(5, 1, 4), 1);   // 1.25
+    QCOMPARE(Geometry::MulDiv(5, 3, 4), 4);  // 3.75
+    QCOMPARE(Geometry::MulDiv(5, 1, 4), 1);  // 1.25
 }
 
 void PlatformRulesTest::fontPixelSize_data()
@@ -124,10 +142,8 @@ void PlatformRulesTest::clientSizeIsOuterLessFrame()
     QCOMPARE(Geometry::ClientSizeForOuter({10, 10}, {20, 20, 20, 20}), QSize(1, 1));
     // A frame thicker than the window was laid out for (Qt's own decorations
     // on Wayland) grows the window rather than hiding its controls.
-    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {3, 30, 3, 3}, {379, 101}),
-             QSize(383, 101));
-    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {1, 20, 1, 5}, {379, 101}),
-             QSize(387, 106));
+    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {3, 30, 3, 3}, {379, 101}), QSize(383, 101));
+    QCOMPARE(Geometry::ClientSizeForOuter({389, 131}, {1, 20, 1, 5}, {379, 101}), QSize(387, 106));
     // Scaled with the text height, the outer size keeps its room around the
     // controls.
     QCOMPARE(Geometry::ScaleDesignSize({389, 131}, 13), QSize(389, 131));
@@ -156,8 +172,7 @@ void PlatformRulesTest::contrastRatio()
     QFETCH(QColor, a);
     QFETCH(QColor, b);
     QFETCH(double, ratio);
-    QVERIFY2(std::abs(Contrast::Ratio(a, b) - ratio) < 0.001,
-             qPrintable(QString::number(Contrast::Ratio(a, b))));
+    QVERIFY2(std::abs(Contrast::Ratio(a, b) - ratio) < 0.001, qPrintable(QString::number(Contrast::Ratio(a, b))));
     QCOMPARE(Contrast::Ratio(a, b), Contrast::Ratio(b, a));
 }
 
@@ -166,16 +181,12 @@ void PlatformRulesTest::readableColour_data()
     QTest::addColumn<QColor>("wanted");
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("expected");
-    QTest::newRow("red on black stays red") << QColor(Qt::red) << QColor(Qt::black)
-                                            << QColor(Qt::red);
-    QTest::newRow("red on light grey: darker red") << QColor(Qt::red) << QColor(0xef, 0xef, 0xef)
-                                                   << QColor(0xdc, 0, 0);
-    QTest::newRow("red on white: darker red") << QColor(Qt::red) << QColor(Qt::white)
-                                              << QColor(0xee, 0, 0);
-    QTest::newRow("red on dark grey: lighter red") << QColor(Qt::red) << QColor(0x35, 0x35, 0x35)
-                                                   << QColor(0xff, 0x6e, 0x6e);
-    QTest::newRow("black on white stays") << QColor(Qt::black) << QColor(Qt::white)
-                                          << QColor(Qt::black);
+    QTest::newRow("red on black stays red") << QColor(Qt::red) << QColor(Qt::black) << QColor(Qt::red);
+    QTest::newRow("red on light grey: darker red") << QColor(Qt::red) << QColor(0xef, 0xef, 0xef) << QColor(0xdc, 0, 0);
+    QTest::newRow("red on white: darker red") << QColor(Qt::red) << QColor(Qt::white) << QColor(0xee, 0, 0);
+    QTest::newRow("red on dark grey: lighter red")
+        << QColor(Qt::red) << QColor(0x35, 0x35, 0x35) << QColor(0xff, 0x6e, 0x6e);
+    QTest::newRow("black on white stays") << QColor(Qt::black) << QColor(Qt::white) << QColor(Qt::black);
 }
 
 void PlatformRulesTest::readableColour()

@@ -26,31 +26,25 @@ public:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         Qt::WindowModality modality = Qt::NonModal;
-        QRect frame;           // where the box stood, outer rectangle
+        QRect frame;  // where the box stood, outer rectangle
         int buttonCount = 0;
-        bool dismissed = false;   // the key closed the box
+        bool dismissed = false;  // the key closed the box
         Qt::WindowFlags flags;
-        QString labelText;     // what the box's label holds, as a screen reader reads it
-        int textWidth = 0;     // how wide the label shows its text
+        QString labelText;  // what the box's label holds, as a screen reader reads it
+        int textWidth = 0;  // how wide the label shows its text
     };
 
-    explicit MessageBoxCatcher(Qt::Key dismissKey = Qt::Key_Enter) : key(dismissKey)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit MessageBoxCatcher(Qt::Key dismissKey = Qt::Key_Enter) : key(dismissKey) { qApp->installEventFilter(this); }
     // Clicks the button whose text, without its & mark, is buttonText.
-    explicit MessageBoxCatcher(const QString &buttonText) : MessageBoxCatcher()
-    {
-        answer = buttonText;
-    }
+    explicit MessageBoxCatcher(const QString& buttonText) : MessageBoxCatcher() { answer = buttonText; }
     ~MessageBoxCatcher() override { qApp->removeEventFilter(this); }
 
     QList<Shown> shown;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto *box = qobject_cast<QMessageBox *>(watched);
+        auto* box = qobject_cast<QMessageBox*>(watched);
         if (!box || event->type() != QEvent::Show)
             return false;
         Shown seen;
@@ -68,14 +62,13 @@ protected:
         // which runs this, returns.
         QTimer::singleShot(0, box, [this, box, index] {
             shown[index].frame = box->frameGeometry();
-            if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
                 shown[index].labelText = label->text();
-                shown[index].textWidth =
-                    label->contentsRect().width() - std::max(0, label->indent());
+                shown[index].textWidth = label->contentsRect().width() - std::max(0, label->indent());
             }
-            QWidget *target = box->focusWidget() ? box->focusWidget() : box;
-            QAbstractButton *chosen = nullptr;
-            for (QAbstractButton *button : box->buttons()) {
+            QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* button : box->buttons()) {
                 if (!answer.isEmpty() && button->text().remove(QLatin1Char('&')) == answer)
                     chosen = button;
             }
@@ -84,7 +77,7 @@ protected:
             else
                 QTest::keyClick(target, key);
             if (box->isVisible()) {
-                box->done(QMessageBox::Ok);   // the key failed; do not hang
+                box->done(QMessageBox::Ok);  // the key failed; do not hang
                 return;
             }
             shown[index].dismissed = true;

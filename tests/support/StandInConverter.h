@@ -13,7 +13,7 @@
 // side channel's descriptor number beside itself.
 class StandInConverter {
 public:
-    explicit StandInConverter(const QString &folder) : dir(folder)
+    explicit StandInConverter(const QString& folder) : dir(folder)
     {
         QFile::remove(Path());
         QFile::copy(QStringLiteral(TONVELK_STANDIN), Path());
@@ -36,9 +36,9 @@ public:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QList<QByteArray> parts = file.readAll().split('\0');
-        parts.removeLast();   // after the last NUL
+        parts.removeLast();  // after the last NUL
         QStringList arguments;
-        for (const QByteArray &part : parts)
+        for (const QByteArray& part : parts)
             arguments.append(QString::fromUtf8(part));
         return arguments;
     }

@@ -79,7 +79,7 @@ void PrintTo(const Known& value, std::ostream* out)
     *out << value.name;
 }
 
-class Analysis : public testing::TestWithParam<Known> {};
+class Analysis : public testing::TestWithParam<Known> { };
 
 // A 997 Hz sine at -6.02 dBFS: its peaks -6.0, its loudness what
 // libebur128 measures; 0.25 s and 0.5 s of silence around it are its quiet
@@ -120,9 +120,13 @@ TEST_P(Analysis, MeasuresTheKnownFigures)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
-const std::vector<std::pair<std::string, double>> kSine = {
-    {"peak_dbfs", -6.02}, {"true_peak_dbtp", -6.0}, {"loudness_lufs", SineLufs()}, {"loudness_range_lu", 0.0},
-    {"silent_start_seconds", 0.25}, {"silent_end_seconds", 0.5}, {"gain_db", NAN}};
+const std::vector<std::pair<std::string, double>> kSine = {{"peak_dbfs", -6.02},
+                                                           {"true_peak_dbtp", -6.0},
+                                                           {"loudness_lufs", SineLufs()},
+                                                           {"loudness_range_lu", 0.0},
+                                                           {"silent_start_seconds", 0.25},
+                                                           {"silent_end_seconds", 0.5},
+                                                           {"gain_db", NAN}};
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, Analysis,
@@ -131,13 +135,29 @@ INSTANTIATE_TEST_SUITE_P(
         Known{"StereoFloat44100", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {}, kSine, 0.1},
         // The level a conversion would apply: to -1 dBFS, or to the loudness.
         Known{"Normalize", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"--normalize"}, {{"gain_db", 5.02}}, 0.05},
-        Known{"Loudness", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"--loudness=-16"}, {{"gain_db", -16.0 - SineLufs()}}, 0.05},
+        Known{"Loudness",
+              8000,
+              1,
+              SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+              {"--loudness=-16"},
+              {{"gain_db", -16.0 - SineLufs()}},
+              0.05},
         Known{"Gain", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"--gain=+3"}, {{"gain_db", 3.0}}, 0.01},
         // The quiet ends at a threshold above the sine: all of it.
-        Known{"TrimAbove", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {"--trim=-3"},
-              {{"silent_start_seconds", 2.75}, {"silent_end_seconds", 0.0}, {"trim_threshold_db", -3.0}}, 0.001},
-        Known{"TrimBelowPeak", 44100, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {"--trim=peak-20"},
-              {{"silent_start_seconds", 0.25}, {"silent_end_seconds", 0.5}, {"trim_threshold_db", -20.0}}, 0.002}),
+        Known{"TrimAbove",
+              8000,
+              1,
+              SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+              {"--trim=-3"},
+              {{"silent_start_seconds", 2.75}, {"silent_end_seconds", 0.0}, {"trim_threshold_db", -3.0}},
+              0.001},
+        Known{"TrimBelowPeak",
+              44100,
+              1,
+              SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+              {"--trim=peak-20"},
+              {{"silent_start_seconds", 0.25}, {"silent_end_seconds", 0.5}, {"trim_threshold_db", -20.0}},
+              0.002}),
     [](const testing::TestParamInfo<Known>& p) { return std::string(p.param.name); });
 
 // Loudness range: 10 s at -10 LUFS after 10 s at -25 LUFS spans about 15 LU.

@@ -73,9 +73,9 @@ struct Effects {
 
 struct FolderCase {
     const char* name;
-    Names options;         // "OUT" stands for the folder "out/new/deeper"
-    Names outputs;         // each output, relative to the temporary folder
-    Names inputs;          // the input of each, in the same order
+    Names options;  // "OUT" stands for the folder "out/new/deeper"
+    Names outputs;  // each output, relative to the temporary folder
+    Names inputs;  // the input of each, in the same order
     bool decode = false;
 };
 
@@ -84,7 +84,7 @@ void PrintTo(const FolderCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class BatchFolders : public testing::TestWithParam<FolderCase> {};
+class BatchFolders : public testing::TestWithParam<FolderCase> { };
 
 TEST_P(BatchFolders, StandForTheFilesTheConversionTakesNamedAsAsked)
 {
@@ -114,33 +114,32 @@ TEST_P(BatchFolders, StandForTheFilesTheConversionTakesNamedAsAsked)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BatchFolders,
-    testing::Values(
-        FolderCase{"Beside",
-                   {},
-                   {"effects/coin.wav.bin", "effects/door.flac.bin"},
-                   {"effects/coin.wav", "effects/door.flac"}},
-        FolderCase{"RecursiveIntoAFolderMade",
-                   {"--recursive", "--into", "OUT"},
-                   {"out/new/deeper/coin.wav.bin", "out/new/deeper/door.flac.bin", "out/new/deeper/ui/click.wav.bin"},
-                   {"effects/coin.wav", "effects/door.flac", "effects/ui/click.wav"}},
-        FolderCase{"Replaced",
-                   {"--name=replace", "--recursive"},
-                   {"effects/coin.bin", "effects/door.bin", "effects/ui/click.bin"},
-                   {"effects/coin.wav", "effects/door.flac", "effects/ui/click.wav"}},
-        // Bytes that read as text may be codes it wrote: decoded too.
-        FolderCase{"Decoded",
-                   {"--decode"},
-                   {"effects/jump.wav.bin.wav", "effects/notes.txt.wav"},
-                   {"effects/jump.wav.bin", "effects/notes.txt"},
-                   true},
-        FolderCase{"DecodedReplacedInto",
-                   {"--decode", "--name", "replace", "--into", "OUT"},
-                   {"out/new/deeper/jump.wav.wav", "out/new/deeper/notes.wav"},
-                   {"effects/jump.wav.bin", "effects/notes.txt"},
-                   true}),
-    [](const testing::TestParamInfo<FolderCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BatchFolders,
+                         testing::Values(FolderCase{"Beside",
+                                                    {},
+                                                    {"effects/coin.wav.bin", "effects/door.flac.bin"},
+                                                    {"effects/coin.wav", "effects/door.flac"}},
+                                         FolderCase{"RecursiveIntoAFolderMade",
+                                                    {"--recursive", "--into", "OUT"},
+                                                    {"out/new/deeper/coin.wav.bin", "out/new/deeper/door.flac.bin",
+                                                     "out/new/deeper/ui/click.wav.bin"},
+                                                    {"effects/coin.wav", "effects/door.flac", "effects/ui/click.wav"}},
+                                         FolderCase{"Replaced",
+                                                    {"--name=replace", "--recursive"},
+                                                    {"effects/coin.bin", "effects/door.bin", "effects/ui/click.bin"},
+                                                    {"effects/coin.wav", "effects/door.flac", "effects/ui/click.wav"}},
+                                         // Bytes that read as text may be codes it wrote: decoded too.
+                                         FolderCase{"Decoded",
+                                                    {"--decode"},
+                                                    {"effects/jump.wav.bin.wav", "effects/notes.txt.wav"},
+                                                    {"effects/jump.wav.bin", "effects/notes.txt"},
+                                                    true},
+                                         FolderCase{"DecodedReplacedInto",
+                                                    {"--decode", "--name", "replace", "--into", "OUT"},
+                                                    {"out/new/deeper/jump.wav.wav", "out/new/deeper/notes.wav"},
+                                                    {"effects/jump.wav.bin", "effects/notes.txt"},
+                                                    true}),
+                         [](const testing::TestParamInfo<FolderCase>& p) { return std::string(p.param.name); });
 
 // What a batch refuses of folders and names, each with its one line.
 TEST(BatchFolderRefusals, SayWhyAndConvertNothingOfThatFile)
@@ -177,8 +176,9 @@ TEST(BatchFolderRefusals, SayWhyAndConvertNothingOfThatFile)
          Line(dir / "twins/coin.wav", "cannot make the folder " + dir / "blocker/out" + ": Not a directory")},
         {{"--batch", "--decode", "--name=replace", dir / "keep.bin"},
          2,
-         Line(dir / "keep.bin", "would replace the existing " + dir / "keep.wav" +
-                                    ", which --decode with --name=replace never does; remove it, or use --name=append")},
+         Line(dir / "keep.bin",
+              "would replace the existing " + dir / "keep.wav" +
+                  ", which --decode with --name=replace never does; remove it, or use --name=append")},
     };
     const Names before = FilesUnder(dir.Path());
     for (const auto& c : cases) {
@@ -194,8 +194,9 @@ TEST(BatchFolderRefusals, SayWhyAndConvertNothingOfThatFile)
     for (const auto& [args, err] : {std::pair<Names, std::string>{{"--batch", "--name=stem", "a.wav"},
                                                                   "--name takes append|replace, not 'stem'" + usage},
                                     {{"--batch", "--name"}, "--name needs one of append|replace" + usage},
-                                    {{"--recursive", "a", "b"}, "--recursive goes only with --batch; usage: tonvelk.exe "
-                                                                "[OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n"}}) {
+                                    {{"--recursive", "a", "b"},
+                                     "--recursive goes only with --batch; usage: tonvelk.exe "
+                                     "[OPTION...] INPUT OUTPUT (see tonvelk.exe --help)\n"}}) {
         const RunResult r = RunConverter(args);
         EXPECT_EQ(r.exitStatus, 2);
         EXPECT_EQ(r.err, "tonvelk.exe: " + err);

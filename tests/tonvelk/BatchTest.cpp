@@ -32,7 +32,6 @@ const std::string kNeitherConverted =
     "; neither is converted: convert one of them on its own, or give them outputs of their own (--name, --into)";
 const std::string kWriteElsewhere = "; write the outputs elsewhere with --into DIR";
 
-
 Sound Tone(int rate, int channels, double seconds)
 {
     Sound sound{rate, channels, {}};
@@ -81,7 +80,7 @@ void PrintTo(const BatchCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class ConverterBatch : public testing::TestWithParam<BatchCase> {};
+class ConverterBatch : public testing::TestWithParam<BatchCase> { };
 
 TEST_P(ConverterBatch, ConvertsEachFileAsASingleRunWouldAndReportsEachFailure)
 {
@@ -108,7 +107,8 @@ TEST_P(ConverterBatch, ConvertsEachFileAsASingleRunWouldAndReportsEachFailure)
     ASSERT_EQ(converted.size(), 4u);
 
     const auto output = [&](const std::string& file) {
-        return c.into ? set.In("out/" + std::filesystem::path(file).filename().string() + ".bin") : set.In(file) + ".bin";
+        return c.into ? set.In("out/" + std::filesystem::path(file).filename().string() + ".bin")
+                      : set.In(file) + ".bin";
     };
     const std::string expectedErr =
         Line(set.In(c.files[2]), "is damaged: its 'LIST' chunk runs past the end of the file") +
@@ -149,18 +149,17 @@ TEST_P(ConverterBatch, ConvertsEachFileAsASingleRunWouldAndReportsEachFailure)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sets, ConverterBatch,
-    testing::Values(
-        // The good ones among the failures; the last two would write one output.
-        BatchCase{"beside_each_input",
-                  {"set/music.flac", "set/exact.wav", "set/damaged.wav", "set/missing.wav", "set/cut.wav",
-                   "set/twin.wav", "set/../set/twin.wav", "set/voice.ogg"}},
-        BatchCase{"into_a_folder",
-                  {"set/music.flac", "set/exact.wav", "set/damaged.wav", "set/missing.wav", "set/cut.wav",
-                   "set/twin.wav", "other/twin.wav", "set/voice.ogg"},
-                  true}),
-    [](const testing::TestParamInfo<BatchCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sets, ConverterBatch,
+                         testing::Values(
+                             // The good ones among the failures; the last two would write one output.
+                             BatchCase{"beside_each_input",
+                                       {"set/music.flac", "set/exact.wav", "set/damaged.wav", "set/missing.wav",
+                                        "set/cut.wav", "set/twin.wav", "set/../set/twin.wav", "set/voice.ogg"}},
+                             BatchCase{"into_a_folder",
+                                       {"set/music.flac", "set/exact.wav", "set/damaged.wav", "set/missing.wav",
+                                        "set/cut.wav", "set/twin.wav", "other/twin.wav", "set/voice.ogg"},
+                                       true}),
+                         [](const testing::TestParamInfo<BatchCase>& p) { return std::string(p.param.name); });
 
 // Which files a batch refuses before any work, and why: one output written
 // twice, however the paths are spelled, or an input written over.
@@ -322,8 +321,9 @@ TEST(ConverterBatch, RefusesAnOutputThatIsStandardOutputsFileWithReport)
         options.standardOutputPath = dir / name;
         const RunResult r = RunConverter({"--batch", "--report", a}, options);
         EXPECT_EQ(r.exitStatus, 2);
-        EXPECT_EQ(r.err, Line(a, "would write " + a + ".bin, the file standard output writes into, where --report "
-                                  "prints; it is not converted") +
+        EXPECT_EQ(r.err, Line(a, "would write " + a +
+                                     ".bin, the file standard output writes into, where --report "
+                                     "prints; it is not converted") +
                              "tonvelk.exe: 1 of 1 files were not converted\n");
         EXPECT_EQ(ReadFile(dir / name), kPrevious);
         std::filesystem::remove(dir / "a.wav.bin");
@@ -345,7 +345,8 @@ TEST(ConverterBatch, ConvertsOneFileAndSaysNothingWhenAllIsWell)
     TempDir dir;
     WriteFile(dir / "-in.wav", PcmWav(kKnownSamples));
     // "--" ends the options in a single run too, where the paths follow it.
-    for (const Names& args : {Names{"--batch", "--fast", "--", "-in.wav"}, Names{"--fast", "--", "-in.wav", "-in.wav.bin"}}) {
+    for (const Names& args :
+         {Names{"--batch", "--fast", "--", "-in.wav"}, Names{"--fast", "--", "-in.wav", "-in.wav.bin"}}) {
         const RunResult r = RunConverter(args, [&] {
             RunOptions options;
             options.workingDirectory = dir.Path().string();
@@ -377,10 +378,12 @@ TEST(ConverterBatch, RejectsAWrongCommandLine)
         // Values attached or optional, as in a single run.
         {{"--batch", "--trim", "-40", "a.wav"},
          "'-40' is not an option; --trim takes its value attached: --trim=-40; " + usage},
-        {{"--batch", "--loudness=-90", "a.wav"}, "--loudness takes a loudness in LUFS from -70 to 0, not '-90'; " + usage},
+        {{"--batch", "--loudness=-90", "a.wav"},
+         "--loudness takes a loudness in LUFS from -70 to 0, not '-90'; " + usage},
         {{"--batch", "--trim", "40", "a.wav"},
          "'40' is not an option; --trim takes its value attached, a number of decibels from -100 to 0, or peak-DB "
-         "(--trim=-60, say); " + usage},
+         "(--trim=-60, say); " +
+             usage},
         {{"--batch", "--gain"}, "--gain needs a number of decibels from -100 to 100; " + usage},
         {{"--batch", "a.wav", "--help"}, "--help stands alone; run tonvelk.exe --help by itself; " + usage},
         {{"--batch", "--version", "a.wav"}, "--version stands alone; run tonvelk.exe --version by itself; " + usage},

@@ -27,7 +27,7 @@ using Names = std::vector<std::string>;
 
 bool Exists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(path.c_str(), &info) == 0;
 }
 
@@ -64,7 +64,7 @@ void PrintTo(const Refusal& value, std::ostream* out)
     *out << value.name;
 }
 
-class ConverterRefuses : public testing::TestWithParam<Refusal> {};
+class ConverterRefuses : public testing::TestWithParam<Refusal> { };
 
 TEST_P(ConverterRefuses, WithOneLineAndNoOutput)
 {
@@ -144,8 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "uses an unknown extensible sub-format; needs PCM", kStrict},
         Refusal{"extensible_too_short", Wav({{"fmt ", Truncated(ExtensibleBody(1), 18)}, {"data", kPcm}}), 3,
                 "has an extensible format chunk that is too short (18 bytes; needs 40)"},
-        Refusal{"cd_audio", Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})}, {"data", kPcm}}),
-                3, "is 44100 Hz stereo 16-bit" + kNeedsFormat, kStrict},
+        Refusal{"cd_audio",
+                Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})}, {"data", kPcm}}), 3,
+                "is 44100 Hz stereo 16-bit" + kNeedsFormat, kStrict},
         Refusal{"rate_16k", Wav({{"fmt ", FormatBody({.rate = 16000})}, {"data", kPcm}}), 3,
                 "is 16000 Hz mono 16-bit" + kNeedsFormat, kStrict},
         Refusal{"eight_bit", Wav({{"fmt ", FormatBody({.bits = 8, .blockAlign = 1})}, {"data", kPcm}}), 3,
@@ -213,8 +214,9 @@ TEST(Converter, RefusesWhatIsNotARegularFile)
 TEST(Converter, RefusesToOverwriteItsInput)
 {
     // Each mode with an input it takes: a sound file, or 4-bit ADPCM data.
-    for (const auto& [mode, name, bytes] : {std::tuple<std::string, std::string, Bytes>{"", "in.wav", PcmWav(kKnownSamples)},
-                                            {"--decode", "in.bin", kKnownBytes}}) {
+    for (const auto& [mode, name, bytes] :
+         {std::tuple<std::string, std::string, Bytes>{"", "in.wav", PcmWav(kKnownSamples)},
+          {"--decode", "in.bin", kKnownBytes}}) {
         TempDir dir;
         const std::string in = dir / name;
         WriteFile(in, bytes);
@@ -260,16 +262,20 @@ TEST(Converter, RejectsAWrongCommandLine)
         {{"--decode"}, "INPUT and OUTPUT are missing after '--decode'; "},
         {{"--HELP"}, "unknown option '--HELP'; "},
         {{"--help=yes"}, "--help takes no value; "},
-        {{"a", "b", "c"}, "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert many files, "
-                          "use --batch; "},
-        {{"--decode", "a", "b", "c"}, "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert "
-                                      "many files, use --batch; "},
-        {{"--analyze", "in.wav", "out.bin"}, "--analyze takes INPUT alone, no OUTPUT: it writes nothing ('out.bin' is "
-                                             "one argument too many); "},
+        {{"a", "b", "c"},
+         "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert many files, "
+         "use --batch; "},
+        {{"--decode", "a", "b", "c"},
+         "one INPUT and one OUTPUT, but 3 paths were given ('a', 'b', 'c'); to convert "
+         "many files, use --batch; "},
+        {{"--analyze", "in.wav", "out.bin"},
+         "--analyze takes INPUT alone, no OUTPUT: it writes nothing ('out.bin' is "
+         "one argument too many); "},
         {{"-loudness", "-16", "in.wav", "out.bin"}, "unknown option '-loudness' (did you mean --loudness?); "},
         {{"/"}, "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch [OPTION...] /; "},
-        {{"--recursive", "/"}, "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch "
-                               "[OPTION...] /; "},
+        {{"--recursive", "/"},
+         "'/' is a folder; to convert the files in it, use --batch: tonvelk.exe --batch "
+         "[OPTION...] /; "},
         {{"--help", "--version", "x"}, "--help stands alone; run tonvelk.exe --help by itself; "},
         {{"--fast", "-h", "in.wav", "out.bin"}, "-h stands alone; run tonvelk.exe -h by itself; "},
         {{"--version", "in.wav", "out.bin"}, "--version stands alone; run tonvelk.exe --version by itself; "},
@@ -309,14 +315,13 @@ TEST(Converter, HelpDocumentsUsageFormatsAndExitStatus)
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.err, "");
     // The formats come from libsndfile at run time; these two every build has.
-    for (const char* part : {"Usage: tonvelk.exe [OPTION...] INPUT OUTPUT\n", "  --decode  ", "  --strict  ",
-                             "  --fast  ", "  --quality fast|high|best\n",
-                             "WAV (Microsoft)", "FLAC (Free Lossless Audio Codec)", "mixed down to mono",
-                             "resampled to 8000 Hz", "the earlier sample in the low\nfour bits",
-                             "  0  the output was written completely\n", "  1  the input cannot be read",
-                             "  2  wrong command line\n", "  3  the input is not audio",
-                             "  4  the output cannot be written", "  5  not enough memory",
-                             "  6  a warning, with --fail-on-warning"}) {
+    for (const char* part :
+         {"Usage: tonvelk.exe [OPTION...] INPUT OUTPUT\n", "  --decode  ", "  --strict  ", "  --fast  ",
+          "  --quality fast|high|best\n", "WAV (Microsoft)", "FLAC (Free Lossless Audio Codec)", "mixed down to mono",
+          "resampled to 8000 Hz", "the earlier sample in the low\nfour bits",
+          "  0  the output was written completely\n", "  1  the input cannot be read", "  2  wrong command line\n",
+          "  3  the input is not audio", "  4  the output cannot be written", "  5  not enough memory",
+          "  6  a warning, with --fail-on-warning"}) {
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     }
 }
@@ -384,9 +389,12 @@ TEST(Converter, PrintsItsVersion)
 // passes a user's file names unchanged.
 TEST(Converter, TakesOptionLikeNamesAsPaths)
 {
-    const Names cases[] = {{"--help", "out.bin"},      {"in.wav", "--version"},
-                           {"-h", "--decode"},         {"./-", "--"},
-                           {"--strict", "--strict", "out.bin"},   {"--strict", "--decode", "--strict"}};
+    const Names cases[] = {{"--help", "out.bin"},
+                           {"in.wav", "--version"},
+                           {"-h", "--decode"},
+                           {"./-", "--"},
+                           {"--strict", "--strict", "out.bin"},
+                           {"--strict", "--decode", "--strict"}};
     TempDir plain;
     WriteFile(plain / "in.wav", PcmWav(kKnownSamples));
     ASSERT_EQ(RunConverter({plain / "in.wav", plain / "out.bin"}).exitStatus, 0);
@@ -499,9 +507,9 @@ TEST(Converter, WarnsAboutADataSizeLargerThanTheFileAndConvertsWhatIsThere)
         args.insert(args.end(), {dir / "in.wav", dir / "out.bin"});
         const RunResult r = RunConverter(args);
         EXPECT_EQ(r.exitStatus, 0);
-        EXPECT_EQ(r.err, Line(dir / "in.wav",
-                              "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
-                              "converting the 9 whole samples present"));
+        EXPECT_EQ(r.err,
+                  Line(dir / "in.wav", "warning: the data chunk claims 4294967295 bytes but the file holds only 18; "
+                                       "converting the 9 whole samples present"));
         EXPECT_EQ(ReadFile(dir / "out.bin"), kKnownBytes);
     }
 
@@ -511,9 +519,8 @@ TEST(Converter, WarnsAboutADataSizeLargerThanTheFileAndConvertsWhatIsThere)
                                    {"data", PcmBody(frames), 0xFFFFFFFFu}}));
     const RunResult r = RunConverter({dir / "cd.wav", dir / "cd.bin"});
     EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.err, Line(dir / "cd.wav",
-                          "warning: the data chunk claims 4294967295 bytes but the file holds only 32; "
-                          "converting the 8 whole samples present"));
+    EXPECT_EQ(r.err, Line(dir / "cd.wav", "warning: the data chunk claims 4294967295 bytes but the file holds only 32; "
+                                          "converting the 8 whole samples present"));
     EXPECT_EQ(ReadFile(dir / "cd.bin").size(), 1u) << "8 frames at 44.1 kHz are 1.45 samples at 8 kHz";
 }
 
@@ -569,7 +576,8 @@ TEST(Converter, RefusesToDecodeMoreThanAWavFileCanHold)
     MakeSparseFile(dir / "huge.bin", {}, 1073741815);
     const RunResult r = RunConverter({"--decode", dir / "huge.bin", dir / "out.wav"});
     EXPECT_EQ(r.exitStatus, 3);
-    EXPECT_EQ(r.err, Line(dir / "huge.bin", "is too large to decode: its 2147483630 samples do not fit in one WAV file"));
+    EXPECT_EQ(r.err,
+              Line(dir / "huge.bin", "is too large to decode: its 2147483630 samples do not fit in one WAV file"));
     EXPECT_EQ(dir.Entries(), (Names{"huge.bin"}));
 }
 

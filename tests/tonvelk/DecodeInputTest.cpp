@@ -76,7 +76,7 @@ void PrintTo(const DecodeCase& value, std::ostream* out)
 const std::string kSoundHint =
     ", not 4-bit ADPCM data; to convert it, leave out --decode; to decode its bytes all the same, add --force";
 
-class Decode : public testing::TestWithParam<DecodeCase> {};
+class Decode : public testing::TestWithParam<DecodeCase> { };
 
 TEST_P(Decode, RefusesWhatIsPlainlyNotItsDataAndDecodesTheRest)
 {
@@ -101,27 +101,50 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, Decode,
     testing::Values(
         DecodeCase{"Wav", [] { return PcmWav(SpeechLike(800)); }, "is a WAV file" + kSoundHint},
-        DecodeCase{"Rf64", [] { Bytes b = PcmWav(SpeechLike(800)); b[0] = 'R', b[1] = 'F', b[2] = '6', b[3] = '4';
-                                return b; }, "is a WAV file" + kSoundHint},
-        DecodeCase{"Aiff", [] { return SoundFileBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); }, "is an AIFF file" + kSoundHint},
-        DecodeCase{"Flac", [] { return SoundFileBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); }, "is a FLAC file" + kSoundHint},
-        DecodeCase{"Ogg", [] { return SoundFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); }, "is an Ogg file" + kSoundHint},
+        DecodeCase{"Rf64",
+                   [] {
+                       Bytes b = PcmWav(SpeechLike(800));
+                       b[0] = 'R', b[1] = 'F', b[2] = '6', b[3] = '4';
+                       return b;
+                   },
+                   "is a WAV file" + kSoundHint},
+        DecodeCase{"Aiff", [] { return SoundFileBytes(SF_FORMAT_AIFF | SF_FORMAT_PCM_16); },
+                   "is an AIFF file" + kSoundHint},
+        DecodeCase{"Flac", [] { return SoundFileBytes(SF_FORMAT_FLAC | SF_FORMAT_PCM_16); },
+                   "is a FLAC file" + kSoundHint},
+        DecodeCase{"Ogg", [] { return SoundFileBytes(SF_FORMAT_OGG | SF_FORMAT_VORBIS); },
+                   "is an Ogg file" + kSoundHint},
         DecodeCase{"Mp3", [] { return SoundFileBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III); },
                    "is an MP3 file" + kSoundHint},
-        DecodeCase{"Mp3WithTag", [] { Bytes b = TextBytes(std::string("ID3\x04\0\0\0\0\0\0", 10));
-                                      const Bytes mp3 = SoundFileBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-                                      b.insert(b.end(), mp3.begin(), mp3.end());
-                                      return b; }, "is an MP3 file" + kSoundHint},
+        DecodeCase{"Mp3WithTag",
+                   [] {
+                       Bytes b = TextBytes(std::string("ID3\x04\0\0\0\0\0\0", 10));
+                       const Bytes mp3 = SoundFileBytes(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+                       b.insert(b.end(), mp3.begin(), mp3.end());
+                       return b;
+                   },
+                   "is an MP3 file" + kSoundHint},
         // What it wrote itself, bytes that merely read as text (codes may),
         // and what merely starts like something else.
         DecodeCase{"Encoded", [] { return EncodedBytes(SpeechLike(4000)); }, ""},
         DecodeCase{"EncodedRamp", [] { return EncodedBytes(Ramp()); }, ""},
         DecodeCase{"Text", [] { return TextBytes("# Sounds\n\nGrüße: coin.wav, door.wav\r\n\tand a step.\n"); }, ""},
-        DecodeCase{"LongText", [] { std::string manual; while (manual.size() < 10000) manual += "Ünïcode line of a manual\n";
-                                    return TextBytes(manual); }, ""},
+        DecodeCase{"LongText",
+                   [] {
+                       std::string manual;
+                       while (manual.size() < 10000)
+                           manual += "Ünïcode line of a manual\n";
+                       return TextBytes(manual);
+                   },
+                   ""},
         DecodeCase{"Silence", [] { return Bytes(4000, 0); }, ""},
         DecodeCase{"TooShortToTellFromText", [] { return TextBytes("just a few"); }, ""},
-        DecodeCase{"OneFrameHeaderByChance", [] { Bytes b = {0xFF, 0xFB, 0x90, 0x64}; b.resize(600, 0x11); return b; },
+        DecodeCase{"OneFrameHeaderByChance",
+                   [] {
+                       Bytes b = {0xFF, 0xFB, 0x90, 0x64};
+                       b.resize(600, 0x11);
+                       return b;
+                   },
                    ""},
         DecodeCase{"Empty", [] { return Bytes{}; }, ""}),
     [](const testing::TestParamInfo<DecodeCase>& p) { return std::string(p.param.name); });

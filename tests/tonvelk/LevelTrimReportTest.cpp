@@ -139,7 +139,7 @@ void PrintTo(const TrimCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class Trimming : public testing::TestWithParam<TrimCase> {};
+class Trimming : public testing::TestWithParam<TrimCase> { };
 
 TEST_P(Trimming, KeepsTenMillisecondsAroundTheSound)
 {
@@ -167,19 +167,19 @@ TEST_P(Trimming, KeepsTenMillisecondsAroundTheSound)
                 static_cast<double>(c.tolerance) + 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MadeSignals, Trimming,
-    testing::Values(
-        // Longer than a block (32768 samples) at either side.
-        TrimCase{"ToneBetweenLongSilences", {{5.0, 0}, {1.0, 0.3}, {5.0, 0}}},
-        TrimCase{"NoSilence", {{1.0, 0.3}}, false, 0, 0},
-        TrimCase{"SilenceOnlyBefore", {{0.5, 0}, {1.0, 0.3}}, false, 80, 0},
-        TrimCase{"SilenceOnlyAfter", {{1.0, 0.3}, {0.5, 0}}, false, 0, 80},
-        TrimCase{"LessThanTheMarginOfSilence", {{0.005, 0}, {1.0, 0.3}, {0.002, 0}}, false, 40, 16},
-        // A quiet stretch inside the sound, longer than a block, stays.
-        TrimCase{"LongPauseBetweenTones", {{0.5, 0}, {1.0, 0.3}, {6.0, 0}, {1.0, 0.3}, {0.5, 0}}},
-        TrimCase{"ResampledStereo", {{0.5, 0}, {1.0, 0.3}, {0.7, 0}}, true, 80, 80, 40}),
-    [](const testing::TestParamInfo<TrimCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(MadeSignals, Trimming,
+                         testing::Values(
+                             // Longer than a block (32768 samples) at either side.
+                             TrimCase{"ToneBetweenLongSilences", {{5.0, 0}, {1.0, 0.3}, {5.0, 0}}},
+                             TrimCase{"NoSilence", {{1.0, 0.3}}, false, 0, 0},
+                             TrimCase{"SilenceOnlyBefore", {{0.5, 0}, {1.0, 0.3}}, false, 80, 0},
+                             TrimCase{"SilenceOnlyAfter", {{1.0, 0.3}, {0.5, 0}}, false, 0, 80},
+                             TrimCase{
+                                 "LessThanTheMarginOfSilence", {{0.005, 0}, {1.0, 0.3}, {0.002, 0}}, false, 40, 16},
+                             // A quiet stretch inside the sound, longer than a block, stays.
+                             TrimCase{"LongPauseBetweenTones", {{0.5, 0}, {1.0, 0.3}, {6.0, 0}, {1.0, 0.3}, {0.5, 0}}},
+                             TrimCase{"ResampledStereo", {{0.5, 0}, {1.0, 0.3}, {0.7, 0}}, true, 80, 80, 40}),
+                         [](const testing::TestParamInfo<TrimCase>& p) { return std::string(p.param.name); });
 
 // However the samples come in blocks, exactly the range is passed on: as it
 // is where the range reaches the signal's own ends, and the same faded
@@ -293,7 +293,8 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
     for (auto& s : hiss) {
         s = static_cast<std::int16_t>(s / 1024);  // at most 32: just under -60 dBFS
     }
-    for (const auto& [name, samples] : {std::pair{"hiss.wav", hiss}, std::pair{"zeros.wav", std::vector<std::int16_t>(800)}}) {
+    for (const auto& [name, samples] :
+         {std::pair{"hiss.wav", hiss}, std::pair{"zeros.wav", std::vector<std::int16_t>(800)}}) {
         WriteFile(dir / name, PcmWav(samples));
         const RunResult r = RunConverter({"--trim", "--report", dir / name, dir / "out.bin"});
         EXPECT_EQ(r.exitStatus, 0);
@@ -301,8 +302,9 @@ TEST(TrimmingSilence, EmptiesASilentFileWithOneWarning)
                              ": warning: it is silent throughout (nothing reaches -60 dBFS); the output is empty\n");
         // The warning names the threshold it was given.
         const RunResult at40 = RunConverter({"--trim=-40.5", dir / name, dir / "out.bin"});
-        EXPECT_EQ(at40.err, "tonvelk.exe: " + dir / name +
-                                ": warning: it is silent throughout (nothing reaches -40.5 dBFS); the output is empty\n");
+        EXPECT_EQ(at40.err,
+                  "tonvelk.exe: " + dir / name +
+                      ": warning: it is silent throughout (nothing reaches -40.5 dBFS); the output is empty\n");
         EXPECT_EQ(r.out, dir / name + ": 0:00.00 of sound, 0 bytes, silent; cut all " +
                              (samples.size() == 800 ? "0:00.10" : "0:03.00") + "\n");
         EXPECT_EQ(ReadFile(dir / "out.bin"), Bytes{});
@@ -354,7 +356,7 @@ struct LevelCase {
     const char* name;
     Names options;
     double amplitude;  // of the input tone, full scale 1 (a float file may go beyond)
-    double peakDbfs;   // expected after decoding
+    double peakDbfs;  // expected after decoding
     bool resampled = false;
 };
 
@@ -363,7 +365,7 @@ void PrintTo(const LevelCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class Levels : public testing::TestWithParam<LevelCase> {};
+class Levels : public testing::TestWithParam<LevelCase> { };
 
 // The coder's decoded peak strays a little from the input's: within 0.5 dB.
 TEST_P(Levels, ComesOutWhereItIsAskedFor)
@@ -377,8 +379,7 @@ TEST_P(Levels, ComesOutWhereItIsAskedFor)
 // A -12 dBFS tone (0.25); -6 dB halves it, +6 dB doubles it.
 INSTANTIATE_TEST_SUITE_P(
     MadeSignals, Levels,
-    testing::Values(LevelCase{"Unchanged", {}, 0.25, -12.04},
-                    LevelCase{"GainMinus6", {"--gain", "-6"}, 0.25, -18.04},
+    testing::Values(LevelCase{"Unchanged", {}, 0.25, -12.04}, LevelCase{"GainMinus6", {"--gain", "-6"}, 0.25, -18.04},
                     LevelCase{"GainPlus6", {"--gain", "+6"}, 0.25, -6.04},
                     LevelCase{"GainClipsAtFullScale", {"--gain", "20"}, 0.25, 0.0},
                     LevelCase{"Normalize", {"--normalize"}, 0.25, -1.0},
@@ -470,9 +471,28 @@ double TruePeakAt192kHz(const TempDir& dir, const std::vector<std::int16_t>& dec
     Bytes pcm(decoded.size() * 2);
     std::memcpy(pcm.data(), decoded.data(), pcm.size());
     WriteFile(dir / "played.raw", pcm);
-    const RunResult r = Run(TONVELK_SOX, {"-D", "-t", "raw", "-r", "8000", "-e", "signed-integer", "-b", "16", "-c",
-                                          "1", dir / "played.raw", "-t", "raw", "-e", "floating-point", "-b", "32",
-                                          dir / "192k.raw", "rate", "-v", "192000"});
+    const RunResult r = Run(TONVELK_SOX, {"-D",
+                                          "-t",
+                                          "raw",
+                                          "-r",
+                                          "8000",
+                                          "-e",
+                                          "signed-integer",
+                                          "-b",
+                                          "16",
+                                          "-c",
+                                          "1",
+                                          dir / "played.raw",
+                                          "-t",
+                                          "raw",
+                                          "-e",
+                                          "floating-point",
+                                          "-b",
+                                          "32",
+                                          dir / "192k.raw",
+                                          "rate",
+                                          "-v",
+                                          "192000"});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     const Bytes upsampled = ReadFile(dir / "192k.raw");
     float peak = 0.0f;
@@ -594,7 +614,7 @@ std::vector<std::int16_t> QuietWithSpike(int spike)
     return quiet;
 }
 
-class LoudnessLimiter : public testing::TestWithParam<LimitedCase> {};
+class LoudnessLimiter : public testing::TestWithParam<LimitedCase> { };
 
 TEST_P(LoudnessLimiter, ReachesTheTargetWithoutPassingTheCeiling)
 {
@@ -622,8 +642,7 @@ TEST_P(LoudnessLimiter, ReachesTheTargetWithoutPassingTheCeiling)
 
 INSTANTIATE_TEST_SUITE_P(Sounds, LoudnessLimiter,
                          testing::Values(LimitedCase{"LoudShortClick", LoudShortClick()},
-                                         LimitedCase{"DrumHit", DrumHit()},
-                                         LimitedCase{"SpeechLine", SpeechLine()},
+                                         LimitedCase{"DrumHit", DrumHit()}, LimitedCase{"SpeechLine", SpeechLine()},
                                          LimitedCase{"QuietEffectWithOneSpike", QuietWithSpike(3000)}),
                          [](const testing::TestParamInfo<LimitedCase>& p) { return std::string(p.param.name); });
 
@@ -659,7 +678,10 @@ TEST(LoudnessTruePeak, StaysBelowTheCeilingAt192kHz)
     const struct {
         const char* name;
         std::vector<std::int16_t> samples;
-    } sounds[] = {{"crack", CrackInHiss()}, {"speech", SpeechLine()}, {"click", LoudShortClick()}, {"drum", DrumHit()},
+    } sounds[] = {{"crack", CrackInHiss()},
+                  {"speech", SpeechLine()},
+                  {"click", LoudShortClick()},
+                  {"drum", DrumHit()},
                   {"spike", QuietWithSpike(3000)}};
     for (const auto& sound : sounds) {
         WriteFile(dir / "in.wav", PcmWav(sound.samples));
@@ -689,8 +711,7 @@ TEST(LoudnessLimiter, WarnsWhereTheTargetIsOutOfReach)
     EXPECT_EQ(warned.err, "tonvelk.exe: " + dir / "in.wav" + ": warning: " + reached +
                               "its peaks would need more than 12 dB of limiting to stay below -1 dBTP; converted at "
                               "the loudest level within that\n");
-    const RunResult failed =
-        RunConverter({"--loudness=-16", "--fail-on-warning", dir / "in.wav", dir / "failed.bin"});
+    const RunResult failed = RunConverter({"--loudness=-16", "--fail-on-warning", dir / "in.wav", dir / "failed.bin"});
     EXPECT_EQ(failed.exitStatus, 6);
     EXPECT_NE(failed.err.find(reached), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find("a failure with --fail-on-warning"), std::string::npos) << failed.err;
@@ -728,7 +749,8 @@ TEST(QuietBelowTheGate, StaysAsItIsWithEveryLevelOption)
     WriteFile(dir / "dither.wav", PcmWav(dither));
     std::vector<std::int16_t> tone(2 * kRate);  // 1 kHz at -78 dBFS
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = ToSample(32768.0 * std::pow(10.0, -78.0 / 20.0) * std::sin(std::numbers::pi * static_cast<double>(i) / 4.0));
+        tone[i] = ToSample(32768.0 * std::pow(10.0, -78.0 / 20.0) *
+                           std::sin(std::numbers::pi * static_cast<double>(i) / 4.0));
     }
     WriteFile(dir / "tone.wav", PcmWav(tone));
     const std::string said = "; gain +0.0 dB, silent (no 400 ms reaches -70 LUFS): left as it is";
@@ -761,7 +783,7 @@ void PrintTo(const ReportCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class Report : public testing::TestWithParam<ReportCase> {};
+class Report : public testing::TestWithParam<ReportCase> { };
 
 // The line's size is the file's, and its SNR the one the decoded output has
 // against the samples that went in (to the printed tenth).
@@ -904,7 +926,8 @@ TEST(LevelTrimReportOptions, AreRefusedWhenTheyCannotBeFollowed)
         EXPECT_EQ(r.out, "");
     }
     const RunResult help = RunConverter({"--help"});
-    for (const char* part : {"  --trim[=DB]\n", "  --normalize\n", "  --loudness LUFS\n", "  --gain DB\n", "  --report  "}) {
+    for (const char* part :
+         {"  --trim[=DB]\n", "  --normalize\n", "  --loudness LUFS\n", "  --gain DB\n", "  --report  "}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
 }

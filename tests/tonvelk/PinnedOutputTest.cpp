@@ -129,7 +129,7 @@ void PrintTo(const Pinned& pinned, std::ostream* out)
     *out << pinned.name;
 }
 
-class PinnedOutput : public testing::TestWithParam<Pinned> {};
+class PinnedOutput : public testing::TestWithParam<Pinned> { };
 
 TEST_P(PinnedOutput, StaysByteForByteTheSame)
 {
@@ -145,36 +145,41 @@ TEST_P(PinnedOutput, StaysByteForByteTheSame)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PinnedOutput,
-    testing::Values(Pinned{"exact_fast", kExact, {"--fast"}, 0x42c3e19901f17404},
-                    Pinned{"exact_default", kExact, {"--noise=flat"}, 0x524a7c744fd44d40},
-                    Pinned{"short_best", kShort, {"--quality", "best", "--noise=flat"}, 0xe1b6c847622f1971},
-                    Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0bca0b857d2aea0a},
-                    Pinned{"stereo_44100_default", kStereo, {"--noise=flat"}, 0xa9dfc35c0ac6a131},
-                    Pinned{"float_default", kFloat, {"--noise=flat"}, 0x998e5502c0ce5b78},
-                    // The --trim cases were recorded anew once trimming faded its
-                    // cuts in and out over 5 ms (and, with --normalize raising the
-                    // level, kept the quiet edges around the sound at their own level).
-                    Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0x063e071f1dbee577},
-                    Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0xf07d1d5d98cace8b},
-                    // The --normalize cases were recorded anew once the peak that
-                    // counts became the decoded one: each of these sines decoded a
-                    // little past -1 dBFS, so it now comes out a little quieter.
-                    Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0xd561356cbe45e820},
-                    Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x943c0e525bd9ee38},
-                    // Recorded anew once peaks were measured before any clamp: this
-                    // sine used to be clipped at 1000 times full scale on reading,
-                    // and came out nearly square; now it is brought down whole.
-                    Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x26d7fe330cb49d98},
-                    Pinned{"exact_loudness", kExact, {"--fast", "--loudness=-20"}, 0x7aef0a3c85b649b3},
-                    Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x25bc144b89ab825e},
-                    Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
-                    Pinned{"stereo_gain", kStereo, {"--noise=flat", "--gain", "3.5"}, 0x54cca123b5076550},
-                    Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x7e70bbbaf267c61c, Way::Batch},
-                    Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream},
-                    Pinned{"short_loudness", kShort, {"--noise=flat", "--loudness=-16"}, 0xfdef49012dfefd38},
-                    // Recorded anew once the true peak was measured at 192 kHz
-                    // (24 times the rate, not 4): it reads a little higher.
-                    Pinned{"stereo_analyze_json", kStereo, {"--trim=-40", "--loudness=-16", "--format=json", "--analyze"}, 0xb86cdcb10f703c2e, Way::Analyze}),
+    testing::Values(
+        Pinned{"exact_fast", kExact, {"--fast"}, 0x42c3e19901f17404},
+        Pinned{"exact_default", kExact, {"--noise=flat"}, 0x524a7c744fd44d40},
+        Pinned{"short_best", kShort, {"--quality", "best", "--noise=flat"}, 0xe1b6c847622f1971},
+        Pinned{"stereo_44100_fast", kStereo, {"--fast"}, 0x0bca0b857d2aea0a},
+        Pinned{"stereo_44100_default", kStereo, {"--noise=flat"}, 0xa9dfc35c0ac6a131},
+        Pinned{"float_default", kFloat, {"--noise=flat"}, 0x998e5502c0ce5b78},
+        // The --trim cases were recorded anew once trimming faded its
+        // cuts in and out over 5 ms (and, with --normalize raising the
+        // level, kept the quiet edges around the sound at their own level).
+        Pinned{"exact_trim", kExact, {"--fast", "--trim"}, 0x063e071f1dbee577},
+        Pinned{"stereo_trim", kStereo, {"--fast", "--trim"}, 0xf07d1d5d98cace8b},
+        // The --normalize cases were recorded anew once the peak that
+        // counts became the decoded one: each of these sines decoded a
+        // little past -1 dBFS, so it now comes out a little quieter.
+        Pinned{"exact_normalize", kExact, {"--fast", "--normalize"}, 0xd561356cbe45e820},
+        Pinned{"float_normalize_trim", kFloat, {"--fast", "--normalize", "--trim"}, 0x943c0e525bd9ee38},
+        // Recorded anew once peaks were measured before any clamp: this
+        // sine used to be clipped at 1000 times full scale on reading,
+        // and came out nearly square; now it is brought down whole.
+        Pinned{"loud_float_normalize", kLoudFloat, {"--fast", "--normalize"}, 0x26d7fe330cb49d98},
+        Pinned{"exact_loudness", kExact, {"--fast", "--loudness=-20"}, 0x7aef0a3c85b649b3},
+        Pinned{"stereo_trim_threshold", kStereo, {"--fast", "--trim=-40"}, 0x25bc144b89ab825e},
+        Pinned{"exact_gain", kExact, {"--fast", "--gain", "-6"}, 0xf7978fa9b99509ec},
+        Pinned{"stereo_gain", kStereo, {"--noise=flat", "--gain", "3.5"}, 0x54cca123b5076550},
+        Pinned{"batch_stereo_trim", kStereo, {"--noise=flat", "--trim"}, 0x7e70bbbaf267c61c, Way::Batch},
+        Pinned{"stream_float_normalize", kFloat, {"--noise=flat", "--normalize"}, 0x91478aa672593298, Way::Stream},
+        Pinned{"short_loudness", kShort, {"--noise=flat", "--loudness=-16"}, 0xfdef49012dfefd38},
+        // Recorded anew once the true peak was measured at 192 kHz
+        // (24 times the rate, not 4): it reads a little higher.
+        Pinned{"stereo_analyze_json",
+               kStereo,
+               {"--trim=-40", "--loudness=-16", "--format=json", "--analyze"},
+               0xb86cdcb10f703c2e,
+               Way::Analyze}),
     [](const testing::TestParamInfo<Pinned>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(ProgressLine, WaitsASecondRedrawsAFewTimesASecondAndErases)
 // row (ESC [ K) and cursor up (ESC [ A).
 class ReflowingScreen {
 public:
-    explicit ReflowingScreen(std::size_t width) : width_(width) {}
+    explicit ReflowingScreen(std::size_t width) : width_(width) { }
 
     void Feed(const std::string& bytes)
     {
@@ -234,8 +234,8 @@ private:
 // redrawn or erased, nothing of it stays on the screen.
 TEST(ProgressLine, LeavesNothingOnATerminalNarrowedBelowIt)
 {
-    for (const auto& [columns, redrawn] : {std::pair<unsigned short, bool>{20, false}, {12, false}, {20, true},
-                                           {12, true}, {1, false}}) {
+    for (const auto& [columns, redrawn] :
+         {std::pair<unsigned short, bool>{20, false}, {12, false}, {20, true}, {12, true}, {1, false}}) {
         SCOPED_TRACE(std::to_string(columns) + (redrawn ? " columns, redrawn" : " columns"));
         int master = -1;
         int slave = -1;
@@ -317,7 +317,13 @@ TEST(SideChannelWriter, TakesOnlyAnOpenDescriptorOfThreeOrMore)
         const char* value;  // nullptr: unset
         int expected;
     } cases[] = {
-        {nullptr, -1}, {"", -1}, {"three", -1}, {"2", -1}, {"-4", -1}, {"4x", -1}, {" 4", -1},
+        {nullptr, -1},
+        {"", -1},
+        {"three", -1},
+        {"2", -1},
+        {"-4", -1},
+        {"4x", -1},
+        {" 4", -1},
         {"999", -1},  // not open
         {open.c_str(), pipe.fds[1]},
     };
@@ -654,15 +660,25 @@ TEST(ConverterProgress, RefusesASideChannelThatIsStandardOutputOrErrorOrTheOutpu
         Names args;
         std::string err;
     } cases[] = {
-        {"a copy of standard output", "3>&1", {in, "-"},
+        {"a copy of standard output",
+         "3>&1",
+         {in, "-"},
          channel + "standard output, where its lines would land among what the converter writes there" + own},
-        {"standard output opened anew", "3>/dev/stdout", {"--report", in, out},
+        {"standard output opened anew",
+         "3>/dev/stdout",
+         {"--report", in, out},
          channel + "standard output, where its lines would land among what the converter writes there" + own},
-        {"a copy of standard error", "3>&2", {in, out},
+        {"a copy of standard error",
+         "3>&2",
+         {in, out},
          channel + "standard error, where its lines would land among what the converter writes there" + own},
-        {"the output itself", "3>" + out, {in, out},
+        {"the output itself",
+         "3>" + out,
+         {in, out},
          channel + "the output " + out + ", where its lines would land in the data" + own},
-        {"a batch's output", "3>" + in + ".bin", {"--batch", in},
+        {"a batch's output",
+         "3>" + in + ".bin",
+         {"--batch", in},
          channel + "the output " + in + ".bin, where its lines would land in the data" + own},
     };
     for (const auto& c : cases) {

@@ -67,7 +67,7 @@ void PrintTo(const StdinCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class StandardInput : public testing::TestWithParam<StdinCase> {};
+class StandardInput : public testing::TestWithParam<StdinCase> { };
 
 TEST_P(StandardInput, GivesTheSameBytesAsTheNamedFile)
 {
@@ -85,8 +85,8 @@ TEST_P(StandardInput, GivesTheSameBytesAsTheNamedFile)
     ASSERT_EQ(reference.exitStatus, 0) << reference.err;
 
     // "-", or a name of the pipe standard input reads.
-    for (const auto& [feed, name] : {std::pair<Feed, std::string>{Feed::Pipe, "-"}, {Feed::Redirect, "-"},
-                                     {Feed::Pipe, "/dev/stdin"}}) {
+    for (const auto& [feed, name] :
+         {std::pair<Feed, std::string>{Feed::Pipe, "-"}, {Feed::Redirect, "-"}, {Feed::Pipe, "/dev/stdin"}}) {
         SCOPED_TRACE((feed == Feed::Pipe ? "piped to " : "redirected to ") + name);
         Names fed = c.options;
         fed.insert(fed.end(), {name, dir / "fed.out"});
@@ -103,13 +103,14 @@ TEST_P(StandardInput, GivesTheSameBytesAsTheNamedFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, StandardInput,
-    testing::Values(StdinCase{"Plain", {}}, StdinCase{"Fast", {"--fast"}}, StdinCase{"Gain", {"--gain=-6", "--report"}},
-                    StdinCase{"Trim", {"--trim=-40", "--report"}}, StdinCase{"Normalize", {"--normalize"}},
-                    StdinCase{"Loudness", {"--loudness=-20", "--trim", "--report"}},
-                    StdinCase{"Decode", {"--decode"}, true}),
-    [](const testing::TestParamInfo<StdinCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Options, StandardInput,
+                         testing::Values(StdinCase{"Plain", {}}, StdinCase{"Fast", {"--fast"}},
+                                         StdinCase{"Gain", {"--gain=-6", "--report"}},
+                                         StdinCase{"Trim", {"--trim=-40", "--report"}},
+                                         StdinCase{"Normalize", {"--normalize"}},
+                                         StdinCase{"Loudness", {"--loudness=-20", "--trim", "--report"}},
+                                         StdinCase{"Decode", {"--decode"}, true}),
+                         [](const testing::TestParamInfo<StdinCase>& p) { return std::string(p.param.name); });
 
 // A WAV stream whose writer could not go back to fill in its sizes (ffmpeg
 // to a pipe: all ones, or 0; sox after tempo: 0x7FFFF000) is read to its
@@ -132,11 +133,12 @@ TEST(StandardInputOfUnknownLength, IsReadToItsEndWithoutAWarning)
     Bytes stereo = Wav({{"fmt ", FormatBody({1, 2, 22050, 16, 4})}, {"data", PcmBody(samples)}});
     WriteFile(dir / "whole.wav", whole);
     WriteFile(dir / "stereo.wav", stereo);
-    for (const auto& [name, file, size] : {std::tuple<const char*, std::string, std::uint32_t>{"all ones", "whole.wav", 0xFFFFFFFFu},
-                                           {"zero", "whole.wav", 0},
-                                           {"sox's", "whole.wav", 0x7FFFF000u},
-                                           {"stereo, zero", "stereo.wav", 0},
-                                           {"stereo, all ones", "stereo.wav", 0xFFFFFFFFu}}) {
+    for (const auto& [name, file, size] :
+         {std::tuple<const char*, std::string, std::uint32_t>{"all ones", "whole.wav", 0xFFFFFFFFu},
+          {"zero", "whole.wav", 0},
+          {"sox's", "whole.wav", 0x7FFFF000u},
+          {"stereo, zero", "stereo.wav", 0},
+          {"stereo, all ones", "stereo.wav", 0xFFFFFFFFu}}) {
         SCOPED_TRACE(name);
         WriteFile(dir / "stream.wav", withDataSize(size, ReadFile(dir / file)));
         ASSERT_EQ(RunConverter({dir / file, dir / "named.bin"}).exitStatus, 0);
@@ -175,8 +177,9 @@ TEST(StandardInputAsOutput, IsRefused)
     for (const std::string& output : Names{"/dev/stdin", "/proc/self/fd/0", dir / "link"}) {
         const RunResult r = RunFed(Feed::Pipe, dir / "in.wav", {"-", output});
         EXPECT_EQ(r.exitStatus, 4);
-        EXPECT_EQ(r.err, Line("-", "cannot write " + output + ": it is the same pipe as standard input, which the "
-                                                              "output would be written into; name another OUTPUT"));
+        EXPECT_EQ(r.err, Line("-", "cannot write " + output +
+                                       ": it is the same pipe as standard input, which the "
+                                       "output would be written into; name another OUTPUT"));
     }
 }
 

@@ -88,8 +88,7 @@ int Channel(int argc, char* argv[])
         return 1;
     }
     SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-    SetEnvironmentVariableW(L"TONVELK_PROGRESS_FD",
-                            std::to_wstring(reinterpret_cast<std::uintptr_t>(write)).c_str());
+    SetEnvironmentVariableW(L"TONVELK_PROGRESS_FD", std::to_wstring(reinterpret_cast<std::uintptr_t>(write)).c_str());
     std::wstring command;
     for (int i = 2; i < argc; ++i) {
         command += (i > 2 ? L" \"" : L"\"") + Wide(argv[i]) + L"\"";
@@ -181,8 +180,8 @@ int Version(const char* file)
 int Manifest(const char* file)
 {
     const HMODULE module = LoadLibraryExW(Wide(file).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    const HRSRC resource = module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))
-                                             : nullptr;
+    const HRSRC resource =
+        module != nullptr ? FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)) : nullptr;
     const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
     if (loaded == nullptr) {
         std::fprintf(stderr, "probe: no manifest in %s\n", file);
@@ -218,7 +217,8 @@ int main(int argc, char* argv[])
     if (command == "manifest" && argc == 3) {
         return Manifest(argv[2]);
     }
-    std::fprintf(stderr, "usage: probe hold FILE READY STOP [delete|none] | probe rect CAPTION | probe channel PROGRAM ARG... | "
-                         "probe dialog | probe shortcut LINK | probe version FILE | probe manifest FILE\n");
+    std::fprintf(
+        stderr, "usage: probe hold FILE READY STOP [delete|none] | probe rect CAPTION | probe channel PROGRAM ARG... | "
+                "probe dialog | probe shortcut LINK | probe version FILE | probe manifest FILE\n");
     return 2;
 }

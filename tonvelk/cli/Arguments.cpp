@@ -114,8 +114,10 @@ bool SetLoudness(Arguments& a, std::string_view lufs)
 bool SetTrim(Arguments& a, std::string_view decibels)
 {
     constexpr std::string_view kPeak = "peak";
-    const bool relative = decibels.starts_with(kPeak) && decibels.size() > kPeak.size() && decibels[kPeak.size()] == '-';
-    const std::optional<double> value = NumberIn(relative ? decibels.substr(kPeak.size()) : decibels, -kMaxLevelDb, 0.0);
+    const bool relative =
+        decibels.starts_with(kPeak) && decibels.size() > kPeak.size() && decibels[kPeak.size()] == '-';
+    const std::optional<double> value =
+        NumberIn(relative ? decibels.substr(kPeak.size()) : decibels, -kMaxLevelDb, 0.0);
     if (value) {
         a.encode.trim = TrimChoice{*value, relative};
     }
@@ -140,8 +142,7 @@ bool SetJobs(Arguments& a, std::string_view count)
 {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), value);
-    if (count.empty() || error != std::errc() || end != count.data() + count.size() || value < 1 ||
-        value > kMaxJobs) {
+    if (count.empty() || error != std::errc() || end != count.data() + count.size() || value < 1 || value > kMaxJobs) {
         return false;
     }
     a.jobs = value;
@@ -154,46 +155,74 @@ bool SetJobs(Arguments& a, std::string_view count)
 constexpr Option kOptions[] = {
     {{"--decode", "turn 4-bit ADPCM data back into a 16-bit mono 8000 Hz WAV file;\n"
                   "refuses a WAV, AIFF, FLAC, Ogg or MP3 file (--force decodes it)"},
-     Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Decode; return true; }},
+     Applies::Always,
+     [](Arguments& a, std::string_view) {
+         a.action = Arguments::Action::Decode;
+         return true;
+     }},
     {{"--strict", "take only 16-bit mono 8000 Hz PCM WAV files; refuse the rest"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.strict = true; return true; }},
-    {{"--quality", "how the codes are chosen: fast takes the nearest code for\n"
-                   "each sample (the formula of the manual, at once); high, the\n"
-                   "default, searches for the codes that sound closest to the input\n"
-                   "(about 1 µs a sample); best searches wider (about 8 µs a sample)",
+     Applies::ToEncoding,
+     [](Arguments& a, std::string_view) {
+         a.encode.strict = true;
+         return true;
+     }},
+    {{"--quality",
+      "how the codes are chosen: fast takes the nearest code for\n"
+      "each sample (the formula of the manual, at once); high, the\n"
+      "default, searches for the codes that sound closest to the input\n"
+      "(about 1 µs a sample); best searches wider (about 8 µs a sample)",
       kQualityWords},
-     Applies::ToEncoding, SetQuality},
+     Applies::ToEncoding,
+     SetQuality},
     {{"--fast", "the same as --quality fast"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
-    {{"--noise", "how the searches weigh their noise: shaped, the default, hides\n"
-                 "it under the sound, as the ear hears best; flat gives the least\n"
-                 "squared error, the highest SNR (--fast is never shaped)",
+     Applies::ToEncoding,
+     [](Arguments& a, std::string_view) { return SetQuality(a, "fast"); }},
+    {{"--noise",
+      "how the searches weigh their noise: shaped, the default, hides\n"
+      "it under the sound, as the ear hears best; flat gives the least\n"
+      "squared error, the highest SNR (--fast is never shaped)",
       kNoiseWords},
-     Applies::ToEncoding, [](Arguments& a, std::string_view v) {
-         return Choose(kNoiseWords, std::array{NoiseShaping::Flat, NoiseShaping::Shaped}, v, a.encode.noise); }},
-    {{"--trim", "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
-                "and at the end, keeping 10 ms before the first and after the\n"
-                "last louder sample, faded in and out over 5 ms where it cuts;\n"
-                "--trim=-40 cuts a hiss floor too, --trim=peak-50 what is 50 dB\n"
-                "below the file's peak. With a level that raises the sound,\n"
-                "the 10 ms kept stay as loud as they came in (below DB dBFS)",
+     Applies::ToEncoding,
+     [](Arguments& a, std::string_view v) {
+         return Choose(kNoiseWords, std::array{NoiseShaping::Flat, NoiseShaping::Shaped}, v, a.encode.noise);
+     }},
+    {{"--trim",
+      "drop the quiet (below DB dBFS, -60 without =DB) at the start\n"
+      "and at the end, keeping 10 ms before the first and after the\n"
+      "last louder sample, faded in and out over 5 ms where it cuts;\n"
+      "--trim=-40 cuts a hiss floor too, --trim=peak-50 what is 50 dB\n"
+      "below the file's peak. With a level that raises the sound,\n"
+      "the 10 ms kept stay as loud as they came in (below DB dBFS)",
       "[=DB]"},
-     Applies::ToEncoding, SetTrim, "a number of decibels from -100 to 0, or peak-DB", "-60"},
+     Applies::ToEncoding,
+     SetTrim,
+     "a number of decibels from -100 to 0, or peak-DB",
+     "-60"},
     {{"--normalize", "bring the highest peak of what the device plays to -1 dBFS\n"
                      "(silence stays as it is); reads the input more than once"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.encode.level = NormalizeLevel{}; return true; }},
-    {{"--loudness", "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
-                    "a set of files sounds equally loud; never past a true peak\n"
-                    "of -1 dBTP of what the device plays: a limiter takes the few\n"
-                    "peaks in the way down, by 12 dB at most (past that, a warning\n"
-                    "says how loud it came out); reads the input more than once",
+     Applies::ToEncoding,
+     [](Arguments& a, std::string_view) {
+         a.encode.level = NormalizeLevel{};
+         return true;
+     }},
+    {{"--loudness",
+      "bring the loudness (EBU R128, integrated) to LUFS, -16 say, so\n"
+      "a set of files sounds equally loud; never past a true peak\n"
+      "of -1 dBTP of what the device plays: a limiter takes the few\n"
+      "peaks in the way down, by 12 dB at most (past that, a warning\n"
+      "says how loud it came out); reads the input more than once",
       "LUFS"},
-     Applies::ToEncoding, SetLoudness, "a loudness in LUFS from -70 to 0"},
-    {{"--gain", "change the level by DB decibels (-6: half as loud in amplitude,\n"
-                "+6: twice as loud); what goes past full scale clips. Of --gain,\n"
-                "--normalize and --loudness the last one counts",
+     Applies::ToEncoding,
+     SetLoudness,
+     "a loudness in LUFS from -70 to 0"},
+    {{"--gain",
+      "change the level by DB decibels (-6: half as loud in amplitude,\n"
+      "+6: twice as loud); what goes past full scale clips. Of --gain,\n"
+      "--normalize and --loudness the last one counts",
       "DB"},
-     Applies::ToEncoding, SetGain, "a number of decibels from -100 to 100"},
+     Applies::ToEncoding,
+     SetGain,
+     "a number of decibels from -100 to 100"},
     {{"--report", "print one line on standard output: the input, the length of\n"
                   "the sound, the output's size in bytes and its signal-to-noise\n"
                   "ratio against the 16-bit 8000 Hz samples encoded; with --trim\n"
@@ -201,7 +230,11 @@ constexpr Option kOptions[] = {
                   "--loudness the loudness and true peak the device plays; from\n"
                   "high and best last the weighted SNR (see Noise below);\n"
                   "refused when OUTPUT is standard output's file (-, /dev/stdout, ...)"},
-     Applies::ToEncoding, [](Arguments& a, std::string_view) { a.report = true; return true; }},
+     Applies::ToEncoding,
+     [](Arguments& a, std::string_view) {
+         a.report = true;
+         return true;
+     }},
     {{"--analyze", "measure INPUT instead of converting it, and print one line on\n"
                    "it: its length, sample rate and channels; of the 8000 Hz mono\n"
                    "signal it becomes, the peak (dBFS), the true peak (dBTP), the\n"
@@ -210,42 +243,87 @@ constexpr Option kOptions[] = {
                    "without); with --gain, --normalize or --loudness the gain a\n"
                    "conversion would apply. Takes no OUTPUT and writes nothing:\n"
                    "[OPTION...] --analyze INPUT, or --batch --analyze FILE..."},
-     Applies::Always, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Analyze; return true; }},
-    {{"--format", "with --analyze: text, the default, or json, one JSON object\n"
-                  "a line for tools", kFormatWords},
-     Applies::Always, SetFormat},
+     Applies::Always,
+     [](Arguments& a, std::string_view) {
+         a.action = Arguments::Action::Analyze;
+         return true;
+     }},
+    {{"--format",
+      "with --analyze: text, the default, or json, one JSON object\n"
+      "a line for tools",
+      kFormatWords},
+     Applies::Always,
+     SetFormat},
     {{"--fail-on-warning", "treat a warning (a file cut off, say) as a failure: status 6,\n"
                            "and OUTPUT is not written"},
-     Applies::Always, [](Arguments& a, std::string_view) { a.failOnWarning = true; return true; }},
+     Applies::Always,
+     [](Arguments& a, std::string_view) {
+         a.failOnWarning = true;
+         return true;
+     }},
     {{"--force", "do what is refused to keep a mistake from costing data: replace\n"
                  "an existing OUTPUT that is a sound file (or a link; a .bin is\n"
                  "always replaced), decode a file that has a sound file's header,\n"
                  "write 4-bit data to a terminal"},
-     Applies::Always, [](Arguments& a, std::string_view) { a.force = true; return true; }},
+     Applies::Always,
+     [](Arguments& a, std::string_view) {
+         a.force = true;
+         return true;
+     }},
     {{"--batch", "convert each FILE into FILE.bin beside it, several at once;\n"
                  "a FILE that is a folder stands for the sound files in it;\n"
                  "comes first, and no argument after it is an output"},
-     Applies::InBatch, [](Arguments&, std::string_view) { return true; }},
-    {{"--into", "with --batch: write the outputs into the folder DIR instead\n"
-                "(made when missing), named after each input's file name", "DIR"},
-     Applies::InBatch, [](Arguments& a, std::string_view folder) { a.into = folder; return !folder.empty(); },
+     Applies::InBatch,
+     [](Arguments&, std::string_view) { return true; }},
+    {{"--into",
+      "with --batch: write the outputs into the folder DIR instead\n"
+      "(made when missing), named after each input's file name",
+      "DIR"},
+     Applies::InBatch,
+     [](Arguments& a, std::string_view folder) {
+         a.into = folder;
+         return !folder.empty();
+     },
      "a folder"},
     {{"--recursive", "with --batch: a folder stands for the sound files in its\n"
                      "subfolders too, their names kept relative under --into"},
-     Applies::InBatch, [](Arguments& a, std::string_view) { a.recursive = true; return true; }},
-    {{"--name", "with --batch: append .bin (.wav with --decode) to each file's\n"
-                "name, the default: coin.wav.bin; or replace its extension:\n"
-                "coin.bin", kNamingWords},
-     Applies::InBatch, SetNaming},
-    {{"--jobs", "with --batch: convert at most N files at once, 1 to 64\n"
-                "(default: one for each processor it may use)", "N"},
-     Applies::InBatch, SetJobs, "a whole number from 1 to 64"},
+     Applies::InBatch,
+     [](Arguments& a, std::string_view) {
+         a.recursive = true;
+         return true;
+     }},
+    {{"--name",
+      "with --batch: append .bin (.wav with --decode) to each file's\n"
+      "name, the default: coin.wav.bin; or replace its extension:\n"
+      "coin.bin",
+      kNamingWords},
+     Applies::InBatch,
+     SetNaming},
+    {{"--jobs",
+      "with --batch: convert at most N files at once, 1 to 64\n"
+      "(default: one for each processor it may use)",
+      "N"},
+     Applies::InBatch,
+     SetJobs,
+     "a whole number from 1 to 64"},
     {{"--help", "print what the converter does and how to ask for it"},
-     Applies::StandAlone, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Help; return true; }},
+     Applies::StandAlone,
+     [](Arguments& a, std::string_view) {
+         a.action = Arguments::Action::Help;
+         return true;
+     }},
     {{"-h", "the same as --help"},
-     Applies::StandAlone, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Help; return true; }},
+     Applies::StandAlone,
+     [](Arguments& a, std::string_view) {
+         a.action = Arguments::Action::Help;
+         return true;
+     }},
     {{"--version", "print the converter's version and who wrote it"},
-     Applies::StandAlone, [](Arguments& a, std::string_view) { a.action = Arguments::Action::Version; return true; }},
+     Applies::StandAlone,
+     [](Arguments& a, std::string_view) {
+         a.action = Arguments::Action::Version;
+         return true;
+     }},
 };
 
 const Option* FindOption(std::string_view name)
@@ -284,8 +362,7 @@ bool Exists(const std::string& path)
 
 // The value of `option`, given as `given` at options[i]; moves `i` on past
 // a value given as the next argument.
-std::string_view ValueOf(const Option& option, const Given& given, std::span<const std::string> options,
-                         std::size_t& i)
+std::string_view ValueOf(const Option& option, const Given& given, std::span<const std::string> options, std::size_t& i)
 {
     const std::string name(option.description.name);
     const std::string values(option.description.value);
@@ -410,7 +487,8 @@ std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arg
         }
         if (argument == "--") {
             if (files == nullptr && i + 1 < options.size()) {
-                throw UsageError{"'" + Printable(options[i + 1]) + "' is not an option; after -- come only INPUT and OUTPUT"};
+                throw UsageError{"'" + Printable(options[i + 1]) +
+                                 "' is not an option; after -- come only INPUT and OUTPUT"};
             }
             filesOnly = true;
             continue;
@@ -419,7 +497,8 @@ std::vector<const Option*> ReadOptions(std::span<const std::string> options, Arg
         if (IsStandAlone(split.name)) {
             const std::string name(split.name);
             throw UsageError{split.attached ? name + " takes no value"
-                                            : name + " stands alone; run " + std::string(kConverterFileName) + " " + name + " by itself"};
+                                            : name + " stands alone; run " + std::string(kConverterFileName) + " " +
+                                                  name + " by itself"};
         }
         const Option* option = FindOption(split.name);
         if (option == nullptr) {
@@ -461,8 +540,8 @@ void CheckAnalysis(const Arguments& parsed, const std::vector<const Option*>& gi
                                      [](const Option* option) { return option->description.name == "--analyze"; });
     for (const Option* option : given) {
         const std::string_view name = option->description.name;
-        if (analyze && std::find(std::begin(kNotWithAnalysis), std::end(kNotWithAnalysis), name) !=
-                           std::end(kNotWithAnalysis)) {
+        if (analyze &&
+            std::find(std::begin(kNotWithAnalysis), std::end(kNotWithAnalysis), name) != std::end(kNotWithAnalysis)) {
             throw UsageError{std::string(name) + " does not go with --analyze"};
         }
         if (!analyze && name == "--format") {

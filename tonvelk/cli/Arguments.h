@@ -20,7 +20,7 @@ struct Arguments {
     bool report = false;  // print one line on what came out
     bool json = false;
     bool failOnWarning = false;  // a warning fails the conversion
-    bool force = false;          // what is refused to keep a file from harm is done all the same
+    bool force = false;  // what is refused to keep a file from harm is done all the same
     std::string input;
     std::string output;
     // With --batch: the files, and where their outputs go (empty: beside

@@ -99,8 +99,9 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
         }
         // The report lines would land in the data, or in a file replaced.
         if (report && IsStandardOutput(output)) {
-            refuse(i, "would write " + output + ", the file standard output writes into, where --report prints; "
-                      "it is not converted");
+            refuse(i, "would write " + output +
+                          ", the file standard output writes into, where --report prints; "
+                          "it is not converted");
         }
         const Place place = PlaceOf(output);
         if (const auto [first, isNew] = outputs.emplace(place, i); !isNew) {
@@ -113,7 +114,8 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
         auto reader = inputs.find(place);
         if (reader == inputs.end() && std::get<2>(place).size() > 0) {
             // The same file by another name: a hard link, a bind mount.
-            if (const auto byFile = inputFiles.find(FileOf(output, false)); byFile != inputFiles.end() && byFile->second != i) {
+            if (const auto byFile = inputFiles.find(FileOf(output, false));
+                byFile != inputFiles.end() && byFile->second != i) {
                 reader = inputs.find(PlaceOf(files[byFile->second].input));
             }
         }
@@ -121,8 +123,8 @@ std::vector<std::string> BatchClashes(std::span<const BatchFile> files, bool rep
             const std::size_t other = reader->second;
             const std::string wayOut = "; write the outputs elsewhere with --into DIR";
             refuse(i, "would write over " + files[other].input + ", which is to be converted too; neither is" + wayOut);
-            refuse(other, "would be written over by the output of " + files[i].input + "; neither is converted" +
-                              wayOut);
+            refuse(other,
+                   "would be written over by the output of " + files[i].input + "; neither is converted" + wayOut);
         }
     }
     return reasons;
@@ -194,9 +196,9 @@ private:
     // converts those left one by one. Only a file that runs out of memory
     // there, alone, fails. All under `mutex_`.
     std::size_t converting_ = 0;  // files under way
-    std::size_t waiting_ = 0;     // files waiting to be tried again
-    std::size_t turns_ = 0;       // of them, how many may be tried again now
-    std::size_t running_ = 0;     // threads still taking files
+    std::size_t waiting_ = 0;  // files waiting to be tried again
+    std::size_t turns_ = 0;  // of them, how many may be tried again now
+    std::size_t running_ = 0;  // threads still taking files
 };
 
 bool BatchRun::RetryAfterAnother(std::unique_lock<std::mutex>& lock)

@@ -32,7 +32,7 @@ struct FileLines {
 };
 
 struct BatchOutcome {
-    int status = 0;        // the highest status among the files
+    int status = 0;  // the highest status among the files
     std::size_t failed = 0;
 };
 

@@ -99,7 +99,8 @@ bool Walk(const fs::path& root, const fs::path& relative, const BatchNaming& nam
     }
     if (error) {
         // Part of the folder was read: what is missing is named by it.
-        found.files.emplace_back(relative.empty() ? fs::path(".") : relative, CannotRead(error) + " (a folder, read in part)");
+        found.files.emplace_back(relative.empty() ? fs::path(".") : relative,
+                                 CannotRead(error) + " (a folder, read in part)");
         error.clear();
     }
     return true;
@@ -117,10 +118,10 @@ void AddFolder(const std::string& folder, const BatchNaming& naming, std::vector
     std::sort(found.files.begin(), found.files.end());
     if (found.files.empty()) {
         const std::string hint = found.subfolders && !naming.recursive ? " (--recursive takes its subfolders too)" : "";
-        entries.push_back({{folder, {}},
-                           Status(ExitStatus::InputUnreadable),
-                           std::string("is a folder with no file in it to ") + (naming.decode ? "decode" : "convert") +
-                               hint});
+        entries.push_back(
+            {{folder, {}},
+             Status(ExitStatus::InputUnreadable),
+             std::string("is a folder with no file in it to ") + (naming.decode ? "decode" : "convert") + hint});
         return;
     }
     for (const auto& [relative, reason] : found.files) {

@@ -12,8 +12,8 @@ namespace tonvelk {
 struct BatchNaming {
     std::string into;  // the outputs' folder; empty: beside each input
     bool replaceExtension = false;  // coin.wav into coin.bin, not coin.wav.bin
-    bool decode = false;            // the outputs are .wav, the inputs 4-bit ADPCM
-    bool recursive = false;         // a folder stands for its subfolders' files too
+    bool decode = false;  // the outputs are .wav, the inputs 4-bit ADPCM
+    bool recursive = false;  // a folder stands for its subfolders' files too
 };
 
 // One file of a batch, or a FILE that cannot stand for any: with a refusal

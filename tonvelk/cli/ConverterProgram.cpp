@@ -64,7 +64,9 @@ int PrintReport(std::ostream& out, std::ostream& err, const std::string& input, 
 // nowhere to print it. Empty when they may.
 std::string RefusalOfEveryFile(const Arguments& arguments)
 {
-    return (arguments.report || arguments.action == Arguments::Action::Analyze) && StandardOutputClosed() ? "standard output is closed" : "";
+    return (arguments.report || arguments.action == Arguments::Action::Analyze) && StandardOutputClosed()
+               ? "standard output is closed"
+               : "";
 }
 
 // The files of a batch and their outputs, as its options name them.
@@ -148,7 +150,8 @@ FileLines Lines(const Arguments& arguments, const std::string& input, const Conv
         lines.err += MessageLine(input, warning);
     }
     if (outcome.analysis) {
-        lines.out = (arguments.json ? AnalysisJson(input, *outcome.analysis) : AnalysisLine(input, *outcome.analysis)) + "\n";
+        lines.out =
+            (arguments.json ? AnalysisJson(input, *outcome.analysis) : AnalysisLine(input, *outcome.analysis)) + "\n";
     } else if (arguments.report) {
         lines.out = ReportLine(input, outcome.summary) + "\n";
     }

@@ -10,7 +10,7 @@ namespace tonvelk {
 // start-up; -1 for none.
 struct ProgressOutputs {
     int terminal = -1;  // standard error's terminal (TerminalDescriptor)
-    int channel = -1;   // the side channel (SideChannelDescriptor)
+    int channel = -1;  // the side channel (SideChannelDescriptor)
 };
 
 // Runs tonvelk.exe for the arguments after the program name and returns the

@@ -100,7 +100,9 @@ std::string HelpText()
             "and an output that was not there when the batch began is never replaced\n"
             "(a file that appears there meanwhile stays). A file that fails stops no other:\n"
             "one line for each, the --report lines in the order given, and at the\n"
-            "end \"" << p << ": N of M files were not converted\". The status is the\n"
+            "end \""
+         << p
+         << ": N of M files were not converted\". The status is the\n"
             "highest of the files' statuses (0 when all were converted).\n"
             "\n"
             "Progress: when standard error is a terminal, work that lasts about a\n"
@@ -162,7 +164,8 @@ std::string HelpText()
     text << "On failure, one line on standard error: \"" << p << ": INPUT: reason\", with\n"
          << "control characters and invalid UTF-8 in it shown as \\xNN or \\uNNNN; for a\n"
          << "wrong command line, \"" << p << ": reason; usage: ...\". A warning is a line\n"
-         << "\"" << p << ": INPUT: warning: ...\" after a successful conversion.\n"
+         << "\"" << p
+         << ": INPUT: warning: ...\" after a successful conversion.\n"
             "Ended by a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,\n"
             "SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, or a crash), it removes its temporary\n"
             "file and ends by that signal (a shell shows 128 + the signal number);\n"

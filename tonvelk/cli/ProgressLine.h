@@ -46,8 +46,8 @@ private:
     int terminal_;
     Clock::time_point start_;
     Clock::time_point nextDraw_;
-    std::size_t shown_ = 0;     // characters on the line now
-    std::size_t written_ = 0;   // characters written on it, the spaces after them included
+    std::size_t shown_ = 0;  // characters on the line now
+    std::size_t written_ = 0;  // characters written on it, the spaces after them included
 };
 
 }  // namespace tonvelk

@@ -47,10 +47,10 @@ private:
     bool SendUnsent();
 
     int fd_;
-    std::string unsent_;   // the rest of a line a stream took only part of
-    bool owed_ = false;    // a progress line was dropped: the next one goes at once
+    std::string unsent_;  // the rest of a line a stream took only part of
+    bool owed_ = false;  // a progress line was dropped: the next one goes at once
     double latest_ = 0.0;  // the most done so far
-    double told_ = -1.0;   // the most written, -1 before the first line
+    double told_ = -1.0;  // the most written, -1 before the first line
     Clock::time_point nextLine_{};
 };
 

@@ -102,7 +102,7 @@ inline std::int32_t StepScale256(std::int32_t magnitude)
     // so only one clamp waits for the move, instead of both directions being
     // clamped and one picked afterwards.
     const std::int32_t from = (p ^ downMask) - downMask;  // p, or -p going down
-    const std::int32_t limit = 32767 - downMask;          // 32767, or 32768 going down
+    const std::int32_t limit = 32767 - downMask;  // 32767, or 32768 going down
     // The move trunc(s * (2m + 1) / 8) is the same up or down and never
     // negative, so the shift is the division. Adding 8 * from before the
     // (arithmetic, as C++20 defines it) shift still gives exactly from + move,

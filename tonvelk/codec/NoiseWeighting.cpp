@@ -24,19 +24,19 @@ constexpr std::size_t kBands = 18;
 // and, for how they were chosen, bench/README.md.
 constexpr double kStrongG1 = 0.9, kStrongG2 = 0.0;
 constexpr double kMildG1 = 0.8, kMildG2 = 0.6;
-constexpr double kSteadyBelowDb = 4.5;   // smoothed flux under which a frame counts as steady
-constexpr double kSmoothing = 0.95;      // of the flux, from frame to frame
-constexpr double kQuietBelowDb = 30.0;   // frame energy (dB of the mean square) that counts as quiet
-constexpr double kQuietFluxDb = 8.0;     // the flux a quiet frame counts as
-constexpr double kBandFloor = 1e4;       // added to each band's energy: silence is no change
+constexpr double kSteadyBelowDb = 4.5;  // smoothed flux under which a frame counts as steady
+constexpr double kSmoothing = 0.95;  // of the flux, from frame to frame
+constexpr double kQuietBelowDb = 30.0;  // frame energy (dB of the mean square) that counts as quiet
+constexpr double kQuietFluxDb = 8.0;  // the flux a quiet frame counts as
+constexpr double kBandFloor = 1e4;  // added to each band's energy: silence is no change
 constexpr std::size_t kBurstSamples = 16;  // 2 ms
-constexpr int kSilentSample = 8;         // |sample| at most this is silence: the coder's idle pattern's size
-constexpr double kLoudWithinDb = 6.0;    // of the loudest frame lately, that makes a frame loud
-constexpr double kLoudestFallDb = 0.3;   // how fast the loudest lately falls, per frame (15 dB a second)
-constexpr double kLoudFluxDb = 3.0;      // a loud frame's own flux past which it changes fast
-constexpr double kToneShare = 0.95;      // of a frame's energy in its strongest line that makes it a pure tone
-constexpr double kHighLineHz = 1500.0;   // a pure tone from which on the frame is not weighted
-constexpr double kBurstShare = 0.9;      // of a frame's energy within kBurstSamples that makes it a burst
+constexpr int kSilentSample = 8;  // |sample| at most this is silence: the coder's idle pattern's size
+constexpr double kLoudWithinDb = 6.0;  // of the loudest frame lately, that makes a frame loud
+constexpr double kLoudestFallDb = 0.3;  // how fast the loudest lately falls, per frame (15 dB a second)
+constexpr double kLoudFluxDb = 3.0;  // a loud frame's own flux past which it changes fast
+constexpr double kToneShare = 0.95;  // of a frame's energy in its strongest line that makes it a pure tone
+constexpr double kHighLineHz = 1500.0;  // a pure tone from which on the frame is not weighted
+constexpr double kBurstShare = 0.9;  // of a frame's energy within kBurstSamples that makes it a burst
 
 struct Tables {
     std::array<double, kLpcWindow> hamming;
@@ -114,7 +114,8 @@ Prediction Predict(std::span<const std::int16_t, FrameAnalysis::kWindow> window)
         const std::array<double, kOrder + 1> before = p.a;
         p.a[static_cast<std::size_t>(i)] = k;
         for (int j = 1; j < i; ++j) {
-            p.a[static_cast<std::size_t>(j)] = before[static_cast<std::size_t>(j)] - k * before[static_cast<std::size_t>(i - j)];
+            p.a[static_cast<std::size_t>(j)] =
+                before[static_cast<std::size_t>(j)] - k * before[static_cast<std::size_t>(i - j)];
         }
         error *= 1 - k * k;
         if (error <= 0) {
@@ -276,7 +277,8 @@ WeightingFilter FrameAnalysis::Next(std::span<const std::int16_t, kWindow> windo
     WeightingFilter filter;
     if (!IsBurst(window.subspan<kBefore, kFrameSamples>()) && !loudAndChanging && !highTone) {
         filter.strong = steady;
-        filter.response = steady ? Response(prediction.a, kStrongG1, kStrongG2) : Response(prediction.a, kMildG1, kMildG2);
+        filter.response =
+            steady ? Response(prediction.a, kStrongG1, kStrongG2) : Response(prediction.a, kMildG1, kMildG2);
         std::tie(filter.begin, filter.end) = Sounding(window);
     }
     double power = kPlainShare;  // see Weighting

@@ -9,7 +9,7 @@ namespace tonvelk {
 
 // How the search weighs its coding noise.
 enum class NoiseShaping {
-    Flat,    // every error as it is: the least squared error
+    Flat,  // every error as it is: the least squared error
     Shaped,  // the error through a weighting that follows the signal's spectrum
 };
 

@@ -123,7 +123,8 @@ template <bool kShaped>
                 const auto e2 = static_cast<float>(next2 - state.predictor);
                 const float w1 = (echo1[i] + e1) + h1 * e0;
                 const float w2 = ((echo2[i] + e2) + h1 * e1) + h2 * e0;
-                rank = here + static_cast<std::int64_t>(weight1 * WeightedSquare(w1, e1) + weight2 * WeightedSquare(w2, e2));
+                rank = here +
+                       static_cast<std::int64_t>(weight1 * WeightedSquare(w1, e1) + weight2 * WeightedSquare(w2, e2));
             } else {
                 const std::int64_t here = cost[i] + SquaredError(sample, state.predictor);
                 childCost[c] = here;

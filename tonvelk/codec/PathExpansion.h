@@ -113,14 +113,14 @@ void ExpandPaths(const PathArrays& paths, std::int16_t sample, const std::int16_
 // echoes are its parent's a sample on, plus what its own error adds through
 // the filter of the sample's frame.
 struct EchoCarry {
-    const float* echo;             // the parents' echoes, a row of `row` floats each
-    float* next;                   // the chosen children's, as many rows
-    std::size_t row;               // >= kWeightingTaps + 1; the floats past kWeightingTaps are 0
-    const std::uint8_t* parent;    // count entries: each child's parent row
-    const std::int32_t* predictor; // count entries: each child's predicted sample
+    const float* echo;  // the parents' echoes, a row of `row` floats each
+    float* next;  // the chosen children's, as many rows
+    std::size_t row;  // >= kWeightingTaps + 1; the floats past kWeightingTaps are 0
+    const std::uint8_t* parent;  // count entries: each child's parent row
+    const std::int32_t* predictor;  // count entries: each child's predicted sample
     std::int16_t sample;
-    const float* response;         // h[1..kWeightingTaps] of the frame's filter
-    float* first[3];               // count entries each: echo[0..2] of each child, for ExpandPaths
+    const float* response;  // h[1..kWeightingTaps] of the frame's filter
+    float* first[3];  // count entries each: echo[0..2] of each child, for ExpandPaths
     std::size_t count;
 };
 void CarryEchoes(const EchoCarry& carry);

@@ -227,9 +227,15 @@ void SearchEncoder::Search(std::int16_t sample, int ahead)
 // error adds through the filter of this sample's frame.
 void SearchEncoder::CarryEchoes(std::size_t kept, std::int16_t sample, const WeightingFilter& filter)
 {
-    tonvelk::CarryEchoes({echo_.data(), nextEcho_.data(), kEchoRow, &parent_[rows_ * width_], predictor_.data(), sample,
+    tonvelk::CarryEchoes({echo_.data(),
+                          nextEcho_.data(),
+                          kEchoRow,
+                          &parent_[rows_ * width_],
+                          predictor_.data(),
+                          sample,
                           filter.response.data() + 1,
-                          {firstEchoes_[0].data(), firstEchoes_[1].data(), firstEchoes_[2].data()}, kept});
+                          {firstEchoes_[0].data(), firstEchoes_[1].data(), firstEchoes_[2].data()},
+                          kept});
     echo_.swap(nextEcho_);
 }
 
@@ -311,9 +317,8 @@ std::size_t SearchEncoder::Merge(std::size_t chosen)
 // squared error, and drops the paths that do not share them.
 std::size_t SearchEncoder::Decide(std::size_t count, std::span<std::uint8_t> out)
 {
-    const std::size_t best =
-        static_cast<std::size_t>(std::min_element(cost_.begin(), cost_.begin() + static_cast<std::ptrdiff_t>(count_)) -
-                                 cost_.begin());
+    const std::size_t best = static_cast<std::size_t>(
+        std::min_element(cost_.begin(), cost_.begin() + static_cast<std::ptrdiff_t>(count_)) - cost_.begin());
     std::size_t column = best;
     std::size_t decidedColumn = 0;
     for (std::size_t row = rows_; row-- > 0;) {
@@ -401,7 +406,8 @@ void SearchEncoder::Measure(std::uint8_t code)
     squaredError_ += static_cast<std::uint64_t>(error * error);
     // The same filter as the search's, in double precision: the error's
     // echoes over the next kWeightingTaps samples.
-    const WeightingFilter& filter = FilterAt(filters_[decided_ / kFrameSamples % kFilterRing], decided_ % kFrameSamples);
+    const WeightingFilter& filter =
+        FilterAt(filters_[decided_ / kFrameSamples % kFilterRing], decided_ % kFrameSamples);
     const double value = static_cast<double>(error) / filter.whiteGain;
     const double here = value + noiseEcho_[0];
     for (std::size_t u = 0; u + 1 < kWeightingTaps; ++u) {

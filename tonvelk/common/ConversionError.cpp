@@ -10,13 +10,12 @@ std::span<const ExitStatusDescription> ExitStatusTable()
 {
     static constexpr std::array<ExitStatusDescription, 7> table = {{
         {ExitStatus::Success, "the output was written completely"},
-        {ExitStatus::InputUnreadable,
-         "the input cannot be read: missing, no permission, not a regular file"},
+        {ExitStatus::InputUnreadable, "the input cannot be read: missing, no permission, not a regular file"},
         {ExitStatus::Usage, "wrong command line"},
         {ExitStatus::InputRefused, "the input is not audio it accepts: not a sound file, damaged, empty,\n"
-         "     or (with --strict) not 16-bit mono 8000 Hz PCM WAV"},
+                                   "     or (with --strict) not 16-bit mono 8000 Hz PCM WAV"},
         {ExitStatus::OutputFailed, "the output cannot be written: a folder, no permission, disk full,\n"
-         "     a broken pipe, same as input"},
+                                   "     a broken pipe, same as input"},
         {ExitStatus::OutOfMemory, "not enough memory for the conversion"},
         {ExitStatus::Warned, "a warning, with --fail-on-warning: the output was not written"},
     }};
@@ -40,14 +39,12 @@ void ThrowInputShrank()
 
 [[noreturn]] void ThrowInputSystemError(int error)
 {
-    throw ConversionError(ExitStatus::InputUnreadable,
-                          std::string("cannot be read: ") + std::strerror(error));
+    throw ConversionError(ExitStatus::InputUnreadable, std::string("cannot be read: ") + std::strerror(error));
 }
 
 void ThrowOutputSystemError(const std::string& what, int error)
 {
-    throw ConversionError(ExitStatus::OutputFailed,
-                          "cannot write " + what + ": " + std::strerror(error));
+    throw ConversionError(ExitStatus::OutputFailed, "cannot write " + what + ": " + std::strerror(error));
 }
 
 void ThrowFolderError(const std::string& folder, int error)

@@ -13,11 +13,11 @@ namespace tonvelk {
 enum class ExitStatus : int {
     Success = 0,
     InputUnreadable = 1,  // missing, no permission, not a regular file, read error
-    Usage = 2,            // wrong command line
-    InputRefused = 3,     // readable, but not audio this converter accepts
-    OutputFailed = 4,     // output cannot be written: a folder, permission, disk full, same file as input
-    OutOfMemory = 5,      // the conversion needed more memory than it could get
-    Warned = 6,           // a warning, which --fail-on-warning makes a failure
+    Usage = 2,  // wrong command line
+    InputRefused = 3,  // readable, but not audio this converter accepts
+    OutputFailed = 4,  // output cannot be written: a folder, permission, disk full, same file as input
+    OutOfMemory = 5,  // the conversion needed more memory than it could get
+    Warned = 6,  // a warning, which --fail-on-warning makes a failure
 };
 
 struct ExitStatusDescription {
@@ -31,10 +31,7 @@ std::span<const ExitStatusDescription> ExitStatusTable();
 // worded to follow "tonvelk.exe: INPUT: ".
 class ConversionError : public std::runtime_error {
 public:
-    ConversionError(ExitStatus status, const std::string& reason)
-        : std::runtime_error(reason), status_(status)
-    {
-    }
+    ConversionError(ExitStatus status, const std::string& reason) : std::runtime_error(reason), status_(status) { }
 
     ExitStatus Status() const { return status_; }
 

@@ -33,7 +33,8 @@ Analysis AnalyzeSoundFile(const std::string& input, const EncodeOptions& options
     analysis.rangeLu = meter.RangeLu().value_or(0.0);
     analysis.trim = trim;
     // Silent throughout: all of it is quiet at the start.
-    const SampleRange sound = scan.SoundAbove(TrimSilence(options, scan)).value_or(SampleRange{scan.Samples(), scan.Samples()});
+    const SampleRange sound =
+        scan.SoundAbove(TrimSilence(options, scan)).value_or(SampleRange{scan.Samples(), scan.Samples()});
     analysis.silentStart = sound.begin;
     analysis.silentEnd = scan.Samples() - sound.end;
     if (ChangesLevel(options.level)) {

@@ -28,7 +28,7 @@ namespace {
 // `index` of `reads`, each an equal share. Never goes back.
 class ProgressShare {
 public:
-    explicit ProgressShare(const ConversionProgress& progress) : progress_(progress) {}
+    explicit ProgressShare(const ConversionProgress& progress) : progress_(progress) { }
 
     ReadProgress Read(int index, int reads)
     {
@@ -174,8 +174,7 @@ void RefuseToDestroy(const std::string& output, const ConversionRequest& request
 // cannot be written or its replace would destroy something.
 std::unique_ptr<OutputFile> OpenOutput(const std::string& output, const InputFile& in, const ConversionRequest& request)
 {
-    std::unique_ptr<OutputFile> out =
-        OpenOutputFile(output, in.Identity(), {request.force, request.neverReplace});
+    std::unique_ptr<OutputFile> out = OpenOutputFile(output, in.Identity(), {request.force, request.neverReplace});
     // Only a file is replaced; a stream is written into.
     if (out->Restartable()) {
         RefuseToDestroy(output, request);
@@ -218,9 +217,8 @@ void DecodeAdpcmFile(const ConversionRequest& request, const ConversionProgress&
     InputFile in(request.input);
     // Every byte holds two samples of two bytes each.
     if (in.Size() > kMaxPcmWavDataSize / 4) {
-        throw ConversionError(ExitStatus::InputRefused,
-                              "is too large to decode: its " + std::to_string(in.Size() * 2) +
-                                  " samples do not fit in one WAV file");
+        throw ConversionError(ExitStatus::InputRefused, "is too large to decode: its " + std::to_string(in.Size() * 2) +
+                                                            " samples do not fit in one WAV file");
     }
     if (!request.force) {
         RefuseOtherData(in);

@@ -17,7 +17,7 @@ struct ConversionRequest {
     enum class Action {
         Encode,  // a sound file into headerless 4-bit ADPCM
         Decode,  // 4-bit ADPCM into a 16-bit mono 8000 Hz WAV file
-        Analyze, // a sound file measured, nothing written (no output)
+        Analyze,  // a sound file measured, nothing written (no output)
     };
     Action action = Action::Encode;
     std::string input;

@@ -193,7 +193,7 @@ private:
 // The measuring pass's end.
 class ToScan final : public SignalSink {
 public:
-    explicit ToScan(SignalScan& scan) : scan_(scan) {}
+    explicit ToScan(SignalScan& scan) : scan_(scan) { }
     void Take(std::span<std::int16_t> samples) override { scan_.Add(std::span<const std::int16_t>(samples)); }
     void Take(std::span<const float> samples) override { scan_.Add(samples); }
 

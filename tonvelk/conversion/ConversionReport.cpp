@@ -83,7 +83,8 @@ std::string AnalysisLine(const std::string& input, const Analysis& analysis)
 {
     const auto seconds = [](double s) { return ClockText(Hundredths(std::llround(s * 100.0)), true); };
     std::string line = Printable(input) + ": " + seconds(analysis.seconds) + ", " + Figure("%g", analysis.rate, "?") +
-                       " Hz, " + std::to_string(analysis.channels) + (analysis.channels == 1 ? " channel" : " channels");
+                       " Hz, " + std::to_string(analysis.channels) +
+                       (analysis.channels == 1 ? " channel" : " channels");
     line += "; peak " + Figure("%.1f", analysis.peakDb, "-inf") + " dBFS, true peak " +
             Figure("%.1f", analysis.truePeakDb, "-inf") + " dBTP";
     line += "; loudness " + Figure("%.1f LUFS", analysis.lufs, "silent") + ", range " +
@@ -101,7 +102,9 @@ std::string AnalysisLine(const std::string& input, const Analysis& analysis)
 
 std::string AnalysisJson(const std::string& input, const Analysis& analysis)
 {
-    const auto seconds = [](std::uint64_t samples) { return Figure("%.4f", static_cast<double>(samples) / kDeviceRate, "null"); };
+    const auto seconds = [](std::uint64_t samples) {
+        return Figure("%.4f", static_cast<double>(samples) / kDeviceRate, "null");
+    };
     return "{\"input\":" + JsonString(input) + ",\"seconds\":" + Figure("%.4f", analysis.seconds, "null") +
            ",\"rate\":" + Figure("%g", analysis.rate, "null") + ",\"channels\":" + std::to_string(analysis.channels) +
            ",\"peak_dbfs\":" + Figure("%.2f", analysis.peakDb, "null") +
@@ -130,15 +133,15 @@ std::optional<double> WeightedSignalToNoiseDb(const ConversionSummary& summary)
 
 std::string ReportLine(const std::string& input, const ConversionSummary& summary)
 {
-    std::string line = Printable(input) + ": " + Duration(summary.samples) + " of sound, " +
-                       GroupedDigits(summary.bytes) + " bytes, ";
+    std::string line =
+        Printable(input) + ": " + Duration(summary.samples) + " of sound, " + GroupedDigits(summary.bytes) + " bytes, ";
     const std::optional<double> snr = SignalToNoiseDb(summary);
     line += snr ? Decibels(*snr) : "silent";
     if (summary.cut && summary.samples == 0) {
         line += "; cut all " + Duration(summary.cut->first + summary.cut->second);
     } else if (summary.cut) {
-        line += "; cut " + Duration(summary.cut->first) + " at the start, " + Duration(summary.cut->second) +
-                " at the end";
+        line +=
+            "; cut " + Duration(summary.cut->first) + " at the start, " + Duration(summary.cut->second) + " at the end";
     }
     if (summary.gainDb) {
         char gain[32];

@@ -8,10 +8,10 @@ namespace tonvelk {
 
 // What a conversion turned out: what --report tells.
 struct ConversionSummary {
-    std::uint64_t samples = 0;      // encoded at 8000 Hz
-    std::uint64_t bytes = 0;        // written to the output
-    double signalEnergy = 0.0;      // the sum of the encoded samples' squares
-    std::uint64_t squaredError = 0; // the sum of (sample - decoded sample)²
+    std::uint64_t samples = 0;  // encoded at 8000 Hz
+    std::uint64_t bytes = 0;  // written to the output
+    double signalEnergy = 0.0;  // the sum of the encoded samples' squares
+    std::uint64_t squaredError = 0;  // the sum of (sample - decoded sample)²
     // With --trim: the samples cut at the start and at the end.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> cut{};
     // With --gain, --normalize or --loudness: the level applied, in dB.

@@ -12,7 +12,7 @@ namespace tonvelk {
 struct GainLevel {
     double db = 0.0;  // changed by that many decibels
 };
-struct NormalizeLevel {};  // the highest peak brought to -1 dBFS
+struct NormalizeLevel { };  // the highest peak brought to -1 dBFS
 struct LoudnessLevel {
     double lufs = 0.0;  // the integrated loudness brought to that many LUFS
 };

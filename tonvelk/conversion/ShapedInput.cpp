@@ -212,8 +212,8 @@ void ShapedInput::Measure(const ReadProgress& progress)
         // Below the peak, the threshold moves with the level: no edge passes it.
         shaping_.quietEdges = !trim.belowPeak;
         if (scan.Samples() != 0 && shaping_.keep->begin == shaping_.keep->end) {
-            const std::string threshold = trim.belowPeak ? "nothing but digital silence"
-                                                         : "nothing reaches " + Shortest(trim.db) + " dBFS";
+            const std::string threshold =
+                trim.belowPeak ? "nothing but digital silence" : "nothing reaches " + Shortest(trim.db) + " dBFS";
             warn_(AsWarning("it is silent throughout (" + threshold + "); the output is empty"));
         }
     }

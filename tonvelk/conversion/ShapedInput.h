@@ -25,7 +25,7 @@ class PlayedPeak;
 class PeakCeiling {
 public:
     // `truePeak`: the played peak counts between the samples too.
-    explicit PeakCeiling(bool truePeak) : truePeak_(truePeak) {}
+    explicit PeakCeiling(bool truePeak) : truePeak_(truePeak) { }
 
     bool TruePeak() const { return truePeak_; }
     // Whether a conversion that played `peak` (full scale at 1) stays within.

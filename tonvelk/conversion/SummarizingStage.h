@@ -12,7 +12,7 @@ namespace tonvelk {
 // and their energy on the way in, the encoder's squared error at the end.
 class SummarizingStage final : public EncodingStage {
 public:
-    SummarizingStage(EncodingStage& encoder, ConversionSummary& summary) : encoder_(encoder), summary_(summary) {}
+    SummarizingStage(EncodingStage& encoder, ConversionSummary& summary) : encoder_(encoder), summary_(summary) { }
 
     void Write(std::span<const std::int16_t> samples) override;
     void Finish() override;

@@ -19,8 +19,7 @@ namespace {
 
 class ExactWavInput final : public AudioInput, private ExactSamples {
 public:
-    ExactWavInput(ByteSource& source, std::unique_ptr<WavReader> reader)
-        : source_(source), reader_(std::move(reader))
+    ExactWavInput(ByteSource& source, std::unique_ptr<WavReader> reader) : source_(source), reader_(std::move(reader))
     {
     }
 
@@ -50,7 +49,7 @@ private:
 
 class SoundFileInput final : public AudioInput {
 public:
-    explicit SoundFileInput(ByteSource& source) : source_(source), reader_(source) {}
+    explicit SoundFileInput(ByteSource& source) : source_(source), reader_(source) { }
     // Reads `source` through `patched`, which it keeps.
     SoundFileInput(ByteSource& source, std::unique_ptr<ByteSource> patched)
         : patched_(std::move(patched)), source_(source), reader_(*patched_)
@@ -150,8 +149,8 @@ void WarnAboutTrimmed(const WavReader& reader, std::uint64_t samples, const Warn
         ThrowDamaged(kEndsBeforeAudio);
     }
     warn(AsWarning("the data chunk claims " + std::to_string(reader.ClaimedDataSize()) +
-                   " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) + "; converting the " +
-                   std::to_string(samples) + " whole samples present"));
+                   " bytes but the file holds only " + std::to_string(reader.AvailableDataSize()) +
+                   "; converting the " + std::to_string(samples) + " whole samples present"));
 }
 
 // A WAV file our reader found sound but in another format: libsndfile reads
@@ -192,8 +191,8 @@ std::unique_ptr<AudioInput> OpenOtherWav(ByteSource& source, const WavReader& wa
 std::unique_ptr<AudioInput> OpenAudioInput(ByteSource& source, bool strict, const WarningSink& warn)
 {
     if (strict || StartsWithRiff(source)) {
-        auto reader = std::make_unique<WavReader>(source, strict ? WavReader::Formats::OnlyExact
-                                                                 : WavReader::Formats::Any);
+        auto reader =
+            std::make_unique<WavReader>(source, strict ? WavReader::Formats::OnlyExact : WavReader::Formats::Any);
         if (!reader->HasExactFormat()) {
             return OpenOtherWav(source, *reader, warn);
         }

@@ -29,7 +29,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::uint64_t bufferStart_ = 0;  // where buffer_ begins in the source
     std::size_t bufferLength_ = 0;
-    std::uint64_t position_ = 0;        // where the next Read starts
+    std::uint64_t position_ = 0;  // where the next Read starts
     std::uint64_t sourcePosition_ = 0;  // where the source stands
 };
 

@@ -33,7 +33,7 @@ public:
 
 class MemorySource final : public ByteSource {
 public:
-    explicit MemorySource(std::span<const std::uint8_t> data) : data_(data) {}
+    explicit MemorySource(std::span<const std::uint8_t> data) : data_(data) { }
 
     std::size_t Read(std::span<std::uint8_t> into) override
     {

@@ -24,9 +24,9 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view text)
 void RefuseCount(std::uint32_t count)
 {
     if (count > kMaxComments) {
-        throw ConversionError(ExitStatus::InputRefused,
-                              "its comment header holds " + GroupedDigits(count) + " comments, more than the " +
-                                  GroupedDigits(kMaxComments) + " it reads");
+        throw ConversionError(ExitStatus::InputRefused, "its comment header holds " + GroupedDigits(count) +
+                                                            " comments, more than the " + GroupedDigits(kMaxComments) +
+                                                            " it reads");
     }
 }
 
@@ -94,7 +94,9 @@ std::uint32_t RefuseOggCommentFlood(ByteSource& source)
         count = CommentCount(comments, 7);
     } else if (StartsWith(comments, "OpusTags")) {
         count = CommentCount(comments, 8);
-    } else if (StartsWith(packets[0], "\x7F" "FLAC") && !comments.empty() && (comments[0] & 0x7F) == 4) {
+    } else if (StartsWith(packets[0], "\x7F"
+                                      "FLAC") &&
+               !comments.empty() && (comments[0] & 0x7F) == 4) {
         count = CommentCount(comments, 4);  // a FLAC metadata block
     }
     if (!count) {
@@ -115,8 +117,8 @@ std::uint32_t RefuseFlacCommentFlood(ByteSource& source)
         if (source.Read(header) < header.size()) {
             return 0;
         }
-        const std::uint32_t length = static_cast<std::uint32_t>(header[1]) << 16 |
-                                     static_cast<std::uint32_t>(header[2]) << 8 | header[3];
+        const std::uint32_t length =
+            static_cast<std::uint32_t>(header[1]) << 16 | static_cast<std::uint32_t>(header[2]) << 8 | header[3];
         if ((header[0] & 0x7F) == 4) {
             // Only as far as the count: the vendor string may be long.
             std::array<std::uint8_t, 4> vendorLength{};

@@ -17,9 +17,9 @@ namespace tonvelk {
 // - whether an MPEG stream has a length header (Xing, Info or VBRI), without
 //   which its length is only an estimate from the file's size.
 struct HeaderFields {
-    std::optional<std::uint64_t> frames;     // the frames it claims (AIFF)
+    std::optional<std::uint64_t> frames;  // the frames it claims (AIFF)
     std::optional<std::uint64_t> dataBytes;  // the audio bytes it claims (AU, W64, RF64, CAF)
-    std::optional<double> rate;              // the sample rate as stored (AIFF, CAF)
+    std::optional<double> rate;  // the sample rate as stored (AIFF, CAF)
     bool mpegLengthHeader = false;
 };
 

@@ -24,8 +24,7 @@ std::string_view Text(std::span<const std::uint8_t> bytes, std::size_t at, std::
 std::uint64_t TagLengthHere(ByteSource& source)
 {
     std::array<std::uint8_t, 10> header{};
-    if (source.Read(header) < header.size() || Text(header, 0, 3) != "ID3" || header[3] == 0xFF ||
-        header[4] == 0xFF) {
+    if (source.Read(header) < header.size() || Text(header, 0, 3) != "ID3" || header[3] == 0xFF || header[4] == 0xFF) {
         return 0;
     }
     std::uint64_t size = 0;
@@ -87,9 +86,9 @@ std::uint64_t RefuseOversizedOggHeaders(ByteSource& source)
     while (ReadOggHeaderPage(source, position, page)) {
         headerBytes += page.bodySize;
         if (headerBytes > kMaxOggHeaderBytes) {
-            throw ConversionError(ExitStatus::InputRefused,
-                                  "has more than " + std::to_string(kMaxOggHeaderBytes >> 20) +
-                                      " MiB of tags before its audio, more than it reads");
+            throw ConversionError(ExitStatus::InputRefused, "has more than " +
+                                                                std::to_string(kMaxOggHeaderBytes >> 20) +
+                                                                " MiB of tags before its audio, more than it reads");
         }
         position += page.header.size() + page.Segments().size() + page.bodySize;
     }

@@ -13,15 +13,15 @@ namespace {
 // Writes straight into a descriptor, unbuffered, as std::cerr does.
 class DescriptorBuffer final : public std::streambuf {
 public:
-    explicit DescriptorBuffer(int fd) : fd_(fd) {}
+    explicit DescriptorBuffer(int fd) : fd_(fd) { }
 
 protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override
     {
         std::streamsize done = 0;
         while (done < count) {
-            const std::ptrdiff_t written = WriteSome(
-                fd_, std::span(reinterpret_cast<const std::uint8_t*>(text + done), static_cast<std::size_t>(count - done)));
+            const std::ptrdiff_t written = WriteSome(fd_, std::span(reinterpret_cast<const std::uint8_t*>(text + done),
+                                                                    static_cast<std::size_t>(count - done)));
             if (written <= 0) {
                 break;
             }

@@ -8,8 +8,7 @@ namespace tonvelk {
 // lets a reader start past something it must not read (a huge tag, say).
 class OffsetSource final : public ByteSource {
 public:
-    OffsetSource(ByteSource& source, std::uint64_t offset)
-        : source_(source), offset_(std::min(offset, source.Size()))
+    OffsetSource(ByteSource& source, std::uint64_t offset) : source_(source), offset_(std::min(offset, source.Size()))
     {
         source_.Seek(offset_);
     }

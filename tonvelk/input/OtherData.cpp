@@ -23,7 +23,7 @@ std::size_t MpegFrameLength(std::span<const std::uint8_t> bytes)
         return 0;
     }
     const int version = (bytes[1] >> 3) & 3;  // 0: 2.5, 2: 2, 3: 1
-    const int layer = (bytes[1] >> 1) & 3;    // 1: III, 2: II, 3: I
+    const int layer = (bytes[1] >> 1) & 3;  // 1: III, 2: II, 3: I
     const int bitrateIndex = bytes[2] >> 4;
     const int rateIndex = (bytes[2] >> 2) & 3;
     const int padding = (bytes[2] >> 1) & 1;
@@ -32,10 +32,10 @@ std::size_t MpegFrameLength(std::span<const std::uint8_t> bytes)
     }
     constexpr std::array<std::array<int, 15>, 5> kKbps = {{
         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1, layer I
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1, layer II
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1, layer III
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2, layer I
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2, layers II, III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},  // MPEG 1, layer II
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},  // MPEG 1, layer III
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},  // MPEG 2, layer I
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},  // MPEG 2, layers II, III
     }};
     constexpr std::array<int, 3> kRates = {44100, 48000, 32000};
     const bool mpeg1 = version == 3;

@@ -30,8 +30,7 @@ void RefuseImplausibleRate(double hertz)
 {
     // Written so that NaN fails the test too.
     if (!(hertz >= kLowestRate && hertz <= kHighestRate)) {
-        throw ConversionError(ExitStatus::InputRefused,
-                              "has an implausible sample rate of " + InWords(hertz) + " Hz");
+        throw ConversionError(ExitStatus::InputRefused, "has an implausible sample rate of " + InWords(hertz) + " Hz");
     }
 }
 

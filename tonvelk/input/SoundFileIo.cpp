@@ -10,8 +10,7 @@ SoundFileIo& IoOf(void* user)
 
 // Runs `action`, keeping an exception for ThrowIfFailed and telling
 // libsndfile the call failed.
-template <class Action>
-sf_count_t Guarded(void* user, Action action) noexcept
+template <class Action> sf_count_t Guarded(void* user, Action action) noexcept
 {
     try {
         return action(IoOf(user));

@@ -13,7 +13,7 @@ namespace tonvelk {
 // one is kept here and thrown again by ThrowIfFailed once libsndfile has
 // returned.
 struct SoundFileIo {
-    explicit SoundFileIo(ByteSource& from) : source(from) {}
+    explicit SoundFileIo(ByteSource& from) : source(from) { }
 
     BufferedSource source;
     std::exception_ptr error;

@@ -76,7 +76,7 @@ private:
     bool ended_ = false;
     bool mayHoldFloats_ = false;  // stored as floats: any value at all
     std::uint64_t nonFinite_ = 0;  // of those, infinities and NaNs TameFloats replaced
-    bool readsShorts_ = false;    // stored in 16 bits or fewer
+    bool readsShorts_ = false;  // stored in 16 bits or fewer
     std::vector<std::int16_t> shorts_;
 };
 

@@ -42,16 +42,35 @@ std::string FormatTagName(std::uint16_t tag)
     std::snprintf(hex, sizeof hex, "0x%04X", tag);
     const char* name = nullptr;
     switch (tag) {
-    case 0x0002: name = "ADPCM"; break;
-    case 0x0003: name = "IEEE float"; break;
-    case 0x0006: name = "A-law"; break;
-    case 0x0007: name = "mu-law"; break;
-    case 0x0011: name = "IMA ADPCM"; break;
-    case 0x0031: name = "GSM 6.10"; break;
-    case 0x0050: name = "MPEG"; break;
-    case 0x0055: name = "MPEG Layer 3"; break;
-    case 0x00FF: name = "AAC"; break;
-    default: break;
+    case 0x0002:
+        name = "ADPCM";
+        break;
+    case 0x0003:
+        name = "IEEE float";
+        break;
+    case 0x0006:
+        name = "A-law";
+        break;
+    case 0x0007:
+        name = "mu-law";
+        break;
+    case 0x0011:
+        name = "IMA ADPCM";
+        break;
+    case 0x0031:
+        name = "GSM 6.10";
+        break;
+    case 0x0050:
+        name = "MPEG";
+        break;
+    case 0x0055:
+        name = "MPEG Layer 3";
+        break;
+    case 0x00FF:
+        name = "AAC";
+        break;
+    default:
+        break;
     }
     return name ? std::string(hex) + ", " + name : std::string(hex);
 }
@@ -209,8 +228,8 @@ void WavReader::CheckFormat(std::span<const std::uint8_t> chunk)
                         "uses " + description + (extensible ? "; needs PCM" : "; needs 0x0001, uncompressed PCM"));
     }
     if (channels != 1 || rate != kDeviceRate || bits != 16) {
-        const std::string layout = std::to_string(rate) + " Hz " + ChannelsName(channels) + " " +
-                                   std::to_string(bits) + "-bit";
+        const std::string layout =
+            std::to_string(rate) + " Hz " + ChannelsName(channels) + " " + std::to_string(bits) + "-bit";
         return mismatch(layout + " PCM", "is " + layout + "; needs 8000 Hz mono 16-bit");
     }
 }

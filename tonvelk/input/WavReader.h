@@ -16,7 +16,7 @@ class WavReader {
 public:
     enum class Formats {
         OnlyExact,  // refuse every format but 16-bit mono 8000 Hz PCM
-        Any,        // take any format; HasExactFormat() tells whether ReadSamples can stream it
+        Any,  // take any format; HasExactFormat() tells whether ReadSamples can stream it
     };
 
     explicit WavReader(ByteSource& source, Formats formats = Formats::OnlyExact);

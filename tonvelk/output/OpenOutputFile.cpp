@@ -60,7 +60,8 @@ std::unique_ptr<OutputStream> RefuseTerminal(std::unique_ptr<OutputStream> strea
                                              const OutputRules& rules)
 {
     if (!rules.toTerminal && IsTerminal(stream->Descriptor())) {
-        Refuse("cannot write " + name + ": it is a terminal, which binary data would garble; redirect it to a "
+        Refuse("cannot write " + name +
+               ": it is a terminal, which binary data would garble; redirect it to a "
                "file or a pipe, or add --force");
     }
     return stream;
@@ -80,8 +81,7 @@ std::unique_ptr<OutputFile> OpenStandardOutput(const FileIdentity& input, const 
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileIdentity& input,
-                                           const OutputRules& rules)
+std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileIdentity& input, const OutputRules& rules)
 {
     if (path == "-") {
         return OpenStandardOutput(input, path, kStandardOutput, rules);
@@ -126,7 +126,8 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
         return RefuseTerminal(std::make_unique<OutputStream>(path, target.kind), path, rules);
     }
     if (link && IsInSystemFolder(FolderOf(path))) {
-        Refuse("cannot write " + path + ": it is a link in a system folder that leads to no stream, and such a "
+        Refuse("cannot write " + path +
+               ": it is a link in a system folder that leads to no stream, and such a "
                "link is never replaced; name the file to write instead");
     }
     if (target.kind == FileKind::BlockDevice) {
@@ -139,6 +140,5 @@ std::unique_ptr<OutputFile> OpenOutputFile(const std::string& path, const FileId
     }
     return std::make_unique<AtomicOutputFile>(path, rules.neverReplace);
 }
-
 
 }  // namespace tonvelk

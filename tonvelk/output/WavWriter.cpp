@@ -11,7 +11,7 @@ namespace {
 
 class LittleEndianWriter {
 public:
-    explicit LittleEndianWriter(std::span<std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit LittleEndianWriter(std::span<std::uint8_t> bytes) : bytes_(bytes) { }
 
     void Tag(const char (&tag)[5])
     {

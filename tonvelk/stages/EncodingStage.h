@@ -38,8 +38,7 @@ public:
 // Encode(samples, out) and Finish(out) return the bytes written to `out`,
 // MaxEncodedSize(n) bounds what n samples can give, and SquaredError() is
 // the error of what it wrote.
-template <class Encoder>
-class EncodingStageFor final : public EncodingStage {
+template <class Encoder> class EncodingStageFor final : public EncodingStage {
 public:
     explicit EncodingStageFor(ByteWriter write, Encoder encoder = Encoder())
         : encoder_(std::move(encoder)), write_(std::move(write))

@@ -37,7 +37,9 @@ float LimitedPeakFactor(double truePeak)
     return NormalizingFactor(static_cast<float>(truePeak * DbToFactor(-kMaxLimitingDb)));
 }
 
-Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples) {}
+Level::Level(float factor) : factor_(factor), scaled_(kBlockSamples)
+{
+}
 
 std::span<const float> Level::Apply(std::span<const float> samples)
 {

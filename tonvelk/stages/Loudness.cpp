@@ -76,8 +76,8 @@ std::size_t BinOf(double lufs)
 }  // namespace
 
 LoudnessMeter::LoudnessMeter(bool range, bool truePeak)
-    : state_(std::make_unique<State>(range ? EBUR128_MODE_M | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM
-                                           : EBUR128_MODE_M)),
+    : state_(
+          std::make_unique<State>(range ? EBUR128_MODE_M | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM : EBUR128_MODE_M)),
       range_(range),
       bins_(kBins)
 {
@@ -114,8 +114,7 @@ void LoudnessMeter::Add(std::span<const std::int16_t> samples)
 }
 
 // Hands libebur128 the samples up to each 100 ms step, where a block ends.
-template <typename Sample>
-void LoudnessMeter::AddInSteps(std::span<const Sample> samples)
+template <typename Sample> void LoudnessMeter::AddInSteps(std::span<const Sample> samples)
 {
     while (!samples.empty()) {
         const std::size_t part = std::min<std::size_t>(samples.size(), kStep - samples_ % kStep);

@@ -62,8 +62,7 @@ private:
         double energy = 0.0;
     };
 
-    template <typename Sample>
-    void AddInSteps(std::span<const Sample> samples);
+    template <typename Sample> void AddInSteps(std::span<const Sample> samples);
     void TakeBlock();
     // The integrated loudness with the absolute gate at `gateLufs`.
     std::optional<double> GatedLufs(double gateLufs) const;

@@ -59,7 +59,8 @@ std::uint64_t Resampler::OutputLengthFor(std::uint64_t inputSamples) const
 
 void Resampler::EmitUpTo(std::size_t count, std::uint64_t allowed, const Emit& emit)
 {
-    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(count, allowed - std::min(allowed, outputSamples_)));
+    const auto kept =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, allowed - std::min(allowed, outputSamples_)));
     if (kept != 0) {
         emit(std::span<const float>(out_).first(kept));
         outputSamples_ += kept;

@@ -85,8 +85,7 @@ void SignalScan::Heard(std::uint64_t at)
     sound_->end = at + 1;
 }
 
-template <typename Sample>
-void SignalScan::PlaceAll(std::span<const Sample> samples)
+template <typename Sample> void SignalScan::PlaceAll(std::span<const Sample> samples)
 {
     if (steps_.empty()) {
         return;

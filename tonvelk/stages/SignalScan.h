@@ -26,7 +26,7 @@ enum class Metering {
     None,
     Loudness,  // the loudness meter's blocks: whether it is silent (Silent())
     TruePeak,  // its true peak as well
-    Range,     // and its loudness range
+    Range,  // and its loudness range
 };
 
 // What a first read of the input learns of its 8000 Hz mono signal, before
@@ -67,8 +67,7 @@ private:
     void Heard(std::uint64_t at);
     // Where each step of magnitude was first and last heard.
     void Place(float magnitude, std::uint64_t at);
-    template <typename Sample>
-    void PlaceAll(std::span<const Sample> samples);
+    template <typename Sample> void PlaceAll(std::span<const Sample> samples);
 
     float silence_;
     std::uint64_t samples_ = 0;

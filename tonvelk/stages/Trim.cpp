@@ -76,10 +76,11 @@ std::span<const std::int16_t> Trim::Keep(std::span<std::int16_t> samples)
         }
     };
     const bool edges = edges_ != 1.0;
-    const std::uint64_t startEnd = edges ? std::max(keep_.begin + fadeIn_, sound_.begin + kTrimOpeningSamples)
-                                         : keep_.begin + fadeIn_;
-    const std::uint64_t endStart = edges ? std::min(keep_.end - fadeOut_, sound_.end - std::min(sound_.end, kTrimOpeningSamples))
-                                         : keep_.end - fadeOut_;
+    const std::uint64_t startEnd =
+        edges ? std::max(keep_.begin + fadeIn_, sound_.begin + kTrimOpeningSamples) : keep_.begin + fadeIn_;
+    const std::uint64_t endStart =
+        edges ? std::min(keep_.end - fadeOut_, sound_.end - std::min(sound_.end, kTrimOpeningSamples))
+              : keep_.end - fadeOut_;
     if (startEnd >= endStart) {
         shape(keep_.begin, keep_.end);
     } else {

@@ -18,8 +18,8 @@ inline constexpr std::uint64_t kTrimOpeningSamples = 8;
 
 // What the trimming stage keeps of a signal and how.
 struct TrimShape {
-    SampleRange keep;         // the samples kept
-    SampleRange sound;        // of those, from the first to the last louder than the threshold
+    SampleRange keep;  // the samples kept
+    SampleRange sound;  // of those, from the first to the last louder than the threshold
     std::uint64_t total = 0;  // the length of the whole signal
     // The factor for the quiet edges, the kept samples outside `sound`: 1,
     // or less to undo a level that raises them past the threshold.
@@ -46,7 +46,7 @@ private:
     SampleRange keep_;
     SampleRange sound_;
     double edges_;
-    std::uint64_t fadeIn_ = 0;   // samples fading in from keep_.begin
+    std::uint64_t fadeIn_ = 0;  // samples fading in from keep_.begin
     std::uint64_t fadeOut_ = 0;  // samples fading out before keep_.end
     std::uint64_t position_ = 0;  // of samples[0] in the signal
 };

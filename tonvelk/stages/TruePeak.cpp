@@ -165,7 +165,9 @@ void Step(std::vector<float>& line, std::vector<float>& doubled, float& peak)
 }  // namespace
 
 // Silence before the first sample: its points count, as a resampler's do.
-TruePeakMeter::TruePeakMeter() : line_(kHalf, 0.0f), doubled_(kTaps - 1, 0.0f) {}
+TruePeakMeter::TruePeakMeter() : line_(kHalf, 0.0f), doubled_(kTaps - 1, 0.0f)
+{
+}
 
 void TruePeakMeter::Add(std::span<const float> samples)
 {

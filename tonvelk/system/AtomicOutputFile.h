@@ -66,7 +66,7 @@ private:
     std::string path_;
     std::string neverReplace_;
     std::string folder_;
-    std::string name_;      // the output's name in its folder
+    std::string name_;  // the output's name in its folder
     int fd_ = -1;
     std::string tempName_;  // the temporary file's name, once it has one
     std::unique_ptr<SystemState> system_;

@@ -28,7 +28,7 @@ public:
 private:
     struct Thread {
         void* handle;  // each system's own handle of a thread
-        void* stack;   // where its stack was mapped, when mapped here
+        void* stack;  // where its stack was mapped, when mapped here
     };
     std::vector<Thread> threads_;
 };

@@ -7,7 +7,7 @@ namespace tonvelk {
 
 // Which characters may appear in a message as they are.
 enum class Shown {
-    Text,        // a path or other text in UTF-8: all but the characters below
+    Text,  // a path or other text in UTF-8: all but the characters below
     AsciiCodes,  // a four-letter code from a file, such as a chunk id: printable ASCII only
 };
 

@@ -11,7 +11,7 @@ void EndRunsWithThisProgram()
     // Each converter is tied to the program as it starts.
 }
 
-void EndWithThisProgram(QProcess &process)
+void EndWithThisProgram(QProcess& process)
 {
     // After what the process already does in the child (the side channel's
     // descriptor); only async-signal-safe calls there.

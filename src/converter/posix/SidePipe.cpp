@@ -12,15 +12,17 @@ namespace {
 // The descriptor the converter finds the channel on.
 constexpr int ChildDescriptor = 3;
 
-} // namespace
+}  // namespace
 
 struct SidePipe::Ends {
     int read = -1;
     int write = -1;
-    QSocketNotifier *notifier = nullptr;
+    QSocketNotifier* notifier = nullptr;
 };
 
-SidePipe::SidePipe(QObject *parent) : QObject(parent), ends(std::make_unique<Ends>()) {}
+SidePipe::SidePipe(QObject* parent) : QObject(parent), ends(std::make_unique<Ends>())
+{
+}
 
 SidePipe::~SidePipe()
 {
@@ -28,7 +30,7 @@ SidePipe::~SidePipe()
     CloseWriteEnd();
 }
 
-QString SidePipe::Open(QProcess &process)
+QString SidePipe::Open(QProcess& process)
 {
     // Opened just before the process starts: the descriptors QProcess opens
     // for its own use come after these, so descriptor 3 in the child is
@@ -60,7 +62,7 @@ void SidePipe::CloseWriteEnd()
     ends->write = -1;
 }
 
-qint64 SidePipe::Read(char *buffer, qint64 size)
+qint64 SidePipe::Read(char* buffer, qint64 size)
 {
     while (ends->read >= 0) {
         const ssize_t got = ::read(ends->read, buffer, size_t(size));

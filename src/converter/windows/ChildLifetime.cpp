@@ -13,12 +13,12 @@ void EndRunsWithThisProgram()
         return;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
-        || !::AssignProcessToJobObject(job, ::GetCurrentProcess()))
+    if (!::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !::AssignProcessToJobObject(job, ::GetCurrentProcess()))
         ::CloseHandle(job);
 }
 
-void EndWithThisProgram(QProcess &)
+void EndWithThisProgram(QProcess&)
 {
     // The job object sees to it.
 }

@@ -11,15 +11,17 @@ namespace {
 // often; the converter writes at most ten progress lines a second.
 constexpr int PollMilliseconds = 50;
 
-} // namespace
+}  // namespace
 
 struct SidePipe::Ends {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    QTimer *poll = nullptr;
+    QTimer* poll = nullptr;
 };
 
-SidePipe::SidePipe(QObject *parent) : QObject(parent), ends(std::make_unique<Ends>()) {}
+SidePipe::SidePipe(QObject* parent) : QObject(parent), ends(std::make_unique<Ends>())
+{
+}
 
 SidePipe::~SidePipe()
 {
@@ -27,14 +29,14 @@ SidePipe::~SidePipe()
     CloseWriteEnd();
 }
 
-QString SidePipe::Open(QProcess &process)
+QString SidePipe::Open(QProcess& process)
 {
     if (!::CreatePipe(&ends->read, &ends->write, nullptr, 0))
         return {};
     // Inheritable only while this process is created: the window starts its
     // processes one at a time on its one thread, so no other converter gets
     // this one's write end (which would keep its channel open).
-    process.setCreateProcessArgumentsModifier([write = ends->write](QProcess::CreateProcessArguments *) {
+    process.setCreateProcessArgumentsModifier([write = ends->write](QProcess::CreateProcessArguments*) {
         ::SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     });
     ends->poll = new QTimer(this);
@@ -50,13 +52,13 @@ void SidePipe::CloseWriteEnd()
     ends->write = nullptr;
 }
 
-qint64 SidePipe::Read(char *buffer, qint64 size)
+qint64 SidePipe::Read(char* buffer, qint64 size)
 {
     if (!ends->read)
         return 0;
     DWORD waiting = 0;
     if (!::PeekNamedPipe(ends->read, nullptr, 0, nullptr, &waiting, nullptr))
-        return 0;   // the converter closed it
+        return 0;  // the converter closed it
     if (waiting == 0)
         return -1;
     DWORD got = 0;

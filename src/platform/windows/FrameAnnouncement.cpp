@@ -11,13 +11,13 @@ bool Available()
     return true;
 }
 
-void Request(QWindow *)
+void Request(QWindow*)
 {
 }
 
-std::optional<QMargins> Announced(QWindow *)
+std::optional<QMargins> Announced(QWindow*)
 {
     return std::nullopt;
 }
 
-} // namespace FrameAnnouncement
+}  // namespace FrameAnnouncement

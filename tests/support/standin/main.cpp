@@ -42,13 +42,13 @@ using namespace std::chrono_literals;
 int side = -1;
 std::string partPath;
 
-std::string Env(const char *name)
+std::string Env(const char* name)
 {
-    const char *value = std::getenv(name);
+    const char* value = std::getenv(name);
     return value ? value : "";
 }
 
-void WriteAll(int fd, const std::string &bytes, std::size_t piece = std::string::npos)
+void WriteAll(int fd, const std::string& bytes, std::size_t piece = std::string::npos)
 {
     for (std::size_t done = 0; done < bytes.size();) {
         const std::size_t size = std::min(piece, bytes.size() - done);
@@ -61,15 +61,15 @@ void WriteAll(int fd, const std::string &bytes, std::size_t piece = std::string:
 
 // One line on the side channel: formatted by the converter's own rules
 // (contract/), or as a test script spells it, wrong on purpose perhaps.
-void Tell(const std::string &line)
+void Tell(const std::string& line)
 {
     if (side >= 0)
         WriteAll(side, line + '\n');
 }
 
-void WriteFile(const std::string &path, const std::string &bytes)
+void WriteFile(const std::string& path, const std::string& bytes)
 {
-    if (FILE *file = std::fopen(path.c_str(), "wb")) {
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
@@ -83,7 +83,7 @@ void OnTerm(int)
     std::raise(SIGTERM);
 }
 
-void Record(int argc, char **argv)
+void Record(int argc, char** argv)
 {
     const std::string self = argv[0];
     const std::string folder = self.substr(0, self.rfind('/') + 1);
@@ -96,7 +96,7 @@ void Record(int argc, char **argv)
     WriteFile(folder + "progress-fd", Env(tonvelk::side::kVariable));
 }
 
-void Work(int seconds, const std::string &output)
+void Work(int seconds, const std::string& output)
 {
     partPath = output + ".part";
     WriteFile(partPath, {});
@@ -120,7 +120,7 @@ void Flood(int seconds)
         WriteAll(side, lines);
 }
 
-void TellEach(const std::string &lines, int pauseMs)
+void TellEach(const std::string& lines, int pauseMs)
 {
     std::size_t from = 0;
     while (from <= lines.size()) {
@@ -132,9 +132,9 @@ void TellEach(const std::string &lines, int pauseMs)
     }
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (!Env("STANDIN_IGNORE_TERM").empty())
         std::signal(SIGTERM, SIG_IGN);
@@ -165,7 +165,8 @@ int main(int argc, char **argv)
             Tell(tonvelk::side::Format(tonvelk::side::Warning{"number " + std::to_string(i)}));
     }
     if (const int length = std::atoi(Env("STANDIN_LONG_WARNING").c_str()); length > 0 && side >= 0)
-        WriteAll(side, tonvelk::side::Format(tonvelk::side::Warning{std::string(std::size_t(length), 'w')}) + '\n', 777);
+        WriteAll(side, tonvelk::side::Format(tonvelk::side::Warning{std::string(std::size_t(length), 'w')}) + '\n',
+                 777);
     if (const std::string text = Env("STANDIN_SIDE"); !text.empty() && side >= 0)
         WriteAll(side, text);
     if (const std::string text = Env("STANDIN_STDERR"); !text.empty())

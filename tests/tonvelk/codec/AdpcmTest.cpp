@@ -93,7 +93,7 @@ TEST(Adpcm, BlockBoundariesDoNotChangeTheOutput)
     }
 }
 
-class AdpcmRoundTrip : public testing::TestWithParam<NamedSignal> {};
+class AdpcmRoundTrip : public testing::TestWithParam<NamedSignal> { };
 
 TEST_P(AdpcmRoundTrip, DecodeThenReencodeGivesTheSameBytes)
 {
@@ -101,22 +101,22 @@ TEST_P(AdpcmRoundTrip, DecodeThenReencodeGivesTheSameBytes)
     EXPECT_EQ(Encode(Decode(bytes)), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, AdpcmRoundTrip,
-    testing::Values(NamedSignal{"silence", std::vector<std::int16_t>(1000, 0)},
-                    NamedSignal{"odd_length", {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0}},
-                    NamedSignal{"full_scale_square",
-                                [] {
-                                    std::vector<std::int16_t> v(4000);
-                                    for (std::size_t i = 0; i < v.size(); ++i) {
-                                        v[i] = (i / 3) % 2 ? std::int16_t{32767} : std::int16_t{-32768};
-                                    }
-                                    return v;
-                                }()},
-                    NamedSignal{"sweep", Sweep(40000, 32000.0)},
-                    NamedSignal{"speech_like", SpeechLike(40000)},
-                    NamedSignal{"full_scale_noise", FullScaleNoise(40000)}),
-    [](const testing::TestParamInfo<NamedSignal>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, AdpcmRoundTrip,
+                         testing::Values(NamedSignal{"silence", std::vector<std::int16_t>(1000, 0)},
+                                         NamedSignal{"odd_length", {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0}},
+                                         NamedSignal{"full_scale_square",
+                                                     [] {
+                                                         std::vector<std::int16_t> v(4000);
+                                                         for (std::size_t i = 0; i < v.size(); ++i) {
+                                                             v[i] = (i / 3) % 2 ? std::int16_t{32767}
+                                                                                : std::int16_t{-32768};
+                                                         }
+                                                         return v;
+                                                     }()},
+                                         NamedSignal{"sweep", Sweep(40000, 32000.0)},
+                                         NamedSignal{"speech_like", SpeechLike(40000)},
+                                         NamedSignal{"full_scale_noise", FullScaleNoise(40000)}),
+                         [](const testing::TestParamInfo<NamedSignal>& p) { return std::string(p.param.name); });
 
 // A coder fault (a wrong table entry, a sign slip, a bad clamp) shows up as a
 // collapse of the signal-to-noise ratio far below these floors.

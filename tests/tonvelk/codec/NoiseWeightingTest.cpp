@@ -105,8 +105,8 @@ TEST(FrameAnalysis, WeighsNoFrameThatIsABurst)
         }
         const WeightingFilter filter = analysis.Next(c.window);
         ExpectUsable(filter, c.name);
-        const bool weighted = std::any_of(filter.response.begin() + 1, filter.response.end(),
-                                          [](float h) { return h != 0.0f; });
+        const bool weighted =
+            std::any_of(filter.response.begin() + 1, filter.response.end(), [](float h) { return h != 0.0f; });
         EXPECT_EQ(weighted, c.weighted) << c.name;
         EXPECT_TRUE(weighted || !filter.strong) << c.name;
     }
@@ -142,7 +142,8 @@ TEST(FrameAnalysis, WeighsLoudChangingFramesLessThanQuietSteadyOnes)
     FrameAnalysis analysis;
     std::size_t frame = 0;
     for (; frame < 20; ++frame) {
-        EXPECT_GT(Shaping(analysis.Next(chord(300.0, 600.0, 8000.0, frame))), 0.01) << "loud and steady, frame " << frame;
+        EXPECT_GT(Shaping(analysis.Next(chord(300.0, 600.0, 8000.0, frame))), 0.01)
+            << "loud and steady, frame " << frame;
     }
     for (; frame < 60; ++frame) {
         const WeightingFilter filter = frame % 2 == 0 ? analysis.Next(chord(300.0, 600.0, 8000.0, frame))
@@ -152,7 +153,8 @@ TEST(FrameAnalysis, WeighsLoudChangingFramesLessThanQuietSteadyOnes)
         }
     }
     for (; frame < 100; ++frame) {
-        EXPECT_GT(Shaping(analysis.Next(chord(300.0, 600.0, 250.0, frame))), 0.01) << "quiet and steady, frame " << frame;
+        EXPECT_GT(Shaping(analysis.Next(chord(300.0, 600.0, 250.0, frame))), 0.01)
+            << "quiet and steady, frame " << frame;
     }
 }
 
@@ -169,7 +171,8 @@ double BandPower(const std::vector<double>& signal, double frequency, double wid
         }
         double re = 0.0, im = 0.0;
         for (std::size_t t = 0; t < n; ++t) {
-            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(t) / static_cast<double>(n));
+            const double w =
+                0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(t) / static_cast<double>(n));
             const double a = 2 * std::numbers::pi * static_cast<double>(k * t) / static_cast<double>(n);
             re += w * signal[t] * std::cos(a);
             im -= w * signal[t] * std::sin(a);
@@ -194,7 +197,7 @@ TEST(ShapedNoise, FollowsTheSignalsSpectrum)
                                                            300.0 * std::sin(2 * std::numbers::pi * 3000.0 * s)));
     }
     struct Bands {
-        double low;    // under the loud tone
+        double low;  // under the loud tone
         double empty;  // between the tones
     };
     const auto noiseIn = [&samples](NoiseShaping shaping) {
@@ -214,7 +217,6 @@ TEST(ShapedNoise, FollowsTheSignalsSpectrum)
     EXPECT_GT(db(flat.empty / shaped.empty), 3.0) << "falls between the tones";
     EXPECT_GT(db(shaped.low / flat.low), 2.0) << "rises under the loud tone";
 }
-
 
 std::vector<std::int16_t> Coded(const std::vector<std::int16_t>& samples, NoiseShaping shaping)
 {
@@ -250,8 +252,9 @@ TEST(ShapedNoise, KeepsAPureTonesLevel)
         for (const double hz : {100.0, 200.0, 500.0, 1000.0, 2000.0, 3000.0, 3400.0, 3600.0}) {
             std::vector<std::int16_t> tone(12000);
             for (std::size_t t = 0; t < tone.size(); ++t) {
-                tone[t] = static_cast<std::int16_t>(std::lround(32767.0 * std::pow(10.0, dbfs / 20.0) *
-                                                                std::sin(2 * std::numbers::pi * hz * static_cast<double>(t) / 8000.0)));
+                tone[t] = static_cast<std::int16_t>(
+                    std::lround(32767.0 * std::pow(10.0, dbfs / 20.0) *
+                                std::sin(2 * std::numbers::pi * hz * static_cast<double>(t) / 8000.0)));
             }
             const double input = AmplitudeAt(tone, hz);
             const auto changeDb = [&](NoiseShaping shaping) {
@@ -259,7 +262,8 @@ TEST(ShapedNoise, KeepsAPureTonesLevel)
             };
             const double flat = changeDb(NoiseShaping::Flat);
             const double shaped = changeDb(NoiseShaping::Shaped);
-            const std::string what = std::to_string(static_cast<int>(hz)) + " Hz at " + std::to_string(static_cast<int>(dbfs)) + " dBFS";
+            const std::string what =
+                std::to_string(static_cast<int>(hz)) + " Hz at " + std::to_string(static_cast<int>(dbfs)) + " dBFS";
             if (dbfs <= -20.0) {
                 EXPECT_NEAR(flat, 0.0, 0.5) << what << ", flat";
                 EXPECT_NEAR(shaped, 0.0, 0.5) << what << ", shaped";
@@ -291,8 +295,8 @@ TEST(ShapedNoise, KeepsSilenceBeforeOnsetsAndAfterOffsets)
         const std::size_t onset = kGap + n * (kNote + kGap) + 37 * n;
         onsets.push_back(onset);
         for (std::size_t t = 0; t < kNote; ++t) {
-            samples[onset + t] = static_cast<std::int16_t>(
-                std::lround(10000.0 * std::sin(2 * std::numbers::pi * pitches[n] * static_cast<double>(t + 1) / 8000.0)));
+            samples[onset + t] = static_cast<std::int16_t>(std::lround(
+                10000.0 * std::sin(2 * std::numbers::pi * pitches[n] * static_cast<double>(t + 1) / 8000.0)));
         }
     }
     const std::vector<std::int16_t> flat = Coded(samples, NoiseShaping::Flat);

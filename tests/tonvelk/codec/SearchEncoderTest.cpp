@@ -24,7 +24,7 @@ using fixtures::Sweep;
 struct Encoded {
     std::vector<std::uint8_t> bytes;
     std::uint64_t squaredError;  // of what was written, as the encoder measured it
-    double score;                // as the search scored it
+    double score;  // as the search scored it
 };
 
 Encoded Search(const std::vector<std::int16_t>& samples, std::size_t paths, std::size_t blockSize = 4096,
@@ -112,7 +112,7 @@ std::vector<std::int16_t> Square(std::size_t count, std::size_t halfPeriod)
     return v;
 }
 
-class SearchEncoderStream : public testing::TestWithParam<NamedSignal> {};
+class SearchEncoderStream : public testing::TestWithParam<NamedSignal> { };
 
 // The search scores each path by the samples the decoder will produce from
 // it; if its idea of a state ever parted from the decoder's, the error it
@@ -155,22 +155,22 @@ TEST_P(SearchEncoderStream, DecodesToExactlyWhatTheSearchScored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, SearchEncoderStream,
-    testing::Values(NamedSignal{"empty", {}}, NamedSignal{"one_sample", {12345}},
-                    NamedSignal{"odd_length", {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0}},
-                    NamedSignal{"silence", std::vector<std::int16_t>(3001, 0)},
-                    NamedSignal{"single_click", [] {
-                                    std::vector<std::int16_t> v(2000, 0);
-                                    v[1000] = 30000;
-                                    return v;
-                                }()},
-                    NamedSignal{"full_scale_square", Square(6000, 3)},
-                    NamedSignal{"slow_full_scale_square", Square(6001, 40)},
-                    NamedSignal{"clipping_sweep", Sweep(8000, 32767.0)},
-                    NamedSignal{"full_scale_noise", FullScaleNoise(5000)},
-                    NamedSignal{"speech_like", SpeechLike(8000)}),
-    [](const testing::TestParamInfo<NamedSignal>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, SearchEncoderStream,
+                         testing::Values(NamedSignal{"empty", {}}, NamedSignal{"one_sample", {12345}},
+                                         NamedSignal{"odd_length", {0, 1000, 2000, 32767, -32768, -5, 7, 300, 0}},
+                                         NamedSignal{"silence", std::vector<std::int16_t>(3001, 0)},
+                                         NamedSignal{"single_click",
+                                                     [] {
+                                                         std::vector<std::int16_t> v(2000, 0);
+                                                         v[1000] = 30000;
+                                                         return v;
+                                                     }()},
+                                         NamedSignal{"full_scale_square", Square(6000, 3)},
+                                         NamedSignal{"slow_full_scale_square", Square(6001, 40)},
+                                         NamedSignal{"clipping_sweep", Sweep(8000, 32767.0)},
+                                         NamedSignal{"full_scale_noise", FullScaleNoise(5000)},
+                                         NamedSignal{"speech_like", SpeechLike(8000)}),
+                         [](const testing::TestParamInfo<NamedSignal>& p) { return std::string(p.param.name); });
 
 TEST(SearchEncoder, BlockBoundariesDoNotChangeTheOutput)
 {

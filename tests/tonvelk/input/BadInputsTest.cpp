@@ -130,8 +130,8 @@ Bytes OggWithComment(const TempDir& dir, std::size_t bytes)
 {
     const std::string text = "COMMENT=" + std::string(bytes, 'x') + "\n";
     WriteFile(dir / "comment.txt", Bytes(text.begin(), text.end()));
-    const RunResult r = Run(TONVELK_SOX, {"-n", "--comment-file", dir / "comment.txt", dir / "tagged.ogg", "synth",
-                                          "0.5", "sine", "440"});
+    const RunResult r = Run(
+        TONVELK_SOX, {"-n", "--comment-file", dir / "comment.txt", dir / "tagged.ogg", "synth", "0.5", "sine", "440"});
     if (r.exitStatus != 0) {
         throw std::runtime_error("sox failed: " + r.err);
     }
@@ -311,7 +311,7 @@ const std::string kEndsPartWay = "warning: the file ends part-way through its au
 const std::string kNoAudio = "is damaged: it ends before any of its audio";
 const std::string kTooManyComments = "its comment header holds 3,000,000 comments, more than the 100,000 it reads";
 
-class BadInputs : public testing::TestWithParam<BadInput> {};
+class BadInputs : public testing::TestWithParam<BadInput> { };
 
 TEST_P(BadInputs, ConvertWhatIsThereWithAWarningOrAreRefusedInOneLine)
 {
@@ -363,14 +363,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ogg_opus_cut_at_90_percent", [](const TempDir& d) { return Cut(Made(d, kOpus), 0.9); }, 0,
                  kEndsPartWay},
         // Only a header that claims audio: nothing to convert, so refused.
-        BadInput{"wav_header_only", [](const TempDir&) { return Wav({{"fmt ", FormatBody()}, {"data", {}, 1000}}); },
-                 3, kNoAudio, true},
-        BadInput{"stereo_wav_header_only",
+        BadInput{"wav_header_only",
                  [](const TempDir&) {
-                     return Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})},
-                                 {"data", {}, 1000}});
+                     return Wav({{"fmt ", FormatBody()}, {"data", {}, 1000}});
                  },
-                 3, kNoAudio},
+                 3, kNoAudio, true},
+        BadInput{
+            "stereo_wav_header_only",
+            [](const TempDir&) {
+                return Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .blockAlign = 4})}, {"data", {}, 1000}});
+            },
+            3, kNoAudio},
         BadInput{"aiff_header_only",
                  [](const TempDir& d) {
                      Bytes file = Made(d, kAiff);
@@ -404,12 +407,19 @@ INSTANTIATE_TEST_SUITE_P(
                  3, "is damaged: part of its audio cannot be decoded"},
         BadInput{"flac_cut_inside_its_header", [](const TempDir& d) { return Cut(Made(d, kFlac), 0.0012); }, 3,
                  "is damaged: its header cannot be read"},
-        BadInput{"ogg_cut_inside_its_headers", [](const TempDir& d) { return Cut(OggHeadersOnly(Made(d, kVorbis)), 0.5); },
-                 3, "is damaged: its header cannot be read"},
+        BadInput{"ogg_cut_inside_its_headers",
+                 [](const TempDir& d) { return Cut(OggHeadersOnly(Made(d, kVorbis)), 0.5); }, 3,
+                 "is damaged: its header cannot be read"},
         // Absurd rates, refused before any conversion, in every reader.
-        BadInput{"wav_at_1_hz", [](const TempDir&) { return Wav({{"fmt ", FormatBody({.rate = 1})}, {"data", Bytes(20)}}); },
+        BadInput{"wav_at_1_hz",
+                 [](const TempDir&) {
+                     return Wav({{"fmt ", FormatBody({.rate = 1})}, {"data", Bytes(20)}});
+                 },
                  3, "has an implausible sample rate of 1 Hz", true},
-        BadInput{"wav_at_0_hz", [](const TempDir&) { return Wav({{"fmt ", FormatBody({.rate = 0})}, {"data", Bytes(20)}}); },
+        BadInput{"wav_at_0_hz",
+                 [](const TempDir&) {
+                     return Wav({{"fmt ", FormatBody({.rate = 0})}, {"data", Bytes(20)}});
+                 },
                  3, "has an implausible sample rate of 0 Hz", true},
         BadInput{"wav_stereo_at_2_mhz",
                  [](const TempDir&) {
@@ -429,8 +439,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "has an implausible sample rate of infinity Hz"},
         // Format chunks that contradict themselves, named for what is wrong.
         BadInput{"wav_no_channels",
-                 [](const TempDir&) { return Wav({{"fmt ", FormatBody({.channels = 0})}, {"data", Bytes(20)}}); }, 3,
-                 "is damaged: its format chunk declares no channels", true},
+                 [](const TempDir&) {
+                     return Wav({{"fmt ", FormatBody({.channels = 0})}, {"data", Bytes(20)}});
+                 },
+                 3, "is damaged: its format chunk declares no channels", true},
         BadInput{"float_wav_no_channels",
                  [](const TempDir&) {
                      return Wav({{"fmt ", FormatBody({.tag = 3, .channels = 0, .bits = 32, .blockAlign = 4})},
@@ -444,8 +456,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  3, "has a block align of 4 bytes; needs 262140", true},
         BadInput{"wav_16_bit_mono_block_align_1",
-                 [](const TempDir&) { return Wav({{"fmt ", FormatBody({.blockAlign = 1})}, {"data", Bytes(20)}}); }, 3,
-                 "has a block align of 1 bytes; needs 2", true},
+                 [](const TempDir&) {
+                     return Wav({{"fmt ", FormatBody({.blockAlign = 1})}, {"data", Bytes(20)}});
+                 },
+                 3, "has a block align of 1 bytes; needs 2", true},
         BadInput{"wav_24_bit_stereo_block_align_7",
                  [](const TempDir&) {
                      return Wav({{"fmt ", FormatBody({.channels = 2, .rate = 44100, .bits = 24, .blockAlign = 7})},
@@ -467,20 +481,20 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const TempDir& d) { return FlacWithComments(d, EmptyComments(3000000)); }, 3, kTooManyComments},
         // A sound 24-bit file whose labels (100,000 of them) outgrow what
         // libsndfile reads before the audio: said so, not "cannot read".
-        BadInput{"wav_24_bit_with_100000_labels",
-                 [](const TempDir&) {
-                     Bytes labels = {'a', 'd', 't', 'l'};
-                     for (std::uint32_t i = 0; i < 100000; ++i) {
-                         PutTag(labels, "labl");
-                         PutU32(labels, 8);
-                         PutU32(labels, i);
-                         PutTag(labels, std::string("abc") + '\0');
-                     }
-                     return Wav({{"fmt ", FormatBody({.bits = 24, .blockAlign = 3})},
-                                 {"LIST", labels},
-                                 {"data", Bytes(3000)}});
-                 },
-                 3, "uses 8000 Hz mono 24-bit PCM after 1,600,056 bytes of header, more than it reads before the audio"},
+        BadInput{
+            "wav_24_bit_with_100000_labels",
+            [](const TempDir&) {
+                Bytes labels = {'a', 'd', 't', 'l'};
+                for (std::uint32_t i = 0; i < 100000; ++i) {
+                    PutTag(labels, "labl");
+                    PutU32(labels, 8);
+                    PutU32(labels, i);
+                    PutTag(labels, std::string("abc") + '\0');
+                }
+                return Wav(
+                    {{"fmt ", FormatBody({.bits = 24, .blockAlign = 3})}, {"LIST", labels}, {"data", Bytes(3000)}});
+            },
+            3, "uses 8000 Hz mono 24-bit PCM after 1,600,056 bytes of header, more than it reads before the audio"},
         BadInput{"ogg_vorbis_with_1000_comments",
                  [](const TempDir& d) { return OggWithCommentPacket(d, kVorbis, EmptyComments(1000)); }, 0, ""},
         BadInput{"flac_with_1000_comments", [](const TempDir& d) { return FlacWithComments(d, EmptyComments(1000)); },
@@ -529,8 +543,7 @@ TEST(BadInputs, LargeHeadersInABatchStayWithinMemoryUnderAnyLimit)
 #else
     TempDir dir;
     const Bytes files[] = {OggWithCommentPacket(dir, kVorbis, EmptyComments(kMaxComments)),
-                           OggWithComment(dir, (12u << 20) - 4096),
-                           FlacWithComments(dir, EmptyComments(kMaxComments))};
+                           OggWithComment(dir, (12u << 20) - 4096), FlacWithComments(dir, EmptyComments(kMaxComments))};
     const char* kinds[] = {"comments.ogg", "long_comment.ogg", "comments.flac"};
     Names batch = {"--batch", "--fast", "--into", dir / "out"};
     for (int copy = 0; copy < 6; ++copy) {
@@ -548,8 +561,8 @@ TEST(BadInputs, LargeHeadersInABatchStayWithinMemoryUnderAnyLimit)
         RunOptions limited;
         limited.addressSpaceLimit = mib << 20;
         const RunResult r = RunConverter(args, limited);
-        const std::string where = (jobs.empty() ? "default jobs" : jobs[1] + " jobs") + " under " +
-                                  std::to_string(mib) + " MiB";
+        const std::string where =
+            (jobs.empty() ? "default jobs" : jobs[1] + " jobs") + " under " + std::to_string(mib) + " MiB";
         EXPECT_EQ(r.signal, 0) << where;
         EXPECT_TRUE(r.exitStatus == 0 || r.exitStatus == 3 || r.exitStatus == 5 || r.exitStatus == 127)
             << where << ": " << r.exitStatus << " " << r.err;
@@ -558,8 +571,7 @@ TEST(BadInputs, LargeHeadersInABatchStayWithinMemoryUnderAnyLimit)
     for (unsigned long long mib = 12; mib <= 288; mib += mib < 40 ? 2 : 28) {
         const std::size_t alone = run({"--jobs", "1"}, mib);
         for (const Names& jobs : {Names{"--jobs", "14"}, Names{}}) {
-            EXPECT_GE(run(jobs, mib), alone) << (jobs.empty() ? "default" : jobs[1]) << " jobs under " << mib
-                                             << " MiB";
+            EXPECT_GE(run(jobs, mib), alone) << (jobs.empty() ? "default" : jobs[1]) << " jobs under " << mib << " MiB";
         }
     }
 #endif

@@ -122,7 +122,7 @@ void PrintTo(const Source& value, std::ostream* out)
     *out << value.name;
 }
 
-class ConverterReads : public testing::TestWithParam<Source> {};
+class ConverterReads : public testing::TestWithParam<Source> { };
 
 TEST_P(ConverterReads, ToTheRightLengthAndSoundWithoutShift)
 {

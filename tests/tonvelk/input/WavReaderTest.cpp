@@ -40,7 +40,7 @@ void PrintTo(const Accepted& value, std::ostream* out)
     *out << value.name;
 }
 
-class WavReaderAccepts : public testing::TestWithParam<Accepted> {};
+class WavReaderAccepts : public testing::TestWithParam<Accepted> { };
 
 TEST_P(WavReaderAccepts, ReadsTheSamples)
 {
@@ -60,8 +60,7 @@ Bytes WithTrailingByte(Bytes file)
 INSTANTIATE_TEST_SUITE_P(
     Files, WavReaderAccepts,
     testing::Values(
-        Accepted{"plain_pcm", PcmWav(kSamples), kSamples, false},
-        Accepted{"no_samples", PcmWav({}), {}, false},
+        Accepted{"plain_pcm", PcmWav(kSamples), kSamples, false}, Accepted{"no_samples", PcmWav({}), {}, false},
         Accepted{"extensible_pcm", Wav({{"fmt ", ExtensibleBody(1)}, {"data", PcmBody(kSamples)}}), kSamples, false},
         Accepted{"longer_fmt_chunk",
                  [] {
@@ -71,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                  }(),
                  kSamples, false},
         Accepted{"unknown_chunks_skipped",
-                 Wav({{"LIST", Odd(26)}, {"fmt ", FormatBody()}, {"fact", Odd(4)}, {"cue ", Odd(28)},
+                 Wav({{"LIST", Odd(26)},
+                      {"fmt ", FormatBody()},
+                      {"fact", Odd(4)},
+                      {"cue ", Odd(28)},
                       {"data", PcmBody(kSamples)}}),
                  kSamples, false},
         Accepted{"odd_chunk_pad_byte_honoured",
@@ -84,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kSamples)}, {"LIST", Odd(9)}}), kSamples, false},
         Accepted{"odd_data_size_drops_half_sample",
                  Wav({{"fmt ", FormatBody()}, {"data", WithTrailingByte(PcmBody(kSamples))}}), kSamples, false},
-        Accepted{"data_size_past_end_is_trimmed",
-                 Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kSamples), 1000}}), kSamples, true},
-        Accepted{"data_size_left_at_maximum",
-                 Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kSamples), 0xFFFFFFFFu}}), kSamples, true},
+        Accepted{"data_size_past_end_is_trimmed", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kSamples), 1000}}),
+                 kSamples, true},
+        Accepted{"data_size_left_at_maximum", Wav({{"fmt ", FormatBody()}, {"data", PcmBody(kSamples), 0xFFFFFFFFu}}),
+                 kSamples, true},
         Accepted{"trimmed_data_drops_trailing_half_sample",
                  Wav({{"fmt ", FormatBody()}, {"data", WithTrailingByte(PcmBody(kSamples)), 0xFFFFFFFFu, false}}),
                  kSamples, true},

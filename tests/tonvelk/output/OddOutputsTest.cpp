@@ -38,7 +38,7 @@ using Names = std::vector<std::string>;
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd) : fd_(fd) { }
     ~Fd() { Reset(); }
     Fd& operator=(Fd&& other) noexcept
     {
@@ -81,7 +81,7 @@ struct Scene {
     }
 
     TempDir dir;
-    Fd reader;           // the reading end of a FIFO, or a listening socket
+    Fd reader;  // the reading end of a FIFO, or a listening socket
     bool listening = false;
     std::vector<std::function<void()>> undo;  // what must be undone before the folder can go
 
@@ -123,7 +123,7 @@ void MakeListeningSocket(Scene& s, const std::string& name)
 // of /dev/null, or a block device (never opened) numbered like a loop device.
 void MakeDeviceNode(Scene& s, const std::string& name, mode_t kind)
 {
-    struct stat null {};
+    struct stat null { };
     ASSERT_EQ(::stat("/dev/null", &null), 0);
     const std::string path = s.dir / name;
     if (::mknod(path.c_str(), kind | 0600, S_ISCHR(kind) ? null.st_rdev : makedev(7, 0)) != 0) {
@@ -247,7 +247,7 @@ struct OddOutput {
     std::function<void(Scene&)> make;
     int status;
     std::string reason;  // of the one line on standard error; none on success
-    Names after;         // what the scene's folder holds afterwards, each entry of the kind it was
+    Names after;  // what the scene's folder holds afterwards, each entry of the kind it was
     Receives receives = Receives::Nothing;
     bool asNobody = false;
     std::string kept{};  // a file in the scene that must keep what it held (kPrevious)
@@ -263,7 +263,7 @@ std::map<std::string, mode_t> KindsOfEntries(const TempDir& dir)
 {
     std::map<std::string, mode_t> kinds;
     for (const std::string& name : dir.Entries()) {
-        struct stat info {};
+        struct stat info { };
         ::lstat((dir / name).c_str(), &info);
         kinds[name] = info.st_mode & S_IFMT;
     }
@@ -347,55 +347,135 @@ const std::string kLongName(256, 'a');
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ConverterOutput,
     testing::Values(
-        OddOutput{"fifo_with_reader", "fifo", [](Scene& s) { MakeFifoWithReader(s, "fifo"); }, 0, "", {"fifo"},
+        OddOutput{"fifo_with_reader",
+                  "fifo",
+                  [](Scene& s) { MakeFifoWithReader(s, "fifo"); },
+                  0,
+                  "",
+                  {"fifo"},
                   Receives::Reader},
-        OddOutput{"link_to_fifo", "link",
+        OddOutput{"link_to_fifo",
+                  "link",
                   [](Scene& s) {
                       MakeFifoWithReader(s, "fifo");
                       ASSERT_EQ(::symlink("fifo", (s.dir / "link").c_str()), 0);
                   },
-                  0, "", {"fifo", "link"}, Receives::Reader},
-        OddOutput{"socket_with_listener", "socket", [](Scene& s) { MakeListeningSocket(s, "socket"); }, 0, "",
-                  {"socket"}, Receives::Reader},
-        OddOutput{"character_device", "null", [](Scene& s) { MakeDeviceNode(s, "null", S_IFCHR); }, 0,
-                  "", {"null"}},
+                  0,
+                  "",
+                  {"fifo", "link"},
+                  Receives::Reader},
+        OddOutput{"socket_with_listener",
+                  "socket",
+                  [](Scene& s) { MakeListeningSocket(s, "socket"); },
+                  0,
+                  "",
+                  {"socket"},
+                  Receives::Reader},
+        OddOutput{"character_device", "null", [](Scene& s) { MakeDeviceNode(s, "null", S_IFCHR); }, 0, "", {"null"}},
         OddOutput{"standard_output", "-", {}, 0, "", {}, Receives::StandardOutput},
         OddOutput{"link_to_standard_output", "/dev/stdout", {}, 0, "", {}, Receives::StandardOutput},
-        OddOutput{"block_device", "disk", [](Scene& s) { MakeDeviceNode(s, "disk", S_IFBLK); }, 4,
-                  "cannot write disk: it is a block device", {"disk"}},
-        OddOutput{"folder", "folder", [](Scene& s) { MakeFolder(s, "folder"); }, 4,
-                  "cannot write folder: it is a folder", {"folder"}},
-        OddOutput{"folder_with_slash", "folder/", [](Scene& s) { MakeFolder(s, "folder"); }, 4,
-                  "cannot write folder/: it is a folder", {"folder"}},
+        OddOutput{"block_device",
+                  "disk",
+                  [](Scene& s) { MakeDeviceNode(s, "disk", S_IFBLK); },
+                  4,
+                  "cannot write disk: it is a block device",
+                  {"disk"}},
+        OddOutput{"folder",
+                  "folder",
+                  [](Scene& s) { MakeFolder(s, "folder"); },
+                  4,
+                  "cannot write folder: it is a folder",
+                  {"folder"}},
+        OddOutput{"folder_with_slash",
+                  "folder/",
+                  [](Scene& s) { MakeFolder(s, "folder"); },
+                  4,
+                  "cannot write folder/: it is a folder",
+                  {"folder"}},
         OddOutput{"current_folder", ".", {}, 4, "cannot write .: it is a folder", {}},
         OddOutput{"root_folder", "/", {}, 4, "cannot write /: it is a folder", {}},
         OddOutput{"empty_name", "", {}, 4, "cannot write the output: its name is empty", {}},
-        OddOutput{"missing_folder", "missing/out.bin", {}, 4, "cannot write in missing: No such file or directory; make the folder first, or name one that is there",
-                  {}},
-        OddOutput{"file_as_folder", "file/out.bin", [](Scene& s) { WriteFile(s.dir / "file", kPrevious); }, 4,
-                  "cannot write in file: Not a directory", {"file"}},
+        OddOutput{
+            "missing_folder",
+            "missing/out.bin",
+            {},
+            4,
+            "cannot write in missing: No such file or directory; make the folder first, or name one that is there",
+            {}},
+        OddOutput{"file_as_folder",
+                  "file/out.bin",
+                  [](Scene& s) { WriteFile(s.dir / "file", kPrevious); },
+                  4,
+                  "cannot write in file: Not a directory",
+                  {"file"}},
         OddOutput{"name_too_long", kLongName, {}, 4, "cannot write " + kLongName + ": File name too long", {}},
-        OddOutput{"unwritable_folder", "locked/old.bin", MakeLockedFolder, 4,
-                  "cannot write in locked: Permission denied", {"locked"}, Receives::Nothing, true, "locked/old.bin"},
-        OddOutput{"write_protected", "open/old.bin", [](Scene& s) { MakeOthersFile(s, "open", 0777, 0644); }, 4,
-                  "cannot write open/old.bin: it is write-protected", {"open"}, Receives::Nothing, true,
+        OddOutput{"unwritable_folder",
+                  "locked/old.bin",
+                  MakeLockedFolder,
+                  4,
+                  "cannot write in locked: Permission denied",
+                  {"locked"},
+                  Receives::Nothing,
+                  true,
+                  "locked/old.bin"},
+        OddOutput{"write_protected",
+                  "open/old.bin",
+                  [](Scene& s) { MakeOthersFile(s, "open", 0777, 0644); },
+                  4,
+                  "cannot write open/old.bin: it is write-protected",
+                  {"open"},
+                  Receives::Nothing,
+                  true,
                   "open/old.bin"},
-        OddOutput{"others_in_sticky_folder", "sticky/old.bin",
-                  [](Scene& s) { MakeOthersFile(s, "sticky", 01777, 0666); }, 4,
-                  "cannot write sticky/old.bin: it belongs to another user in a sticky folder", {"sticky"},
-                  Receives::Nothing, true, "sticky/old.bin"},
-        OddOutput{"immutable", "old.bin", [](Scene& s) { MakeFileWithAttribute(s, FS_IMMUTABLE_FL); }, 4,
-                  "cannot write old.bin: it is immutable", {"old.bin"}, Receives::Nothing, false, "old.bin"},
-        OddOutput{"append_only", "old.bin", [](Scene& s) { MakeFileWithAttribute(s, FS_APPEND_FL); }, 4,
-                  "cannot write old.bin: it is append-only", {"old.bin"}, Receives::Nothing, false, "old.bin"},
-        OddOutput{"bind_mounted", "old.bin", MakeBindMountedFile, 4,
+        OddOutput{"others_in_sticky_folder",
+                  "sticky/old.bin",
+                  [](Scene& s) { MakeOthersFile(s, "sticky", 01777, 0666); },
+                  4,
+                  "cannot write sticky/old.bin: it belongs to another user in a sticky folder",
+                  {"sticky"},
+                  Receives::Nothing,
+                  true,
+                  "sticky/old.bin"},
+        OddOutput{"immutable",
+                  "old.bin",
+                  [](Scene& s) { MakeFileWithAttribute(s, FS_IMMUTABLE_FL); },
+                  4,
+                  "cannot write old.bin: it is immutable",
+                  {"old.bin"},
+                  Receives::Nothing,
+                  false,
+                  "old.bin"},
+        OddOutput{"append_only",
+                  "old.bin",
+                  [](Scene& s) { MakeFileWithAttribute(s, FS_APPEND_FL); },
+                  4,
+                  "cannot write old.bin: it is append-only",
+                  {"old.bin"},
+                  Receives::Nothing,
+                  false,
+                  "old.bin"},
+        OddOutput{"bind_mounted",
+                  "old.bin",
+                  MakeBindMountedFile,
+                  4,
                   "cannot write old.bin: something is mounted on it, so it cannot be replaced",
-                  {"old.bin", "source.bin"}, Receives::Nothing, false, "old.bin"},
+                  {"old.bin", "source.bin"},
+                  Receives::Nothing,
+                  false,
+                  "old.bin"},
         OddOutput{"folder_path_near_the_limit", kDeepOutput, MakeDeepFolders, 0, "", {kDeepFolders[0]}},
-        OddOutput{"closed_standard_output", "-", {}, 4, "standard output is closed", {}, Receives::Nothing, false,
-                  "", true},
-        OddOutput{"link_to_closed_standard_output", "/dev/stdout", {}, 4, "standard output is closed", {},
-                  Receives::Nothing, false, "", true}),
+        OddOutput{
+            "closed_standard_output", "-", {}, 4, "standard output is closed", {}, Receives::Nothing, false, "", true},
+        OddOutput{"link_to_closed_standard_output",
+                  "/dev/stdout",
+                  {},
+                  4,
+                  "standard output is closed",
+                  {},
+                  Receives::Nothing,
+                  false,
+                  "",
+                  true}),
     [](const testing::TestParamInfo<OddOutput>& p) { return std::string(p.param.name); });
 
 // A cut-off recording is converted with a warning; when the output then
@@ -498,8 +578,8 @@ TEST(ConverterOutputInSystemFolder, IsWrittenIntoAsAStreamOrRefused)
             "mount -t tmpfs none /dev && mknod /dev/null c 1 3 && ln -s /proc/self/fd/0 /dev/stdin && "
             "ln -s /nowhere /dev/gone && ln -s null /dev/sink && "
             "\"$0\" --normalize \"$1\" \"$2\" < \"$1\"; echo \"status $?\"; stat -c %F \"$2\"";
-        const RunResult r = fixtures::Run("unshare", {"--mount", "--propagation", "private", "sh", "-c", script,
-                                            ConverterPath(), in, c.output});
+        const RunResult r = fixtures::Run(
+            "unshare", {"--mount", "--propagation", "private", "sh", "-c", script, ConverterPath(), in, c.output});
         EXPECT_EQ(r.out, "status " + std::to_string(c.status) + "\nsymbolic link\n") << c.name;
         EXPECT_EQ(r.err, c.reason.empty() ? "" : Line(in, c.reason)) << c.name;
     }

@@ -52,7 +52,7 @@ TEST(Converter, ReplacesASymlinkAtTheOutputInsteadOfFollowingIt)
         ASSERT_EQ(::symlink(c.target, (dir / "out.bin").c_str()), 0);
         const RunResult r = RunConverter({"--fast", dir / "in.wav", dir / "out.bin"});
         EXPECT_EQ(r.exitStatus, 0) << c.target << ": " << r.err;
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::lstat((dir / "out.bin").c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode)) << c.target;
         EXPECT_EQ(ReadFile(dir / "out.bin"), kKnownBytes);
@@ -86,9 +86,12 @@ TEST(Converter, ReplacesNoSoundFileOrLinkAtTheOutputWithoutForce)
     } cases[] = {
         {{"--fast"}, "victim.wav", sound, "it is a sound file" + refused},
         {{"--fast"}, "victim", sound, "it is a sound file" + refused},
-        {{"--fast"}, "link.out", {}, "it is a symbolic link" + std::string(", which the output would replace rather than "
-                                                                           "write through; add --force to replace it, or "
-                                                                           "name another OUTPUT")},
+        {{"--fast"},
+         "link.out",
+         {},
+         "it is a symbolic link" + std::string(", which the output would replace rather than "
+                                               "write through; add --force to replace it, or "
+                                               "name another OUTPUT")},
         {{"--decode"}, "victim.wav", other, "it is a sound file" + refused},
         {{"--fast", "--force"}, "victim.wav", sound, ""},
         {{"--fast", "--force"}, "link.out", {}, ""},
@@ -111,7 +114,7 @@ TEST(Converter, ReplacesNoSoundFileOrLinkAtTheOutputWithoutForce)
         const std::string input = decode ? dir / "in.bin" : dir / "in.wav";
         args.insert(args.end(), {input, output});
         const RunResult r = RunConverter(args);
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::lstat(output.c_str(), &info), 0);
         if (c.reason.empty()) {
             EXPECT_EQ(r.exitStatus, 0) << r.err;
@@ -164,7 +167,7 @@ TEST(Converter, GivesANewOutputTheUsualPermissions)
     TempDir dir;
     WriteFile(dir / "in.wav", PcmWav(kKnownSamples));
     ASSERT_EQ(RunConverter({dir / "in.wav", dir / "out.bin"}).exitStatus, 0);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((dir / "out.bin").c_str(), &info), 0);
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -180,7 +183,8 @@ TEST(Converter, ReportsAFullDiskAndLeavesNothingBehind)
     const struct {
         Names args;
         std::string output;
-    } cases[] = {{{dir / "in.wav", dir / "out"}, dir / "out"}, {{"--decode", dir / "in.bin", dir / "out"}, dir / "out"}};
+    } cases[] = {{{dir / "in.wav", dir / "out"}, dir / "out"},
+                 {{"--decode", dir / "in.bin", dir / "out"}, dir / "out"}};
     for (const auto& c : cases) {
         for (bool existing : {false, true}) {
             if (existing) {

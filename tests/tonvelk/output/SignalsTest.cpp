@@ -106,7 +106,7 @@ bool UnnamedFilesIn(const std::string& folder)
     return true;
 }
 
-class ConverterEndedBy : public testing::TestWithParam<int> {};
+class ConverterEndedBy : public testing::TestWithParam<int> { };
 
 TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
 {
@@ -138,8 +138,8 @@ TEST_P(ConverterEndedBy, RemovesItsTemporaryFileAndKeepsTheOldOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConverterEndedBy,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                                         SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGKILL),
+                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                         SIGXFSZ, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGKILL),
                          [](const testing::TestParamInfo<int>& p) { return std::string(sigabbrev_np(p.param)); });
 
 // Under nohup SIGHUP stays ignored. Both signals are pending together and
@@ -177,7 +177,7 @@ TEST(ConverterBatchEndedBy, RemovesTheTemporaryFilesOfEveryConversion)
 // signal on no conversion makes or names a temporary file, and every one
 // made is removed, also where the files have names from the start (here:
 // without /proc, which naming an unnamed file needs).
-class ConverterBatchEndedAnyTime : public testing::TestWithParam<bool> {};
+class ConverterBatchEndedAnyTime : public testing::TestWithParam<bool> { };
 
 TEST_P(ConverterBatchEndedAnyTime, LeavesNoTemporaryFile)
 {
@@ -193,8 +193,8 @@ TEST_P(ConverterBatchEndedAnyTime, LeavesNoTemporaryFile)
         WriteFile(name, PcmWav(kKnownSamples));
         args.push_back(name);
     }
-    Names command = {"--mount", "--propagation", "private", "sh", "-c",
-                     "mount -t tmpfs none /proc && exec \"$@\"", "sh", ConverterPath()};
+    Names command = {"--mount", "--propagation", "private", "sh", "-c", "mount -t tmpfs none /proc && exec \"$@\"",
+                     "sh",      ConverterPath()};
     command.insert(command.end(), args.begin(), args.end());
     for (int round = 0; round < 10; ++round) {
         ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
@@ -207,7 +207,8 @@ TEST_P(ConverterBatchEndedAnyTime, LeavesNoTemporaryFile)
         ::kill(child.pid, SIGTERM);
         const RunResult r = Wait(child);
         const Names left = dir.Entries("out");
-        EXPECT_TRUE(std::none_of(left.begin(), left.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); }))
+        EXPECT_TRUE(
+            std::none_of(left.begin(), left.end(), [](const std::string& n) { return n.starts_with(".tonvelk-"); }))
             << "round " << round << ": " << testing::PrintToString(left);
         if (r.signal == 0) {
             EXPECT_EQ(left.size(), 500u) << "finished before the signal, so all converted: " << r.err;

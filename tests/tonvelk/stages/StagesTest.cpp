@@ -52,7 +52,7 @@ TEST(Resampler, GivesTheExactLengthAndNoShift)
         std::size_t samples;
         std::size_t block;
     } cases[] = {
-        {44100, 0, 1000},     {44100, 1, 1000},    {44100, 44100, 4096}, {44100, 12345, 1},
+        {44100, 0, 1000},     {44100, 1, 1000},    {44100, 44100, 4096},  {44100, 12345, 1},
         {48000, 100003, 777}, {11025, 5000, 5000}, {96000, 96001, 65536}, {4000, 3001, 100},
     };
     for (const auto& c : cases) {
@@ -74,7 +74,8 @@ TEST(Resampler, GivesTheExactLengthAndNoShift)
             << c.from << " Hz, " << c.samples << " samples";
         if (c.samples > click + 3) {
             const auto peak = std::max_element(out.begin(), out.end()) - out.begin();
-            EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(click + 1) * 8000.0 / c.from, 1.0) << c.from << " Hz";
+            EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(click + 1) * 8000.0 / c.from, 1.0)
+                << c.from << " Hz";
         }
     }
 }
@@ -90,7 +91,8 @@ TEST(Limiter, HoldsTheCeilingWithASmoothGain)
     constexpr float kCeiling = 0.5f;
     std::vector<float> signal(4000);
     for (std::size_t i = 0; i < signal.size(); ++i) {
-        signal[i] = 0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 300.0 * static_cast<double>(i) / 8000.0));
+        signal[i] =
+            0.3f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 300.0 * static_cast<double>(i) / 8000.0));
     }
     signal[1000] = 0.99f;  // a spike
     signal[2000] = -2.0f;  // past full scale, as a level may take it
@@ -138,7 +140,8 @@ TEST(LoudnessMeter, ReadsASinesLoudnessAndItsPeakBetweenTheSamples)
     const auto sine = [](double hz, double amplitude, double phase) {
         std::vector<float> out(3 * 8000);
         for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 8000.0 + phase));
+            out[i] = static_cast<float>(
+                amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / 8000.0 + phase));
         }
         return out;
     };

@@ -82,7 +82,8 @@ bool DropPrivileges()
         }
     }
     // dup2 onto itself would leave close-on-exec set.
-    if (options.descriptor3 >= 0 && (options.descriptor3 == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(options.descriptor3, 3)) < 0) {
+    if (options.descriptor3 >= 0 &&
+        (options.descriptor3 == 3 ? ::fcntl(3, F_SETFD, 0) : ::dup2(options.descriptor3, 3)) < 0) {
         ::_exit(125);
     }
     for (const std::string& variable : options.environment) {

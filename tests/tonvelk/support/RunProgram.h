@@ -15,18 +15,18 @@ inline const char* ConverterPath()
 }
 
 struct RunOptions {
-    std::string workingDirectory;                   // empty: inherit
+    std::string workingDirectory;  // empty: inherit
     std::optional<unsigned long long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
-    bool asUnprivilegedUser = false;                // run as nobody (only when root)
-    std::vector<int> ignoredSignals;                 // ignored at start, as under nohup
-    bool closeStandardOutput = false;               // started with descriptor 1 closed (>&-)
-    std::string standardOutputPath;                 // not empty: standard output goes there, not captured
+    bool asUnprivilegedUser = false;  // run as nobody (only when root)
+    std::vector<int> ignoredSignals;  // ignored at start, as under nohup
+    bool closeStandardOutput = false;  // started with descriptor 1 closed (>&-)
+    std::string standardOutputPath;  // not empty: standard output goes there, not captured
     std::optional<unsigned long long> addressSpaceLimit;  // RLIMIT_AS in bytes (ulimit -v)
-    std::vector<std::string> environment;           // NAME=VALUE, set for the child
-    int standardInput = -1;    // the child's standard input instead of /dev/null (a pipe)
-    int standardOutput = -1;   // the child's standard output instead of a capture (a pipe)
-    int standardError = -1;    // the child's standard error instead of a capture (a terminal, a pipe)
-    int descriptor3 = -1;      // handed to the child as its descriptor 3
+    std::vector<std::string> environment;  // NAME=VALUE, set for the child
+    int standardInput = -1;  // the child's standard input instead of /dev/null (a pipe)
+    int standardOutput = -1;  // the child's standard output instead of a capture (a pipe)
+    int standardError = -1;  // the child's standard error instead of a capture (a terminal, a pipe)
+    int descriptor3 = -1;  // handed to the child as its descriptor 3
     // A process group of its own, as a shell's job: one whose stop signals
     // work wherever the tests run (a group whose parents are all outside its
     // session, as under some CI runners, has SIGTSTP discarded).

@@ -21,8 +21,7 @@ struct Sound {
 // Throws std::runtime_error when libsndfile cannot.
 void WriteSound(const std::string& path, int format, const Sound& sound);
 // Writes 16-bit samples exactly as given, with no float scaling on the way.
-void WriteSound16(const std::string& path, int format, int rate, int channels,
-                  const std::vector<std::int16_t>& frames);
+void WriteSound16(const std::string& path, int format, int rate, int channels, const std::vector<std::int16_t>& frames);
 Sound ReadSound(const std::string& path);
 
 }  // namespace tonvelk::fixtures

@@ -57,9 +57,9 @@ inline Bytes ExtensibleBody(std::uint16_t subTag = 1, FormatFields f = {}, std::
 {
     f.tag = 0xFFFE;
     Bytes body = FormatBody(f);
-    PutU16(body, 22);        // extension size
-    PutU16(body, f.bits);    // valid bits per sample
-    PutU32(body, 0x4);       // channel mask: front centre
+    PutU16(body, 22);  // extension size
+    PutU16(body, f.bits);  // valid bits per sample
+    PutU32(body, 0x4);  // channel mask: front centre
     PutU16(body, subTag);
     const std::uint8_t tail[14] = {guidTail0, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                    0x00,      0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -80,7 +80,7 @@ struct Chunk {
     std::string id;
     Bytes body;
     std::optional<std::uint32_t> declaredSize = {};  // when the size field lies
-    bool pad = true;                                 // add the pad byte after an odd body
+    bool pad = true;  // add the pad byte after an odd body
 };
 
 // "RIFF" size "WAVE" and the chunks in order; the RIFF size is right unless

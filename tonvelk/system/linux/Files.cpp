@@ -78,7 +78,7 @@ int ConnectTo(const std::string& path)
 
 bool FactsOf(int fd, FileFacts& facts)
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0) {
         return false;
     }
@@ -88,7 +88,7 @@ bool FactsOf(int fd, FileFacts& facts)
 
 bool FactsAt(const std::string& path, bool followLink, FileFacts& facts)
 {
-    struct stat info {};
+    struct stat info { };
     if ((followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) {
         return false;
     }
@@ -177,7 +177,7 @@ bool IsInSystemFolder(const std::string& folder)
             return true;
         }
     }
-    struct statfs place {};
+    struct statfs place { };
     return ::statfs(real.c_str(), &place) == 0 && (place.f_type == PROC_SUPER_MAGIC || place.f_type == SYSFS_MAGIC);
 }
 

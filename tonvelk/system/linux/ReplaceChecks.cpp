@@ -21,8 +21,8 @@ namespace {
 // mount than its folder; a rename over it fails with "Device or resource busy".
 bool IsMountPoint(int folderFd, const std::string& name)
 {
-    struct statx file {};
-    struct statx folder {};
+    struct statx file { };
+    struct statx folder { };
     if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file) != 0 ||
         ::statx(folderFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) != 0) {
         return false;
@@ -51,17 +51,17 @@ int AttributeFlags(int folderFd, const std::string& name)
 // owner and root may remove or replace a file.
 bool IsOthersInStickyFolder(int folderFd, const struct stat& file)
 {
-    struct stat folder {};
+    struct stat folder { };
     const uid_t user = ::geteuid();
-    return ::fstat(folderFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 &&
-           file.st_uid != user && folder.st_uid != user;
+    return ::fstat(folderFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && user != 0 && file.st_uid != user &&
+           folder.st_uid != user;
 }
 
 }  // namespace
 
 void RefuseWhatTheRenameWouldRefuse(int folderFd, const std::string& name, const std::string& path)
 {
-    struct stat there {};
+    struct stat there { };
     if (::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
         return;  // nothing there yet
     }

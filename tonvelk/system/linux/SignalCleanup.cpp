@@ -89,9 +89,9 @@ extern "C" void ClearLineAndStop(int signal)
 {
     const int savedErrno = errno;
     ClearLine();
-    struct sigaction stop {};
+    struct sigaction stop { };
     stop.sa_handler = SIG_DFL;
-    struct sigaction mine {};
+    struct sigaction mine { };
     ::sigaction(signal, &stop, &mine);
     sigset_t unblocked;
     sigemptyset(&unblocked);
@@ -133,7 +133,7 @@ extern "C" void RemoveTemporaryAndEnd(int signal, siginfo_t* info, void*)
 
 void Install(int signal, const struct sigaction& action)
 {
-    struct sigaction current {};
+    struct sigaction current { };
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
         return;  // ignored at start (nohup): stays ignored
     }
@@ -145,7 +145,7 @@ void Install(int signal, const struct sigaction& action)
 
 void RemoveTemporaryFileOnSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_sigaction = RemoveTemporaryAndEnd;
     action.sa_flags = SA_SIGINFO | SA_RESTART;
     // One handler at a time: a second signal waits until the first has
@@ -160,7 +160,7 @@ void RemoveTemporaryFileOnSignals()
     for (int s : kFaultSignals) {
         Install(s, action);
     }
-    struct sigaction stop {};
+    struct sigaction stop { };
     stop.sa_handler = ClearLineAndStop;
     stop.sa_flags = SA_RESTART;
     sigemptyset(&stop.sa_mask);

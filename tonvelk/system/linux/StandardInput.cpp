@@ -98,7 +98,7 @@ bool IsStandardInput(const FileFacts& file)
 
 int OpenStandardInput(bool* fromStream)
 {
-    struct stat info {};
+    struct stat info { };
     const bool known = ::fstat(STDIN_FILENO, &info) == 0;
     if (fromStream != nullptr) {
         *fromStream = known && !S_ISREG(info.st_mode);

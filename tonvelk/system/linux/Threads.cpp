@@ -41,8 +41,8 @@ extern "C" void* RunWork(void* work)
 // (tens of megabytes of address space that a limit on memory counts).
 void* MapStack()
 {
-    void* stack = ::mmap(nullptr, kWorkerStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
-                         -1, 0);
+    void* stack =
+        ::mmap(nullptr, kWorkerStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED) {
         return nullptr;
     }

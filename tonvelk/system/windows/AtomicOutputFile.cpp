@@ -45,7 +45,7 @@ bool MarkForDeletion(HANDLE handle, bool remove)
 }  // namespace
 
 // Nothing beyond what every system keeps: the system removes the file.
-struct AtomicOutputFile::SystemState {};
+struct AtomicOutputFile::SystemState { };
 
 std::string FolderOf(const std::string& path)
 {
@@ -60,7 +60,7 @@ AtomicOutputFile::AtomicOutputFile(std::string path, std::string neverReplace)
     : path_(std::move(path)), neverReplace_(std::move(neverReplace)), folder_(FolderOf(path_))
 {
     const std::size_t separator = LastSeparator(path_);
-    name_ = separator != std::string::npos ? path_.substr(separator + 1)
+    name_ = separator != std::string::npos         ? path_.substr(separator + 1)
             : path_.size() >= 2 && path_[1] == ':' ? path_.substr(2)
                                                    : path_;
     OpenFolder();
@@ -79,7 +79,8 @@ void AtomicOutputFile::OpenFolder()
     const DWORD attributes = ::GetFileAttributesW(ExtendedPath(folder_).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        if (const std::string problem = AccessProblem(folder_, error); !problem.empty() && error != ERROR_SHARING_VIOLATION) {
+        if (const std::string problem = AccessProblem(folder_, error);
+            !problem.empty() && error != ERROR_SHARING_VIOLATION) {
             throw ConversionError(ExitStatus::OutputFailed, "cannot write in " + folder_ + ": " + problem);
         }
         SetErrnoFrom(error);
@@ -176,7 +177,8 @@ void AtomicOutputFile::Commit()
     }
     // Without MOVEFILE_REPLACE_EXISTING the move fails where a file is.
     const DWORD replace = neverReplace_.empty() ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (!::MoveFileExW(ExtendedPath(tempName_).c_str(), ExtendedPath(path_).c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(ExtendedPath(tempName_).c_str(), ExtendedPath(path_).c_str(),
+                       replace | MOVEFILE_WRITE_THROUGH)) {
         const DWORD failure = ::GetLastError();
         if (!neverReplace_.empty() && (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS)) {
             ThrowAppeared();  // Discard() removes the temporary file

@@ -78,9 +78,9 @@ bool FactsAt(const std::string& path, bool followLink, FileFacts& facts)
     // No access asked for: only the facts. BACKUP_SEMANTICS opens folders.
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
     const std::wstring name = ExtendedPath(path);
-    const HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, flags, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // A device by its name (CON with no console to open, say) is still
@@ -104,9 +104,9 @@ int OpenForReading(const std::string& path)
 {
     // Others may go on writing, renaming or deleting it, as on Linux: the
     // output may be this very file, which is then refused as the same file.
-    const HANDLE handle = ::CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(ExtendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // Where the C library's words would blame the wrong thing.
@@ -131,9 +131,10 @@ int OpenStreamForWriting(const std::string& path, FileKind)
         const DWORD error = ::GetLastError();
         if (IsConsoleName(path) && ::GetConsoleWindow() == nullptr) {
             throw ConversionError(ExitStatus::OutputFailed,
-                                  "cannot write " + path + ": there is no console to write to (the converter was "
-                                  "started without one, as from a window or a service); name a file, or - for "
-                                  "standard output");
+                                  "cannot write " + path +
+                                      ": there is no console to write to (the converter was "
+                                      "started without one, as from a window or a service); name a file, or - for "
+                                      "standard output");
         }
         SetErrnoFrom(error);
         return -1;

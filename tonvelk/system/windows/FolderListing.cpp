@@ -27,8 +27,8 @@ struct FolderListing {
 
 bool Start(FolderListing& listing)
 {
-    listing.find = ::FindFirstFileExW(listing.pattern.c_str(), FindExInfoBasic, &listing.found,
-                                      FindExSearchNameMatch, nullptr, 0);
+    listing.find =
+        ::FindFirstFileExW(listing.pattern.c_str(), FindExInfoBasic, &listing.found, FindExSearchNameMatch, nullptr, 0);
     if (listing.find == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {

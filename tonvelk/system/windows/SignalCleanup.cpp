@@ -80,7 +80,9 @@ bool LineToRedraw()
     return false;
 }
 
-TemporaryFileStep::TemporaryFileStep() : allowed_(!gEnding.load()) {}
+TemporaryFileStep::TemporaryFileStep() : allowed_(!gEnding.load())
+{
+}
 
 TemporaryFileStep::~TemporaryFileStep() = default;
 

@@ -36,9 +36,9 @@ bool Workers::Start(const std::function<void()>& work)
     // _beginthreadex rather than CreateThread: the C library sets itself up
     // for the thread.
     CountConvertingThreads(1);
-    const std::uintptr_t thread = ::_beginthreadex(nullptr, kWorkerStackBytes, RunWork,
-                                                   const_cast<std::function<void()>*>(&work),
-                                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const std::uintptr_t thread =
+        ::_beginthreadex(nullptr, kWorkerStackBytes, RunWork, const_cast<std::function<void()>*>(&work),
+                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (thread == 0) {
         CountConvertingThreads(-1);
         return false;
@@ -47,8 +47,12 @@ bool Workers::Start(const std::function<void()>& work)
     return true;
 }
 
-void SizeAllocatorArenas(unsigned) {}
+void SizeAllocatorArenas(unsigned)
+{
+}
 
-void ReturnFreeMemory() {}
+void ReturnFreeMemory()
+{
+}
 
 }  // namespace tonvelk
