@@ -86,6 +86,7 @@ private Q_SLOTS:
 
 private:
     void Convert(const QString& path);
+    void ConvertThreeHeld();
 
     ConverterOnPath folders;
 };
@@ -125,6 +126,15 @@ void RunsWindowTest::Convert(const QString& path)
 {
     Form1->Edit1->setText(path);
     QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+}
+
+// Starts three runs, one.wav, two.wav and three.wav, each held at its gate
+// until it is cancelled.
+void RunsWindowTest::ConvertThreeHeld()
+{
+    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
+    for (const char* name : {"one.wav", "two.wav", "three.wav"})
+        Convert(QString::fromLatin1(name));
 }
 
 void RunsWindowTest::tenRunsTenRowsEachCancelledAlone()
@@ -282,9 +292,7 @@ void RunsWindowTest::stoppingShownAtOnceAndTheFocusMovesOn()
 {
     // Converters that ignore SIGTERM take the whole grace to end.
     qputenv("STANDIN_IGNORE_TERM", "1");
-    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char* name : {"one.wav", "two.wav", "three.wav"})
-        Convert(QString::fromLatin1(name));
+    ConvertThreeHeld();
     QTRY_COMPARE(Rows(), 3);
     TRunsWindow* runs = RunsWindow();
     QTest::keyClick(Form1->Button2, Qt::Key_F6);
@@ -306,9 +314,7 @@ void RunsWindowTest::stoppingShownAtOnceAndTheFocusMovesOn()
 
 void RunsWindowTest::reachedWithF6EscCancelsTheFocusedRun()
 {
-    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char* name : {"one.wav", "two.wav", "three.wav"})
-        Convert(QString::fromLatin1(name));
+    ConvertThreeHeld();
     QTRY_COMPARE(Rows(), 3);
     TRunsWindow* runs = RunsWindow();
     QTest::keyClick(Form1->Button2, Qt::Key_F6);
@@ -562,9 +568,7 @@ void RunsWindowTest::closeQuestionFollowsTheRuns()
 void RunsWindowTest::stopAndQuitEndsEveryRunAtOnce()
 {
     qputenv("STANDIN_IGNORE_TERM", "1");
-    qputenv("STANDIN_GATE", QDir(folders.work.path()).filePath("never").toLocal8Bit());
-    for (const char* name : {"one.wav", "two.wav", "three.wav"})
-        Convert(QString::fromLatin1(name));
+    ConvertThreeHeld();
     QTRY_COMPARE(Rows(), 3);
     QTimer stuck;
     stuck.setSingleShot(true);
