@@ -95,8 +95,9 @@ const Filters& TheFilters()
 
 // The 8000 Hz samples of `line` doubled to 16 kHz onto `doubled`: for each
 // sample with kHalf others after it, the sample and the point after it.
-// Returns how many samples it took (the rest wait for the next).
-std::size_t Double(std::span<const float> line, std::vector<float>& doubled)
+// Returns how many samples it took (the rest wait for the next). `between`
+// is room for the new points, reused from block to block.
+std::size_t Double(std::span<const float> line, std::vector<float>& doubled, std::vector<float>& between)
 {
     if (line.size() < 2 * kHalf) {
         return 0;
@@ -104,7 +105,7 @@ std::size_t Double(std::span<const float> line, std::vector<float>& doubled)
     const std::size_t count = line.size() + 1 - 2 * kHalf;
     const Filters& f = TheFilters();
     // Tap by tap over all the points, which the compiler vectorises.
-    std::vector<float> between(count, 0.0f);
+    between.assign(count, 0.0f);
     for (std::size_t k = 0; k < kHalf; ++k) {
         const float w = f.half[k];
         const float* before = line.data() + kHalf - 1 - k;
@@ -154,9 +155,9 @@ float PeakOf(std::span<const float> line, std::size_t from, float peak)
 
 // Both steps over what `line` and `doubled` hold; `peak` raised to what
 // they find. Leaves in each what the next samples still need.
-void Step(std::vector<float>& line, std::vector<float>& doubled, float& peak)
+void Step(std::vector<float>& line, std::vector<float>& doubled, std::vector<float>& between, float& peak)
 {
-    const std::size_t taken = Double(line, doubled);
+    const std::size_t taken = Double(line, doubled, between);
     line.erase(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(taken));
     peak = PeakOf(doubled, kTaps - 1, peak);
     doubled.erase(doubled.begin(), doubled.end() - (kTaps - 1));
@@ -190,7 +191,7 @@ void TruePeakMeter::Add(std::span<const std::int16_t> samples)
 
 void TruePeakMeter::Run()
 {
-    Step(line_, doubled_, peak_);
+    Step(line_, doubled_, between_, peak_);
 }
 
 double TruePeakMeter::Peak() const
@@ -200,8 +201,9 @@ double TruePeakMeter::Peak() const
     std::vector<float> line(line_);
     line.resize(line.size() + 2 * kHalf, 0.0f);
     std::vector<float> doubled(doubled_);
+    std::vector<float> between;
     float peak = peak_;
-    Step(line, doubled, peak);
+    Step(line, doubled, between, peak);
     doubled.resize(doubled.size() + kTaps, 0.0f);
     return PeakOf(doubled, kTaps - 1, peak);
 }

@@ -37,6 +37,7 @@ private:
     // ones just taken; at 16 kHz the same for the second filter.
     std::vector<float> line_;
     std::vector<float> doubled_;
+    std::vector<float> between_;  // the new points of a block, kept for the next
     float peak_ = 0.0f;
 };
 
